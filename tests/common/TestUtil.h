@@ -1,0 +1,34 @@
+// Helpers shared by the tests.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <optional>
+
+// A fresh program folder (with storage/ and module/) that is removed after the test.
+class TTempProgramFolder {
+ public:
+  TTempProgramFolder();
+  QString Path() const { return FDir.path(); }
+  QString File(const QString& relative) const { return FDir.filePath(relative); }
+  QByteArray ReadBytes(const QString& relative) const;
+  void WriteBytes(const QString& relative, const QByteArray& bytes) const;
+
+ private:
+  QTemporaryDir FDir;
+};
+
+// The bounding box of every pixel of exactly this colour (alpha ignored), if any.
+std::optional<QRect> ColorBounds(const QImage& image, QRgb color, const QRect& area = QRect());
+// Number of pixels of exactly this colour (alpha ignored).
+int CountColor(const QImage& image, QRgb color, const QRect& area = QRect());
+// A white RGB32 image for drawing tests.
+QImage WhiteImage(int width, int height);
+// The bytes of a text in GB18030 (for fixtures with real code-page-936 bytes).
+QByteArray Gb18030(const QString& text);
+// Path of a file in tests/fixtures.
+QString FixturePath(const QString& name);
