@@ -66,9 +66,9 @@ struct TTuneTable {
 // the letter, letters indexed 1..7 as c d e f g a b (index 0 unused, always 0).
 extern const TTuneTable<std::array<int, 8>> KeyAlteration;
 // KeyTonic[tune]: the pitch text of the key's tonic ("c2" for C, "g2" for G, "-b1" for Bb ...).
-extern const TTuneTable<const char*> KeyTonic;
+extern const TTuneTable<QStringView> KeyTonic;
 // KeyLabels[tune]: the numbered-notation key label ("1=C", "1=bB", "1=#F" ...).
-extern const TTuneTable<const char*> KeyLabels;
+extern const TTuneTable<QStringView> KeyLabels;
 
 // SpacingWeight[L] for a note length L in 32nds (1..32): sqrt(L) for the lengths of the
 // plain and dotted values, 0 otherwise. Filled by FillSpacingWeights at start-up.

@@ -1,0 +1,74 @@
+#include "settings/TextFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace {
+const char* const Encoding = "GB18030";
+}
+
+TTextFile DecodeTextLines(const QByteArray& bytes) {
+  TTextFile result;
+  result.Exists = true;
+  // Stateless: a multi-byte sequence cut off at the end of the file is an error, not dropped.
+  QStringDecoder decoder(Encoding, QStringConverter::Flag::Stateless);
+  const QString text = decoder.decode(bytes);
+  result.Damaged = decoder.hasError();
+
+  qsizetype start = 0;
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = text[i];
+    if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+      result.Lines.append(text.mid(start, i - start));
+      if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n')) ++i;
+      start = i + 1;
+    }
+  }
+  if (start < n) result.Lines.append(text.mid(start));
+  return result;
+}
+
+TTextFile ReadTextLines(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) return {};
+  return DecodeTextLines(bytes);
+}
+
+QByteArray EncodeTextLines(const QStringList& lines) {
+  QStringEncoder encoder(Encoding);
+  QByteArray bytes;
+  for (const QString& line : lines) {
+    bytes += encoder.encode(line);
+    bytes += "\r\n";
+  }
+  return bytes;
+}
+
+bool WriteTextLines(const QString& path, const QStringList& lines) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  const QByteArray bytes = EncodeTextLines(lines);
+  if (file.write(bytes) != bytes.size()) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
+}
+
+QString CopyDamagedAside(const QString& path) {
+  if (!QFileInfo::exists(path)) return {};
+  QString target = path + QStringLiteral(".damaged");
+  for (int n = 2; QFileInfo::exists(target); ++n) {
+    if (n > 999) return {};
+    target = path + QStringLiteral(".damaged.") + QString::number(n);
+  }
+  return QFile::copy(path, target) ? target : QString();
+}
