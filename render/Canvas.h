@@ -1,0 +1,125 @@
+// TCanvas: the drawing surface every paint box of the program draws on.
+//
+// A thin layer over QPainter that keeps the classic raster rules the layout numbers
+// of the score, the explorer staff and the harmonica diagram were worked out with:
+// - integer pixels, y downwards, no antialiasing, so that painting a shape again in
+//   another colour covers exactly the same pixels;
+// - a line from A to B paints A and stops one pixel short of B, for every pen width;
+// - ellipses and rectangles are given by their bounding box (left, top, right, bottom),
+//   right and bottom excluded (included while a world transform is active);
+// - text is placed by the top-left corner of its cell; with a solid brush the cell is
+//   first filled with the brush colour;
+// - colours are 0x00BBGGRR values (red in the low byte), as the data files store them.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPoint>
+#include <QString>
+#include <QTransform>
+
+#include <initializer_list>
+#include <memory>
+#include <span>
+#include <vector>
+
+// Colours as the program stores them: 0x00BBGGRR.
+inline constexpr int ClBlack = 0x000000;
+inline constexpr int ClWhite = 0xFFFFFF;
+
+QColor BgrToQColor(int bgr);
+int QColorToBgr(const QColor& color);
+
+enum class TBrushStyle { Solid, Clear };
+
+class TCanvas {
+ public:
+  // Paints on a device (an image, a PDF writer) through a painter of its own.
+  explicit TCanvas(QPaintDevice& device);
+  // Paints through a painter someone else owns (whose current transform, for example a
+  // page scale, stays the base of every transform set here).
+  explicit TCanvas(QPainter& painter);
+  ~TCanvas();
+  TCanvas(const TCanvas&) = delete;
+  TCanvas& operator=(const TCanvas&) = delete;
+
+  // Pen: colour and width (0 and 1 both draw one pixel wide lines).
+  void SetPen(int bgr, int width);
+  void SetPenColor(int bgr);
+  void SetPenWidth(int width);
+  int PenColor() const { return FPenColor; }
+  int PenWidth() const { return FPenWidth; }
+
+  // Brush used to fill ellipses, polygons, rectangles and text cells.
+  void SetBrush(int bgr, TBrushStyle style = TBrushStyle::Solid);
+  void SetBrushColor(int bgr);
+  void SetBrushStyle(TBrushStyle style);
+  int BrushColor() const { return FBrushColor; }
+  TBrushStyle BrushStyle() const { return FBrushStyle; }
+
+  // Font by name and size in points (at 96 pixels per inch, as the layout assumes), and
+  // its colour. An unknown name falls back to the system's sans-serif font.
+  void SetFont(const QString& name, int points, bool bold, int bgr);
+  void SetFontBold(bool bold);
+  void SetFontColor(int bgr);
+  int FontColor() const { return FFontColor; }
+
+  // Line from (x1, y1) to (x2, y2): paints the first point, stops short of the second.
+  void Line(int x1, int y1, int x2, int y2);
+  // Filled (brush) and outlined (pen) polygon through the points.
+  void Polygon(std::span<const QPoint> points);
+  void Polygon(std::initializer_list<QPoint> points) { Polygon(std::span(points.begin(), points.size())); }
+  // Ellipse and rectangle inside a bounding box, filled with the brush and outlined with the pen.
+  void Ellipse(int left, int top, int right, int bottom);
+  void Rectangle(int left, int top, int right, int bottom);
+  // Fills a box with the brush colour, no outline.
+  void FillRect(int left, int top, int right, int bottom);
+  // The part of the ellipse inside the box that runs counter-clockwise (on screen) from
+  // the ray through (startX, startY) to the ray through (endX, endY); equal rays give the
+  // whole ellipse. Drawn with the pen only.
+  void Arc(int left, int top, int right, int bottom, int startX, int startY, int endX, int endY);
+
+  // Text with the top-left corner of its cell at (x, y).
+  void TextOut(int x, int y, const QString& text);
+  int TextWidth(const QString& text) const;
+  int TextHeight(const QString& text) const;
+
+  // Draws the image scaled to fill the box.
+  void StretchDraw(int left, int top, int right, int bottom, const QImage& image);
+
+  // World transform: a point (u, v) is drawn at (m11 u + m21 v + dx, m12 u + m22 v + dy).
+  void SetWorldTransform(qreal m11, qreal m12, qreal m21, qreal m22, qreal dx, qreal dy);
+  // Back to no transform (the base transform of the painter the canvas was given).
+  void ResetTransform();
+  bool HasWorldTransform() const { return FHasWorldTransform; }
+
+  QPainter& Painter() { return *FPainter; }
+
+ private:
+  struct TSpan {
+    int Y, Left, Right;  // inclusive pixel columns of one row
+  };
+  static std::vector<TSpan> EllipseSpans(int left, int top, int right, int bottom);
+
+  void Init();
+  void ApplyPen();
+  void ApplyBrush();
+  // True when shapes can be set pixel by pixel: a raster device without scaling or turning.
+  bool PixelExact() const;
+  // The rectangle a stroked Qt shape needs so that its outline stays inside the box.
+  QRectF StrokeBox(int left, int top, int right, int bottom) const;
+  void FillRow(int y, int x1, int x2, int bgr);
+
+  std::unique_ptr<QPainter> FOwnPainter;
+  QPainter* FPainter = nullptr;
+  QTransform FBaseTransform;
+  bool FHasWorldTransform = false;
+  int FPenColor = ClBlack;
+  int FPenWidth = 1;
+  int FBrushColor = ClWhite;
+  TBrushStyle FBrushStyle = TBrushStyle::Solid;
+  int FFontColor = ClBlack;
+  QFont FFont;
+};
