@@ -1,0 +1,137 @@
+#include "harmonica/Harmonica.h"
+
+#include "harmonica/HarmonicaHelper.h"
+#include "score/PubUtil.h"
+
+namespace {
+
+constexpr int Black = HarmonicaColor(0, 0, 0);
+constexpr int White = HarmonicaColor(255, 255, 255);
+constexpr int PointedFill = HarmonicaColor(255, 0, 0);     // red
+constexpr int SoundingFill = HarmonicaColor(255, 128, 0);  // orange
+
+// A long chromatic numbered "from the c1 hole" counts its last twelve holes 1 to 12.
+constexpr int ChromaticOctaveHoles = 12;
+
+// Gap between the grid's last column of cells and the row captions (after the frame line).
+constexpr int CaptionGap = 5;
+
+// The grid moves this far left of centre to make room for the row captions.
+constexpr int CaptionRoom = 10;
+
+const QString NoNote = QStringLiteral("0");
+
+}  // namespace
+
+THarmonica::THarmonica(int kind, int cellWidth, int cellHeight, int lineWidth)
+    : FKind(kind), FCellWidth(cellWidth), FCellHeight(cellHeight), FLineWidth(lineWidth) {}
+
+void THarmonica::SetHoleCount(int holeCount) {
+  FHoleCount = holeCount;
+  for (THolePitchs& row : FPitchRows) {
+    row.clear();
+    row.resize(holeCount);
+  }
+}
+
+void THarmonica::BuildGrids(int chromaticStartc1) {
+  const int numberRow = NumberRow();
+  for (std::size_t j = 0; j < FPitchGrid.size(); ++j) {
+    FPitchGrid[j] = THolePitchs(FHoleCount);
+    FLabelGrid[j] = THolePitchs(FHoleCount);
+  }
+  for (int j = 0; j <= LastRow(); ++j) {
+    THolePitchs& pitchRow = FPitchGrid.at(static_cast<std::size_t>(j));
+    if (j == numberRow) {
+      const bool fromC1 = FKind == KindChromatic && FHoleCount > ChromaticOctaveHoles && chromaticStartc1 == 1;
+      const int firstOctaveHole = fromC1 ? FHoleCount - ChromaticOctaveHoles : FHoleCount;
+      for (int k = 0; k < FHoleCount; ++k)
+        pitchRow[k] = QString::number(k < firstOctaveHole ? k + 1 : k - firstOctaveHole + 1);
+    } else {
+      pitchRow = FPitchRows.at(static_cast<std::size_t>(j < numberRow ? j : j - 1));
+    }
+    FLabelGrid.at(static_cast<std::size_t>(j)) = pitchRow;
+  }
+}
+
+bool THarmonica::IsCell(int row, int hole) const {
+  return row >= 0 && row <= LastRow() && hole >= 0 && hole < FHoleCount;
+}
+
+QString THarmonica::CellPitch(int row, int hole) const {
+  if (!IsCell(row, hole)) return NoNote;
+  const QString& cell = FPitchGrid.at(static_cast<std::size_t>(row)).at(hole);
+  return cell == NoNote ? NoNote : CellToToken(cell);
+}
+
+QString THarmonica::Label(int row, int hole) const {
+  if (!IsCell(row, hole)) return {};
+  return FLabelGrid.at(static_cast<std::size_t>(row)).at(hole);
+}
+
+std::vector<THarmonicaCell> THarmonica::NoteCells(QStringView pitch, int tune) const {
+  std::vector<THarmonicaCell> cells;
+  if (pitch == NoNote) return cells;
+  const std::optional<int> midi = PitchTextToMidi(pitch, tune);
+  if (!midi) return cells;
+  for (int row = 0; row <= LastRow(); ++row) {
+    if (row == NumberRow()) continue;
+    for (int hole = 0; hole < FHoleCount; ++hole) {
+      const QString cellPitch = CellPitch(row, hole);
+      if (cellPitch != NoNote && PitchTextToMidi(cellPitch, 0) == midi) cells.push_back({row, hole});
+    }
+  }
+  return cells;
+}
+
+int THarmonica::GridWidth() const { return FHoleCount * FCellWidth + (FHoleCount + 1) * FLineWidth; }
+
+int THarmonica::GridHeight() const { return (LastRow() + 1) * FCellHeight + (LastRow() + 2) * FLineWidth; }
+
+void THarmonica::Arrange(int width, int height) {
+  FLeft = (width - GridWidth()) / 2 - CaptionRoom;
+  FTop = (height - GridHeight()) / 2;
+}
+
+QRect THarmonica::CellRect(int row, int hole) const {
+  const int x1 = (FLineWidth + FCellWidth) * hole + FLeft + FLineWidth;
+  const int y1 = (FLineWidth + FCellHeight) * row + FTop + FLineWidth;
+  return QRect(QPoint(x1, y1), QPoint(x1 + FCellWidth - 1, y1 + FCellHeight - 1));
+}
+
+int THarmonica::CaptionLeft() const {
+  return CellRect(0, FHoleCount - 1).right() + FLineWidth + CaptionGap;
+}
+
+std::optional<THarmonicaCell> THarmonica::HoleAt(int x, int y) const {
+  const int dx = x - FLeft - FLineWidth;
+  const int dy = y - FTop - FLineWidth;
+  if (dx < 0 || x >= FLeft + GridWidth() || dy < 0 || y >= FTop + GridHeight()) return std::nullopt;
+  if (dx % (FLineWidth + FCellWidth) >= FCellWidth || dy % (FLineWidth + FCellHeight) >= FCellHeight)
+    return std::nullopt;
+  const THarmonicaCell cell{dy / (FLineWidth + FCellHeight), dx / (FLineWidth + FCellWidth)};
+  if (cell.Row == NumberRow() || CellPitch(cell.Row, cell.Hole) == NoNote) return std::nullopt;
+  return cell;
+}
+
+int THarmonica::StateFontColor(int row, int state) const {
+  if (row == NumberRow() || state == CellPointed || state == CellSounding) return White;
+  return Black;
+}
+
+int THarmonica::StateCellColor(int row, int state, int normalFill) const {
+  if (row == NumberRow()) return Black;
+  if (state == CellPointed) return PointedFill;
+  if (state == CellSounding) return SoundingFill;
+  return normalFill;
+}
+
+QString THarmonica::CaptionOf(std::span<const THarmonicaRowStyle> rows, int row) {
+  if (row < 0 || static_cast<std::size_t>(row) >= rows.size()) return {};
+  return QString::fromLatin1(rows[static_cast<std::size_t>(row)].Caption);
+}
+
+int THarmonica::FillOf(std::span<const THarmonicaRowStyle> rows, int row) {
+  if (row < 0 || static_cast<std::size_t>(row) >= rows.size()) return White;
+  return rows[static_cast<std::size_t>(row)].Fill;
+}

@@ -1,0 +1,142 @@
+// The model of one harmonica: the pitch every hole gives for every action, laid
+// out in the rows of the diagram with the row of hole numbers between the blow
+// side and the draw side, the text each diagram cell shows, and the presentation
+// of its kind (cell size, row captions, cell colours).
+//
+// It answers which note a cell plays (CellPitch) and which cells play a note
+// (NoteCells). The three kinds are the subclasses THarmonicaChromatic,
+// THarmonicaBruce and THarmonicaTremolo; CreateHarmonica (HarmonicaHelper) builds
+// them from the definition file.
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <array>
+#include <optional>
+#include <span>
+#include <vector>
+
+// The texts of one row, one entry per hole (hole 1 at index 0).
+using THolePitchs = QStringList;
+
+// States a diagram cell is drawn in.
+inline constexpr int CellNormal = 0;
+inline constexpr int CellPointed = 1;   // under the mouse, or the note under the mouse on the staff
+inline constexpr int CellSounding = 2;  // the note being demonstrated
+
+// A colour as the data files write it: 0x00BBGGRR, red in the low byte.
+constexpr int HarmonicaColor(int red, int green, int blue) { return red | (green << 8) | (blue << 16); }
+
+// The caption and normal-state fill of one diagram row of a kind.
+struct THarmonicaRowStyle {
+  const char* Caption;  // empty for the number row
+  int Fill;
+};
+
+// A diagram cell: row 0..LastRow, hole from 0.
+struct THarmonicaCell {
+  int Row = -1;
+  int Hole = -1;
+  friend bool operator==(const THarmonicaCell&, const THarmonicaCell&) = default;
+};
+
+class THarmonica {
+ public:
+  // Pitch rows a block may have (the ten-hole blues has the most) and diagram rows
+  // (those plus the number row).
+  static constexpr int MaxPitchRows = 9;
+  static constexpr int MaxDiagramRows = MaxPitchRows + 1;
+
+  virtual ~THarmonica() = default;
+  THarmonica(const THarmonica&) = delete;
+  THarmonica& operator=(const THarmonica&) = delete;
+
+  // Index of the diagram's last row (rows are 0..LastRow).
+  virtual int LastRow() const = 0;
+  // Index of the hole-number row.
+  virtual int NumberRow() const = 0;
+  // Text and fill colour (0x00BBGGRR) of the cells of a diagram row in a state.
+  virtual int CellFontColor(int row, int state) const = 0;
+  virtual int CellColor(int row, int state) const = 0;
+  // The caption right of a diagram row; empty for the number row.
+  virtual QString RowCaption(int row) const = 0;
+
+  // Fills the pitch and label grids from the pitch rows. With `chromaticStartc1`
+  // 1 a chromatic of more than 12 holes numbers its last twelve holes 1 to 12.
+  void BuildGrids(int chromaticStartc1);
+
+  // The pitch of a diagram cell as the pitch part of a note token ("+c1" for the
+  // cell "#c1"), or "0" when the cell has no note. View labels never affect it.
+  QString CellPitch(int row, int hole) const;
+
+  // Every cell that plays the note of a pitch text (token syntax) in the key
+  // `tune`, in row order then hole order. None for a rest or a note out of range.
+  std::vector<THarmonicaCell> NoteCells(QStringView pitch, int tune) const;
+
+  // ---- the diagram's geometry, in pixels of its drawing surface
+
+  int GridWidth() const;
+  int GridHeight() const;
+  // Centres the grid in a surface of that size, then moves it 10 pixels left to
+  // make room for the captions.
+  void Arrange(int width, int height);
+  // The inside of a cell; right() and bottom() are its last pixels.
+  QRect CellRect(int row, int hole) const;
+  // Where the row captions start: a little right of the grid's last column.
+  int CaptionLeft() const;
+  // The cell under a point, when it is a cell with a note (not a grid line, not
+  // the number row, not an empty "0" cell).
+  std::optional<THarmonicaCell> HoleAt(int x, int y) const;
+
+  // ---- reading the model
+
+  const QString& Name() const { return FName; }
+  int Kind() const { return FKind; }
+  int HoleCount() const { return FHoleCount; }
+  int Left() const { return FLeft; }
+  int Top() const { return FTop; }
+  int CellWidth() const { return FCellWidth; }
+  int CellHeight() const { return FCellHeight; }
+  int LineWidth() const { return FLineWidth; }
+  // The text a diagram cell shows ("" outside the grid).
+  QString Label(int row, int hole) const;
+  const THolePitchs& PitchRow(int index) const { return FPitchRows.at(static_cast<std::size_t>(index)); }
+
+  // ---- for CreateHarmonica
+
+  void SetName(const QString& name) { FName = name; }
+  // Sets H and gives every pitch row H empty cells.
+  void SetHoleCount(int holeCount);
+  THolePitchs& PitchRowRef(int index) { return FPitchRows.at(static_cast<std::size_t>(index)); }
+  THolePitchs& LabelRowRef(int row) { return FLabelGrid.at(static_cast<std::size_t>(row)); }
+
+ protected:
+  THarmonica(int kind, int cellWidth, int cellHeight, int lineWidth);
+
+  // The colours every kind shares: the number row is white on black in every
+  // state; other rows are white on red (pointed) or orange (sounding), and in the
+  // normal state black on the row's own fill.
+  int StateFontColor(int row, int state) const;
+  int StateCellColor(int row, int state, int normalFill) const;
+  // A row's caption and normal fill from a kind's table (empty and white outside it).
+  static QString CaptionOf(std::span<const THarmonicaRowStyle> rows, int row);
+  static int FillOf(std::span<const THarmonicaRowStyle> rows, int row);
+
+  std::array<THolePitchs, MaxPitchRows> FPitchRows;
+  std::array<THolePitchs, MaxDiagramRows> FPitchGrid;
+  std::array<THolePitchs, MaxDiagramRows> FLabelGrid;
+  QString FName;
+  int FHoleCount = 0;
+  int FKind = 0;
+  int FLeft = 0;
+  int FTop = 0;
+  int FCellWidth = 0;
+  int FCellHeight = 0;
+  int FLineWidth = 0;
+
+ private:
+  bool IsCell(int row, int hole) const;
+};

@@ -1,0 +1,358 @@
+// The harmonica models built from the default file: kinds, grids, hole numbering,
+// views, the note-to-cells rule, colours, captions and the diagram's geometry.
+#include "harmonica/Harmonica.h"
+#include "harmonica/HarmonicaBruce.h"
+#include "harmonica/HarmonicaChromatic.h"
+#include "harmonica/HarmonicaHelper.h"
+#include "harmonica/HarmonicaTremolo.h"
+#include "harmonica/ModuleWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const char* const Chromatic16 = "半音阶-16孔-C调";
+const char* const Chromatic14 = "半音阶-14孔-C调";
+const char* const Chromatic12 = "半音阶-12孔-C调";
+const char* const Blues = "布鲁斯-10孔-C调";
+const char* const Tremolo = "复音-24孔-C调";
+
+QStringList DefaultLines() {
+  QStringList lines;
+  WriteDefaultHarmonicas(lines);
+  return lines;
+}
+
+std::unique_ptr<THarmonica> Load(const QStringList& lines, const char* name, int chromaticStartc1 = 0,
+                                 const QString& view = {}) {
+  const std::optional<int> n = FindHarmonica(lines, QString::fromUtf8(name));
+  if (!n) return nullptr;
+  return CreateHarmonica(lines, *n, chromaticStartc1, view);
+}
+
+std::unique_ptr<THarmonica> Load(const char* name, int chromaticStartc1 = 0, const QString& view = {}) {
+  return Load(DefaultLines(), name, chromaticStartc1, view);
+}
+
+QStringList LabelRow(const THarmonica& harmonica, int row) {
+  QStringList labels;
+  for (int hole = 0; hole < harmonica.HoleCount(); ++hole) labels.append(harmonica.Label(row, hole));
+  return labels;
+}
+
+QStringList Numbers(std::initializer_list<int> numbers) {
+  QStringList texts;
+  for (int n : numbers) texts.append(QString::number(n));
+  return texts;
+}
+
+QStringList OneTo(int last) {
+  QStringList texts;
+  for (int n = 1; n <= last; ++n) texts.append(QString::number(n));
+  return texts;
+}
+
+}  // namespace
+
+TEST(HarmonicaModel, KindsAndSizes) {
+  const struct {
+    const char* Name;
+    int Kind, Holes, LastRow, NumberRow, CellWidth, CellHeight;
+  } cases[] = {
+      {Chromatic16, KindChromatic, 16, 4, 2, 25, 25}, {Chromatic14, KindChromatic, 14, 4, 2, 25, 25},
+      {Chromatic12, KindChromatic, 12, 4, 2, 25, 25}, {Blues, KindBruce, 10, 9, 4, 30, 16},
+      {Tremolo, KindTremolo, 24, 2, 1, 22, 22},
+  };
+  for (const auto& c : cases) {
+    const auto harmonica = Load(c.Name);
+    ASSERT_NE(harmonica, nullptr) << c.Name;
+    EXPECT_EQ(harmonica->Name(), QString::fromUtf8(c.Name));
+    EXPECT_EQ(harmonica->Kind(), c.Kind) << c.Name;
+    EXPECT_EQ(harmonica->HoleCount(), c.Holes) << c.Name;
+    EXPECT_EQ(harmonica->LastRow(), c.LastRow) << c.Name;
+    EXPECT_EQ(harmonica->NumberRow(), c.NumberRow) << c.Name;
+    EXPECT_EQ(harmonica->CellWidth(), c.CellWidth) << c.Name;
+    EXPECT_EQ(harmonica->CellHeight(), c.CellHeight) << c.Name;
+    EXPECT_EQ(harmonica->LineWidth(), 2) << c.Name;
+    const bool rightClass = (c.Kind == KindChromatic && dynamic_cast<THarmonicaChromatic*>(harmonica.get())) ||
+                            (c.Kind == KindBruce && dynamic_cast<THarmonicaBruce*>(harmonica.get())) ||
+                            (c.Kind == KindTremolo && dynamic_cast<THarmonicaTremolo*>(harmonica.get()));
+    EXPECT_TRUE(rightClass) << c.Name;
+  }
+}
+
+TEST(HarmonicaModel, DiagramRowsAreTheFileRowsAroundTheNumberRow) {
+  const auto blues = Load(Blues);
+  ASSERT_NE(blues, nullptr);
+  EXPECT_EQ(LabelRow(*blues, 0), QStringList({"#d1", "#g1", "c2", "#d2", "#f2", "#a2", "0", "0", "0", "0"}));
+  EXPECT_EQ(LabelRow(*blues, 3), QStringList({"c1", "e1", "g1", "c2", "e2", "g2", "c3", "e3", "g3", "c4"}));
+  EXPECT_EQ(LabelRow(*blues, 4), OneTo(10));
+  EXPECT_EQ(LabelRow(*blues, 5), QStringList({"d1", "g1", "b1", "d2", "f2", "a2", "b2", "d3", "f3", "a3"}));
+  EXPECT_EQ(LabelRow(*blues, 9), QStringList({"0", "0", "0", "0", "0", "0", "#c3", "f3", "#g3", "#c4"}));
+
+  const auto tremolo = Load(Tremolo);
+  ASSERT_NE(tremolo, nullptr);
+  EXPECT_EQ(tremolo->Label(0, 0), QStringLiteral("g"));
+  EXPECT_EQ(LabelRow(*tremolo, 1), OneTo(24));
+  EXPECT_EQ(tremolo->Label(2, 23), QStringLiteral("b3"));
+
+  EXPECT_EQ(blues->PitchRow(8), LabelRow(*blues, 9));
+  EXPECT_EQ(blues->Label(10, 0), QString());
+  EXPECT_EQ(blues->Label(0, 10), QString());
+}
+
+TEST(HarmonicaModel, CellPitchIsTheTokenPitchOfTheCell) {
+  const auto chromatic = Load(Chromatic16);
+  const auto blues = Load(Blues);
+  ASSERT_TRUE(chromatic && blues);
+  const struct {
+    const THarmonica* Harmonica;
+    int Row, Hole;
+    const char* Pitch;
+  } cases[] = {
+      {chromatic.get(), 0, 0, "+c"}, {chromatic.get(), 1, 4, "c1"}, {chromatic.get(), 4, 3, "+b"},
+      {chromatic.get(), 2, 0, "0"},  // the number row has no note
+      {blues.get(), 1, 9, "-b3"},    {blues.get(), 6, 0, "-d1"},    {blues.get(), 0, 6, "0"},
+      {blues.get(), 9, 9, "+c4"},    {blues.get(), -1, 0, "0"},     {blues.get(), 0, 10, "0"},
+      {blues.get(), 10, 0, "0"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.Harmonica->CellPitch(c.Row, c.Hole), QString::fromLatin1(c.Pitch)) << c.Row << "," << c.Hole;
+}
+
+// Holes in the expectations are counted from 1, as the number row shows them.
+TEST(HarmonicaModel, NoteCellsFindEveryCellOfTheNote) {
+  const struct {
+    const char* Harmonica;
+    const char* Pitch;
+    int Tune;
+    std::vector<std::pair<int, int>> RowAndHole;
+  } cases[] = {
+      {Chromatic16, "c1", 0, {{1, 4}, {1, 5}, {4, 4}}},
+      {Chromatic16, "c1", 2, {{0, 4}, {0, 5}}},  // two sharps: c means c sharp
+      {Chromatic16, ".c1", 2, {{1, 4}, {1, 5}, {4, 4}}},
+      {Chromatic16, "d4", 0, {{4, 16}}},
+      {Blues, "d1", 0, {{5, 1}}},
+      {Blues, "+c1", 0, {{6, 1}}},
+      {Blues, "+d1", 0, {{0, 1}}},
+      {Blues, "c4", 0, {{3, 10}}},
+      {Blues, "-b3", 0, {{1, 10}}},
+      {Blues, "b3", -2, {{1, 10}}},
+      {Blues, "c", 0, {}},     // below the harmonica
+      {Blues, "0", 0, {}},     // a rest
+      {Blues, "", 0, {}},      // no pitch at all
+      {Tremolo, "e4", 0, {{0, 23}}},
+  };
+  for (const auto& c : cases) {
+    const auto harmonica = Load(c.Harmonica);
+    ASSERT_NE(harmonica, nullptr);
+    std::vector<THarmonicaCell> expected;
+    for (const auto& [row, hole] : c.RowAndHole) expected.push_back({row, hole - 1});
+    EXPECT_EQ(harmonica->NoteCells(QString::fromLatin1(c.Pitch), c.Tune), expected)
+        << c.Harmonica << " " << c.Pitch << " tune " << c.Tune;
+  }
+}
+
+TEST(HarmonicaModel, NumberingFromTheC1Hole) {
+  const struct {
+    const char* Name;
+    QStringList FromFirst, FromC1;
+  } cases[] = {
+      {Chromatic16, OneTo(16), Numbers({1, 2, 3, 4, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})},
+      {Chromatic14, OneTo(14), Numbers({1, 2, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})},
+      {Chromatic12, OneTo(12), OneTo(12)},
+      {Blues, OneTo(10), OneTo(10)},
+      {Tremolo, OneTo(24), OneTo(24)},
+  };
+  for (const auto& c : cases) {
+    const auto fromFirst = Load(c.Name, 0);
+    const auto fromC1 = Load(c.Name, 1);
+    ASSERT_TRUE(fromFirst && fromC1);
+    const int numberRow = fromFirst->NumberRow();
+    EXPECT_EQ(LabelRow(*fromFirst, numberRow), c.FromFirst) << c.Name;
+    EXPECT_EQ(LabelRow(*fromC1, numberRow), c.FromC1) << c.Name;
+    for (int row = 0; row <= fromC1->LastRow(); ++row) {
+      if (row == numberRow) continue;
+      EXPECT_EQ(LabelRow(*fromC1, row), LabelRow(*fromFirst, row)) << c.Name << " row " << row;
+      for (int hole = 0; hole < fromC1->HoleCount(); ++hole)
+        EXPECT_EQ(fromC1->CellPitch(row, hole), fromFirst->CellPitch(row, hole));
+    }
+  }
+}
+
+TEST(HarmonicaModel, AViewRelabelsTheCellsButNotTheirPitches) {
+  const auto blues = Load(Blues, 0, QStringLiteral("第2把位"));
+  ASSERT_NE(blues, nullptr);
+  EXPECT_EQ(LabelRow(*blues, 3), Numbers({4, 6, 1, 4, 6, 1, 4, 6, 1, 4}));
+  EXPECT_EQ(LabelRow(*blues, 0), QStringList({"#5", "#1", "4", "#5", "7", "#2", "0", "0", "0", "0"}));
+  EXPECT_EQ(LabelRow(*blues, 4), OneTo(10));
+  EXPECT_EQ(LabelRow(*blues, 5), QStringList({"5", "1", "3", "5", "b7", "2", "3", "5", "b7", "2"}));
+  EXPECT_EQ(LabelRow(*blues, 9), QStringList({"0", "0", "0", "0", "0", "0", "#4", "#6", "#1", "#4"}));
+  EXPECT_EQ(blues->CellPitch(3, 0), QStringLiteral("c1"));
+  EXPECT_EQ(blues->NoteCells(u"c1", 0), std::vector<THarmonicaCell>({{3, 0}}));
+
+  const auto chromatic = Load(Chromatic16, 1, QStringLiteral(" 简谱 "));
+  ASSERT_NE(chromatic, nullptr);
+  EXPECT_EQ(chromatic->Label(0, 0), QStringLiteral("#1"));
+  EXPECT_EQ(chromatic->Label(4, 15), QStringLiteral("2"));
+  EXPECT_EQ(chromatic->Label(2, 4), QStringLiteral("1"));  // numbered from the c1 hole
+}
+
+TEST(HarmonicaModel, AViewThatDoesNotFitLeavesThePitches) {
+  const QStringList plain = [] {
+    const auto blues = Load(Blues);
+    QStringList labels;
+    for (int row = 0; row <= blues->LastRow(); ++row) labels.append(LabelRow(*blues, row).join(','));
+    return labels;
+  }();
+  const auto labelsOf = [](const THarmonica& harmonica) {
+    QStringList labels;
+    for (int row = 0; row <= harmonica.LastRow(); ++row) labels.append(LabelRow(harmonica, row).join(','));
+    return labels;
+  };
+
+  QStringList lines = DefaultLines();
+  const int header = FindHarmonicaView(lines, QString::fromUtf8(Blues), u"第2把位").value();
+  lines[header + 3] = QStringLiteral(" 0, 0, 0, 0, 0, 0, 0,b6, 7");  // the third row with 9 cells
+  const auto shortRow = Load(lines, Blues, 0, QStringLiteral("第2把位"));
+  ASSERT_NE(shortRow, nullptr);
+  EXPECT_EQ(labelsOf(*shortRow), plain);
+  EXPECT_FALSE(GetHarmonicaViews(lines, QString::fromUtf8(Blues)).contains(QStringLiteral("第2把位")));
+
+  const auto missing = Load(Blues, 0, QStringLiteral("第13把位"));
+  ASSERT_NE(missing, nullptr);
+  EXPECT_EQ(labelsOf(*missing), plain);
+
+  // A view cut off by the end of the file.
+  const QStringList cut = DefaultLines().mid(0, header + 5);
+  const auto cutOff = Load(cut, Blues, 0, QStringLiteral("第2把位"));
+  ASSERT_NE(cutOff, nullptr);
+  EXPECT_EQ(labelsOf(*cutOff), plain);
+}
+
+TEST(HarmonicaModel, CaptionsAndColours) {
+  constexpr int Black = 0;
+  constexpr int White = 0xFFFFFF;
+  constexpr int Red = 255;
+  const int orange = HarmonicaColor(255, 128, 0);
+  EXPECT_EQ(HarmonicaColor(255, 223, 191), 12574719);
+
+  const struct {
+    const char* Name;
+    int Row;
+    const char* Caption;
+    int Fill;
+  } cases[] = {
+      {Chromatic16, 0, "Blow & Press", HarmonicaColor(255, 223, 191)},
+      {Chromatic16, 1, "Blow", HarmonicaColor(255, 233, 210)},
+      {Chromatic16, 2, "", Black},
+      {Chromatic16, 3, "Draw", HarmonicaColor(255, 255, 191)},
+      {Chromatic16, 4, "Draw & Press", HarmonicaColor(255, 255, 121)},
+      {Blues, 0, "Overblow", HarmonicaColor(255, 216, 176)},
+      {Blues, 1, "Blow Bend2", HarmonicaColor(255, 223, 191)},
+      {Blues, 2, "Blow Bend1", HarmonicaColor(255, 233, 210)},
+      {Blues, 3, "Blow", HarmonicaColor(255, 238, 221)},
+      {Blues, 4, "", Black},
+      {Blues, 5, "Draw", HarmonicaColor(255, 255, 210)},
+      {Blues, 6, "Draw Bend1", HarmonicaColor(255, 255, 191)},
+      {Blues, 7, "Draw Bend2", HarmonicaColor(255, 255, 164)},
+      {Blues, 8, "Draw Bend3", HarmonicaColor(255, 255, 121)},
+      {Blues, 9, "Overdraw", HarmonicaColor(255, 255, 74)},
+      {Tremolo, 0, "Blow", HarmonicaColor(255, 233, 210)},
+      {Tremolo, 1, "", Black},
+      {Tremolo, 2, "Draw", HarmonicaColor(255, 255, 191)},
+  };
+  for (const auto& c : cases) {
+    const auto harmonica = Load(c.Name);
+    ASSERT_NE(harmonica, nullptr);
+    const bool numberRow = c.Row == harmonica->NumberRow();
+    EXPECT_EQ(harmonica->RowCaption(c.Row), QString::fromLatin1(c.Caption)) << c.Name << " row " << c.Row;
+    EXPECT_EQ(harmonica->CellColor(c.Row, CellNormal), c.Fill) << c.Name << " row " << c.Row;
+    EXPECT_EQ(harmonica->CellFontColor(c.Row, CellNormal), numberRow ? White : Black) << c.Name << " row " << c.Row;
+    EXPECT_EQ(harmonica->CellColor(c.Row, CellPointed), numberRow ? Black : Red) << c.Name << " row " << c.Row;
+    EXPECT_EQ(harmonica->CellColor(c.Row, CellSounding), numberRow ? Black : orange) << c.Name << " row " << c.Row;
+    EXPECT_EQ(harmonica->CellFontColor(c.Row, CellPointed), White);
+    EXPECT_EQ(harmonica->CellFontColor(c.Row, CellSounding), White);
+  }
+}
+
+// The diagram in the panel of 645 x 233 pixels.
+TEST(HarmonicaLayout, DefaultHarmonicasInTheDesignPanel) {
+  const struct {
+    const char* Name;
+    int GridWidth, GridHeight, Left, Top;
+    QRect FirstCell;
+    int CaptionX;
+  } cases[] = {
+      {Chromatic16, 434, 137, 95, 48, QRect(QPoint(97, 50), QPoint(121, 74)), 533},
+      {Chromatic14, 380, 137, 122, 48, QRect(QPoint(124, 50), QPoint(148, 74)), 506},
+      {Chromatic12, 326, 137, 149, 48, QRect(QPoint(151, 50), QPoint(175, 74)), 479},
+      {Blues, 322, 182, 151, 25, QRect(QPoint(153, 27), QPoint(182, 42)), 477},
+      {Tremolo, 578, 74, 23, 79, QRect(QPoint(25, 81), QPoint(46, 102)), 605},
+  };
+  for (const auto& c : cases) {
+    const auto harmonica = Load(c.Name);
+    ASSERT_NE(harmonica, nullptr);
+    EXPECT_EQ(harmonica->Left(), 0);
+    harmonica->Arrange(645, 233);
+    EXPECT_EQ(harmonica->GridWidth(), c.GridWidth) << c.Name;
+    EXPECT_EQ(harmonica->GridHeight(), c.GridHeight) << c.Name;
+    EXPECT_EQ(harmonica->Left(), c.Left) << c.Name;
+    EXPECT_EQ(harmonica->Top(), c.Top) << c.Name;
+    EXPECT_EQ(harmonica->CellRect(0, 0), c.FirstCell) << c.Name;
+    EXPECT_EQ(harmonica->CaptionLeft(), c.CaptionX) << c.Name;
+  }
+}
+
+TEST(HarmonicaLayout, ASurfaceSmallerThanTheGridTruncatesTowardZero) {
+  const auto chromatic = Load(Chromatic16);
+  ASSERT_NE(chromatic, nullptr);
+  chromatic->Arrange(431, 0);  // (431 - 434) / 2 is -1 toward zero, then 10 to the left
+  EXPECT_EQ(chromatic->Left(), -11);
+  EXPECT_EQ(chromatic->Top(), -68);
+}
+
+TEST(HarmonicaLayout, HoleAtHitsOnlyCellsWithANote) {
+  const auto chromatic = Load(Chromatic16);
+  const auto blues = Load(Blues);
+  ASSERT_TRUE(chromatic && blues);
+  chromatic->Arrange(645, 233);
+  blues->Arrange(645, 233);
+  const struct {
+    const THarmonica* Harmonica;
+    int X, Y;
+    std::optional<THarmonicaCell> Hit;
+  } cases[] = {
+      {chromatic.get(), 97, 50, THarmonicaCell{0, 0}},
+      {chromatic.get(), 121, 74, THarmonicaCell{0, 0}},   // the cell's last pixel
+      {chromatic.get(), 124, 50, THarmonicaCell{0, 1}},
+      {chromatic.get(), 96, 50, std::nullopt},            // the left frame
+      {chromatic.get(), 122, 50, std::nullopt},           // the line between holes 1 and 2
+      {chromatic.get(), 97, 75, std::nullopt},            // the line between rows 0 and 1
+      {chromatic.get(), 95, 48, std::nullopt},            // the grid's corner
+      {chromatic.get(), 97, 104, std::nullopt},           // the number row ...
+      {chromatic.get(), 300, 116, std::nullopt},
+      {chromatic.get(), 526, 128, std::nullopt},          // ... to its last pixel
+      {chromatic.get(), 526, 182, THarmonicaCell{4, 15}}, // the last cell's last pixel
+      {chromatic.get(), 527, 182, std::nullopt},          // the right frame
+      {chromatic.get(), 526, 183, std::nullopt},          // the bottom frame
+      {chromatic.get(), 528, 100, std::nullopt},          // outside the grid
+      {chromatic.get(), 10, 10, std::nullopt},
+      {chromatic.get(), -5, -5, std::nullopt},
+      {blues.get(), 153 + 7 * 32, 27, std::nullopt},      // row 0 hole 8: an empty overblow cell
+      {blues.get(), 153 + 9 * 32, 27, std::nullopt},
+      {blues.get(), 153, 27, THarmonicaCell{0, 0}},
+      {blues.get(), 153 + 9 * 32 + 29, 27 + 9 * 18 + 15, THarmonicaCell{9, 9}},
+      {blues.get(), 153, 27 + 4 * 18, std::nullopt},      // the number row
+  };
+  for (const auto& c : cases) {
+    const std::optional<THarmonicaCell> hit = c.Harmonica->HoleAt(c.X, c.Y);
+    EXPECT_EQ(hit.has_value(), c.Hit.has_value()) << c.X << "," << c.Y;
+    if (hit && c.Hit) {
+      EXPECT_EQ(hit->Row, c.Hit->Row) << c.X << "," << c.Y;
+      EXPECT_EQ(hit->Hole, c.Hit->Hole) << c.X << "," << c.Y;
+    }
+  }
+}
