@@ -59,7 +59,8 @@ bool THarmonica::IsCell(int row, int hole) const {
 }
 
 QString THarmonica::CellPitch(int row, int hole) const {
-  if (!IsCell(row, hole)) return NoNote;
+  // The number row holds hole numbers, not notes.
+  if (!IsCell(row, hole) || row == NumberRow()) return NoNote;
   const QString& cell = FPitchGrid.at(static_cast<std::size_t>(row)).at(hole);
   return cell == NoNote ? NoNote : CellToToken(cell);
 }

@@ -201,17 +201,12 @@ TEST(HarmonicaModel, AViewRelabelsTheCellsButNotTheirPitches) {
 }
 
 TEST(HarmonicaModel, AViewThatDoesNotFitLeavesThePitches) {
-  const QStringList plain = [] {
-    const auto blues = Load(Blues);
-    QStringList labels;
-    for (int row = 0; row <= blues->LastRow(); ++row) labels.append(LabelRow(*blues, row).join(','));
-    return labels;
-  }();
   const auto labelsOf = [](const THarmonica& harmonica) {
     QStringList labels;
     for (int row = 0; row <= harmonica.LastRow(); ++row) labels.append(LabelRow(harmonica, row).join(','));
     return labels;
   };
+  const QStringList plain = labelsOf(*Load(Blues));
 
   QStringList lines = DefaultLines();
   const int header = FindHarmonicaView(lines, QString::fromUtf8(Blues), u"第2把位").value();
