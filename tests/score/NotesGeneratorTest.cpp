@@ -1,0 +1,424 @@
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
+#include "score/NotesGenerator.h"
+
+namespace {
+
+constexpr std::uint32_t FixedSeed = 20240601;
+
+QString PitchOf(const QString& token) {
+  QString pitch, duration;
+  SplitToken(token, pitch, duration);
+  return pitch;
+}
+
+int LengthOf(const QString& token) {
+  QString pitch, duration;
+  SplitToken(token, pitch, duration);
+  return DurationTo32nds(duration).value_or(-1000);
+}
+
+QString Unsigned(const QString& pitch) {
+  return (pitch.startsWith('+') || pitch.startsWith('-') || pitch.startsWith('.')) ? pitch.mid(1) : pitch;
+}
+
+QChar SignOf(const QString& pitch) {
+  return (pitch.startsWith('+') || pitch.startsWith('-') || pitch.startsWith('.')) ? pitch[0] : QChar();
+}
+
+// Checks that every measure adds up exactly and that the index describes the measures.
+void ExpectMeasuresFill(const TNotesGenerator& g, int measureLength, int measureCount, const std::string& what) {
+  const QStringList& notes = g.GetNotes();
+  ASSERT_TRUE(g.GetError().isEmpty()) << what << ": " << g.GetError().toStdString();
+  int measure = 0;
+  int i = 0;
+  while (i < notes.size()) {
+    ++measure;
+    const int count = g.NotesInMeasure(i);
+    ASSERT_GE(count, 1) << what;
+    int sum = 0;
+    for (int k = 0; k < count; ++k) {
+      ASSERT_LT(i + k, notes.size()) << what;
+      EXPECT_EQ(g.MeasureOf(i + k), measure) << what;
+      EXPECT_EQ(g.PositionInMeasure(i + k), k + 1) << what;
+      EXPECT_EQ(g.NotesInMeasure(i + k), count) << what;
+      sum += LengthOf(notes[i + k]);
+    }
+    EXPECT_EQ(sum, measureLength) << what << " measure " << measure;
+    i += count;
+  }
+  EXPECT_EQ(measure, measureCount) << what;
+}
+
+TEST(NotesGenerator, EveryMeasureFillsForEverySignatureAndValueSet) {
+  const int signatures[][2] = {{2, 2}, {2, 4}, {3, 4}, {4, 4}, {3, 8}, {6, 8}};
+  constexpr int Measures = 6;
+  for (const auto& s : signatures)
+    for (std::uint32_t bits = 1; bits < 512; ++bits) {
+      TLessonInfo lesson = TemporaryLesson();
+      lesson.BeatsInSect = s[0];
+      lesson.OneBeatLength = s[1];
+      lesson.LengthTypes = ((bits & 31u) << 1) | ((bits >> 5) << 9);
+      lesson.RandomPause = 2;
+      const TLessonScore score = GenerateLessonScore(lesson, Measures, 0, FixedSeed + bits);
+      ASSERT_TRUE(score.Generator.has_value());
+      const std::string what = std::to_string(s[0]) + "/" + std::to_string(s[1]) + " types " +
+                               std::to_string(lesson.LengthTypes);
+      ExpectMeasuresFill(*score.Generator, MeasureLength(s[0], s[1]), Measures, what);
+      const QStringList allowed = AllowedDurations(score.Check.Lesson->LengthTypes);
+      for (const QString& token : score.Generator->GetNotes()) {
+        QString pitch, duration;
+        SplitToken(token, pitch, duration);
+        EXPECT_TRUE(allowed.contains(duration)) << what << " " << token.toStdString();
+      }
+    }
+}
+
+TEST(NotesGenerator, OnlyHalvesGiveTwoHalfNotesPerMeasure) {
+  const TNotesGenerator g(4, 4, 10, "b2", "c2", 9999, {"2"}, 0, 0, 0, 0, FixedSeed);
+  ASSERT_EQ(g.GetNotes().size(), 20);
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_TRUE(g.GetNotes()[i].endsWith(",2"));
+    EXPECT_EQ(g.PositionInMeasure(i), i % 2 + 1);
+    EXPECT_EQ(g.NotesInMeasure(i), 2);
+    EXPECT_EQ(g.MeasureOf(i), i / 2 + 1);
+  }
+}
+
+TEST(NotesGenerator, LargestScoreHasThirtyTwoNotesPerMeasure) {
+  const TNotesGenerator g(4, 4, 30, "C", "b4", 9999, {"32"}, 3, 3, 3, 0, FixedSeed);
+  ASSERT_EQ(g.GetNotes().size(), 30 * 32);
+  EXPECT_EQ(g.MeasureOf(959), 30);
+  EXPECT_EQ(g.PositionInMeasure(959), 32);
+  EXPECT_EQ(g.NotesInMeasure(959), 32);
+}
+
+TEST(NotesGenerator, FillCandidatesWalksFromBoundToBoundInEitherOrder) {
+  const QStringList c2ToB2{"c2", "d2", "e2", "f2", "g2", "a2", "b2"};
+  EXPECT_EQ(TNotesGenerator::FillCandidates("b2", "c2"), c2ToB2);
+  EXPECT_EQ(TNotesGenerator::FillCandidates("c2", "b2"), c2ToB2);
+  EXPECT_EQ(TNotesGenerator::FillCandidates("c", "c"), QStringList{"c"});
+  EXPECT_EQ(TNotesGenerator::FillCandidates("C", "B1"), (QStringList{"B1", "C"}));
+  EXPECT_EQ(TNotesGenerator::FillCandidates("b", "c1"), (QStringList{"b", "c1"}));
+  const QStringList all = TNotesGenerator::FillCandidates("b4", "C2");
+  ASSERT_EQ(all.size(), 56);
+  EXPECT_EQ(all.first(), "C2");
+  EXPECT_EQ(all[14], "C");
+  EXPECT_EQ(all[21], "c");
+  EXPECT_EQ(all.last(), "b4");
+}
+
+TEST(NotesGenerator, NotesStayWithinTheBoundsInEitherOrder) {
+  const char* bounds[][2] = {{"g1", "d2"}, {"d2", "g1"}, {"C", "b4"}, {"b4", "C"}, {"e2", "e2"}};
+  for (const auto& b : bounds) {
+    const int low = std::min(*DiatonicStep(QString(b[0])), *DiatonicStep(QString(b[1])));
+    const int high = std::max(*DiatonicStep(QString(b[0])), *DiatonicStep(QString(b[1])));
+    const TNotesGenerator g(4, 4, 100, b[0], b[1], 9999, {"8", "16"}, 1, 3, 3, 0, FixedSeed);
+    QSet<int> seen;
+    for (const QString& token : g.GetNotes()) {
+      const QString pitch = PitchOf(token);
+      if (pitch == "0") continue;
+      const int step = *DiatonicStep(pitch);
+      EXPECT_GE(step, low) << b[0] << " " << b[1] << " " << token.toStdString();
+      EXPECT_LE(step, high) << b[0] << " " << b[1] << " " << token.toStdString();
+      seen.insert(step);
+    }
+    // Over 100 measures of eighths and sixteenths the whole range is used.
+    EXPECT_EQ(seen.size(), std::min(high - low + 1, 42)) << b[0] << " " << b[1];
+  }
+}
+
+TEST(NotesGenerator, StepLimitIsMeasuredAgainstTheLastSoundingNoteAcrossRests) {
+  for (int space : {0, 1, 2, 5}) {
+    const TNotesGenerator g(4, 4, 30, "C", "b4", space, {"8", "16"}, 3, 0, 0, 0, FixedSeed + space);
+    ASSERT_TRUE(g.GetError().isEmpty());
+    std::optional<int> previous;
+    int pairsAcrossRests = 0;
+    bool restSincePrevious = false;
+    for (const QString& token : g.GetNotes()) {
+      const QString pitch = PitchOf(token);
+      if (pitch == "0") {
+        restSincePrevious = true;
+        continue;
+      }
+      const int step = *DiatonicStep(pitch);
+      if (previous) {
+        EXPECT_LE(std::abs(step - *previous), space) << "limit " << space;
+        if (restSincePrevious) ++pairsAcrossRests;
+      }
+      previous = step;
+      restSincePrevious = false;
+    }
+    EXPECT_GT(pairsAcrossRests, 20) << "limit " << space;
+  }
+}
+
+TEST(NotesGenerator, LevelsZeroGiveNoRestsAndNoSigns) {
+  const TNotesGenerator g(4, 4, 30, "C", "b4", 9999, {"8", "16"}, 0, 0, 0, 0, FixedSeed);
+  for (const QString& token : g.GetNotes()) {
+    const QString pitch = PitchOf(token);
+    EXPECT_NE(pitch, "0");
+    EXPECT_TRUE(SignOf(pitch).isNull()) << token.toStdString();
+  }
+}
+
+TEST(NotesGenerator, SignsFitTheKeySignature) {
+  for (int tune = MinTune; tune <= MaxTune; ++tune) {
+    const TNotesGenerator g(4, 4, 30, "C", "b4", 9999, {"8", "16"}, 0, 3, 3, tune, FixedSeed + 7);
+    QSet<QChar> signs;
+    for (const QString& token : g.GetNotes()) {
+      const QString pitch = PitchOf(token);
+      const QChar sign = SignOf(pitch);
+      if (sign.isNull()) continue;
+      signs.insert(sign);
+      if (sign == '.') {
+        // A natural only where the key alters the letter.
+        EXPECT_NE(KeyAlteration[tune][LetterIndex(pitch[1])], 0) << tune << " " << token.toStdString();
+      }
+    }
+    if (tune == 0) {
+      EXPECT_EQ(signs, (QSet<QChar>{'+', '-'}));
+    } else {
+      EXPECT_EQ(signs, QSet<QChar>{'.'}) << tune;
+    }
+  }
+}
+
+struct TAdjustCase {
+  const char* Pitch;
+  int Tune;
+  const char* Expected;
+};
+
+TEST(NotesGenerator, AdjustToKeyTable) {
+  const TAdjustCase cases[] = {
+      {"+f2", 0, "+f2"}, {"-b1", 0, "-b1"}, {"+f2", 1, ".f2"}, {"-f2", 1, ".f2"}, {"+c2", 1, "c2"},
+      {"-g", 1, "g"},    {"-b1", -2, ".b1"}, {"+e", -2, ".e"}, {"-a2", -2, "a2"}, {"+C", 7, ".C"},
+      {"-C", -7, ".C"},  {"0", 3, "0"},      {"g2", 1, "g2"},  {"f2", 1, "f2"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TNotesGenerator::AdjustToKey(c.Pitch, c.Tune), c.Expected) << c.Pitch << " in " << c.Tune;
+}
+
+struct TCarryCase {
+  const char* Earlier;
+  const char* Later;
+  const char* Expected;
+};
+
+TEST(NotesGenerator, CarryAccidentalTable) {
+  const TCarryCase cases[] = {
+      {"+c2,8", "c2,4", "+c2,4"},   {"-c2,8", "c2,4", "-c2,4"},  {".f2,8", "f2,16", ".f2,16"},
+      {"+c2,8", "-c2,4", "+c2,4"},  {".f2,8", "+f2,4", ".f2,4"}, {"+c2,8", "+c2,4", "+c2,4"},
+      {"c2,8", "+c2,4", "+c2,4"},   {"+c2,8", "c1,4", "c1,4"},   {"+c2,8", "d2,4", "d2,4"},
+      {"+c2,8", "0,4", "0,4"},      {"0,8", "c2,4", "c2,4"},     {"+C,8", "C,4", "+C,4"},
+      {"+C,8", "c,4", "c,4"},       {"-B1,8", "B1,2.", "-B1,2."},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TNotesGenerator::CarryAccidental(c.Earlier, c.Later), c.Expected) << c.Earlier << " " << c.Later;
+}
+
+struct TCarryMeasureCase {
+  const char* What;
+  int MeasureLength;
+  QStringList Notes;
+  QStringList Expected;
+};
+
+TEST(NotesGenerator, CarryAccidentalsWithinTheMeasureOnly) {
+  const TCarryMeasureCase cases[] = {
+      {"later notes on the same letter and octave only, not into the next measure", 16,
+       {"c2,8", "+c2,8", "c2,8", "c1,8", "c2,4", "c2,4"},
+       {"c2,8", "+c2,8", "+c2,8", "c1,8", "c2,4", "c2,4"}},
+      {"the first sign wins and passes on", 16,
+       {"-e2,8", "e2,8", "+e2,8", "e2,8"},
+       {"-e2,8", "-e2,8", "-e2,8", "-e2,8"}},
+      {"naturals carry across rests", 16,
+       {".f2,8", "f2,8", "0,8", "f2,8"},
+       {".f2,8", ".f2,8", "0,8", ".f2,8"}},
+      {"each position on its own", 16,
+       {"f2,8", "+f2,8", "+g2,8", "-g2,8"},
+       {"f2,8", "+f2,8", "+g2,8", "+g2,8"}},
+      {"a measure of one note", 16, {"+c2,2", "c2,2"}, {"+c2,2", "c2,2"}},
+  };
+  for (const auto& c : cases) {
+    QStringList notes = c.Notes;
+    TNotesGenerator::CarryAccidentals(notes, TNotesGenerator::BuildMeasureIndex(notes, c.MeasureLength));
+    EXPECT_EQ(notes, c.Expected) << c.What;
+  }
+}
+
+TEST(NotesGenerator, GeneratedScoresCarryFromTheFirstSignOn) {
+  const TNotesGenerator g(2, 4, 30, "g1", "d2", 9999, {"16", "32"}, 1, 3, 3, 0, FixedSeed);
+  const QStringList& notes = g.GetNotes();
+  int carried = 0;
+  for (int i = 0; i < notes.size(); ++i) {
+    if (g.PositionInMeasure(i) != 1) continue;
+    std::map<QString, QChar> firstSign;  // by letter and octave
+    for (int k = i; k < i + g.NotesInMeasure(i); ++k) {
+      const QString pitch = PitchOf(notes[k]);
+      if (pitch == "0") continue;
+      const auto found = firstSign.find(Unsigned(pitch));
+      if (found != firstSign.end()) {
+        EXPECT_EQ(SignOf(pitch), found->second) << notes[k].toStdString() << " at " << k;
+        ++carried;
+      } else if (!SignOf(pitch).isNull()) {
+        firstSign[Unsigned(pitch)] = SignOf(pitch);
+      }
+    }
+  }
+  EXPECT_GT(carried, 50);
+}
+
+TEST(NotesGenerator, BuildMeasureIndexTable) {
+  const std::vector<int> index = TNotesGenerator::BuildMeasureIndex({"c2,4", "d2,8", "e2,8", "f2,2", "g2,8"}, 16);
+  const std::vector<int> expected{1 * 65536 + 1 * 256 + 3, 1 * 65536 + 2 * 256 + 3, 1 * 65536 + 3 * 256 + 3,
+                                  2 * 65536 + 1 * 256 + 1};
+  EXPECT_EQ(index, expected);  // the unfinished measure gets no entry
+}
+
+TEST(NotesGenerator, SameSeedSameScoreAndClockSeedsDiffer) {
+  const TNotesGenerator a(3, 4, 12, "C", "b4", 4, {"4", "8", "16", "8."}, 2, 2, 2, -3, FixedSeed);
+  const TNotesGenerator b(3, 4, 12, "C", "b4", 4, {"4", "8", "16", "8."}, 2, 2, 2, -3, a.GetSeed());
+  EXPECT_EQ(a.GetNotes(), b.GetNotes());
+  const TNotesGenerator c(3, 4, 12, "C", "b4", 4, {"4", "8", "16", "8."}, 2, 2, 2, -3);
+  const TNotesGenerator d(3, 4, 12, "C", "b4", 4, {"4", "8", "16", "8."}, 2, 2, 2, -3);
+  EXPECT_NE(c.GetSeed(), d.GetSeed());
+  EXPECT_NE(c.GetNotes(), d.GetNotes());
+  const TNotesGenerator e(3, 4, 12, "C", "b4", 4, {"4", "8", "16", "8."}, 2, 2, 2, -3, c.GetSeed());
+  EXPECT_EQ(c.GetNotes(), e.GetNotes());
+}
+
+TEST(NotesGenerator, KeyDefaultsToTheGlobalOption) {
+  const int saved = GlobalOption.tune;
+  GlobalOption.tune = 2;
+  const TNotesGenerator byOption(4, 4, 10, "C", "b4", 9999, {"8"}, 0, 3, 3);
+  const TNotesGenerator byLesson(TemporaryLesson(), 10);
+  GlobalOption.tune = saved;
+  const TNotesGenerator inD(4, 4, 10, "C", "b4", 9999, {"8"}, 0, 3, 3, 2, byOption.GetSeed());
+  const TNotesGenerator inC(4, 4, 10, "C", "b4", 9999, {"8"}, 0, 3, 3, 0, byOption.GetSeed());
+  EXPECT_EQ(byOption.GetNotes(), inD.GetNotes());
+  EXPECT_NE(byOption.GetNotes(), inC.GetNotes());
+  EXPECT_EQ(byLesson.GetNotes(), TNotesGenerator(TemporaryLesson(), 10, 2, byLesson.GetSeed()).GetNotes());
+}
+
+// Frequencies of the four outcomes of ChooseAlteration over many draws.
+std::map<QString, double> AlterationFrequencies(int pause, int ascend, int descend) {
+  constexpr int Draws = 300000;
+  TRandomSource random(FixedSeed);
+  std::map<QString, int> counts;
+  for (int i = 0; i < Draws; ++i) {
+    const QString pitch = TNotesGenerator::ChooseAlteration("c2", pause, ascend, descend, random);
+    counts[pitch == "0" ? "rest" : pitch == "+c2" ? "sharp" : pitch == "-c2" ? "flat" : pitch == "c2" ? "plain" : pitch]++;
+  }
+  std::map<QString, double> frequencies;
+  for (const auto& [kind, count] : counts) frequencies[kind] = double(count) / Draws;
+  return frequencies;
+}
+
+struct TLevelCase {
+  int Pause, Ascend, Descend;
+  double Rest, Sharp, Flat, Plain;
+};
+
+TEST(NotesGenerator, AlterationLevelsHaveTheirProbabilities) {
+  // Worked out by hand from the three trial orders and the chances 1/13, 1/8, 1/3.
+  const TLevelCase cases[] = {
+      {3, 3, 3, 19.0 / 81, 19.0 / 81, 19.0 / 81, 8.0 / 27},
+      {1, 2, 3, 27.0 / 468, 0.317308 / 3, 0.894231 / 3, 7.0 / 13},
+      {2, 0, 0, 1.0 / 8, 0, 0, 7.0 / 8},
+      {0, 1, 0, 0, 1.0 / 13, 0, 12.0 / 13},
+  };
+  constexpr double Tolerance = 0.006;  // about six standard deviations over 300000 draws
+  for (const auto& c : cases) {
+    std::map<QString, double> f = AlterationFrequencies(c.Pause, c.Ascend, c.Descend);
+    EXPECT_EQ(f.size(), 4u - (c.Rest == 0) - (c.Sharp == 0) - (c.Flat == 0)) << "no other outcome";
+    EXPECT_NEAR(f["rest"], c.Rest, Tolerance) << c.Pause << c.Ascend << c.Descend;
+    EXPECT_NEAR(f["sharp"], c.Sharp, Tolerance) << c.Pause << c.Ascend << c.Descend;
+    EXPECT_NEAR(f["flat"], c.Flat, Tolerance) << c.Pause << c.Ascend << c.Descend;
+    EXPECT_NEAR(f["plain"], c.Plain, Tolerance) << c.Pause << c.Ascend << c.Descend;
+  }
+}
+
+TEST(NotesGenerator, DrawIsUniformAndStaysInRange) {
+  TRandomSource random(FixedSeed);
+  int counts[13] = {};
+  for (int i = 0; i < 130000; ++i) {
+    const int v = random.Draw(13);
+    ASSERT_GE(v, 0);
+    ASSERT_LT(v, 13);
+    ++counts[v];
+  }
+  for (int c : counts) EXPECT_NEAR(c, 10000, 500);
+  EXPECT_EQ(random.Draw(0), 0);
+  EXPECT_EQ(random.Draw(1), 0);
+}
+
+struct TBadArgumentsCase {
+  const char* What;
+  int Beats, BeatLength, Measures;
+  const char *Pitch1, *Pitch2;
+  int Space;
+  QStringList Durations;
+  int Pause, Ascend, Descend, Tune;
+};
+
+TEST(NotesGenerator, ArgumentsItCannotWorkWithMakeNoScore) {
+  const TBadArgumentsCase cases[] = {
+      {"no durations", 4, 4, 2, "c2", "b2", 9999, {}, 0, 0, 0, 0},
+      {"a text that is no duration", 4, 4, 2, "c2", "b2", 9999, {"3"}, 0, 0, 0, 0},
+      {"dotted thirty-second", 4, 4, 2, "c2", "b2", 9999, {"32."}, 0, 0, 0, 0},
+      {"halves cannot fill 3/4", 3, 4, 2, "c2", "b2", 9999, {"2"}, 0, 0, 0, 0},
+      {"dotted quarter alone cannot fill 4/4", 4, 4, 2, "c2", "b2", 9999, {"4."}, 0, 0, 0, 0},
+      {"dotted eighth without sixteenth in 2/4", 2, 4, 2, "c2", "b2", 9999, {"8.", "8"}, 0, 0, 0, 0},
+      {"lower number 0", 4, 0, 2, "c2", "b2", 9999, {"4"}, 0, 0, 0, 0},
+      {"negative measure count", 4, 4, -1, "c2", "b2", 9999, {"4"}, 0, 0, 0, 0},
+      {"bound that is no name", 4, 4, 2, "h2", "b2", 9999, {"4"}, 0, 0, 0, 0},
+      {"both bounds no names", 4, 4, 2, "x", "y", 9999, {"4"}, 0, 0, 0, 0},
+      {"equal bounds that are no names", 4, 4, 2, "x", "x", 9999, {"4"}, 0, 0, 0, 0},
+      {"bound with a sign", 4, 4, 2, "+c2", "b2", 9999, {"4"}, 0, 0, 0, 0},
+      {"bound above b4", 4, 4, 2, "c5", "b2", 9999, {"4"}, 0, 0, 0, 0},
+      {"negative step limit", 4, 4, 2, "c2", "b2", -1, {"4"}, 0, 0, 0, 0},
+      {"level 4", 4, 4, 2, "c2", "b2", 9999, {"4"}, 4, 0, 0, 0},
+      {"negative level", 4, 4, 2, "c2", "b2", 9999, {"4"}, 0, -1, 0, 0},
+      {"key 8", 4, 4, 2, "c2", "b2", 9999, {"4"}, 0, 0, 0, 8},
+  };
+  for (const auto& c : cases) {
+    const TNotesGenerator g(c.Beats, c.BeatLength, c.Measures, c.Pitch1, c.Pitch2, c.Space, c.Durations, c.Pause,
+                            c.Ascend, c.Descend, c.Tune, FixedSeed);
+    EXPECT_FALSE(g.GetError().isEmpty()) << c.What;
+    EXPECT_TRUE(g.GetNotes().isEmpty()) << c.What;
+    EXPECT_EQ(g.MeasureOf(0), 0) << c.What;
+  }
+}
+
+TEST(NotesGenerator, StepLimitZeroRepeatsOnePosition) {
+  const TNotesGenerator g(2, 4, 4, "C", "b4", 0, {"8"}, 0, 0, 0, 0, FixedSeed);
+  ASSERT_EQ(g.GetNotes().size(), 16);
+  for (const QString& token : g.GetNotes()) EXPECT_EQ(token, g.GetNotes().first());
+}
+
+TEST(GenerateLessonScore, RefusedLessonsMakeNoScoreAndRepairedOnesDo) {
+  TLessonInfo refused = TemporaryLesson();
+  refused.LengthTypes = 0;
+  const TLessonScore none = GenerateLessonScore(refused, 6, 0, FixedSeed);
+  EXPECT_FALSE(none.Generator.has_value());
+  EXPECT_FALSE(none.Check.Refusal.isEmpty());
+
+  TLessonInfo repaired = TemporaryLesson();
+  repaired.BeatsInSect = 3;
+  repaired.OneBeatLength = 8;  // 3/8 with halves and quarters: the half goes, the eighth comes
+  const TLessonScore score = GenerateLessonScore(repaired, 6, 0, FixedSeed);
+  ASSERT_TRUE(score.Generator.has_value());
+  EXPECT_EQ(score.Check.Repairs.size(), 2);
+  ExpectMeasuresFill(*score.Generator, 12, 6, "3/8 repaired");
+  EXPECT_EQ(score.Generator->GetSeed(), FixedSeed);
+}
+
+}  // namespace
