@@ -210,7 +210,7 @@ TLoadLessonsResult TLessonLibrary::Load(const QString& programFolder, TAccess ac
   }
 
   if (!::FindLesson(FLines, TemporaryLessonName)) {
-    AppendTemporaryLesson();
+    CreateTemporaryLesson();
     result.TemporaryCreated = true;
     result.WriteFailed = Save() == TLibraryResult::WriteFailed;
   }
@@ -235,7 +235,7 @@ std::optional<TReadLesson> TLessonLibrary::ReadLesson(const QString& name) const
 TLessonLibrary::TTemporaryLesson TLessonLibrary::LoadTemporaryLesson() {
   TTemporaryLesson temporary;
   if (!FindLesson(TemporaryLessonName)) {
-    AppendTemporaryLesson();
+    CreateTemporaryLesson();
     temporary.Created = true;
     temporary.Write = Save();
   }
@@ -274,7 +274,7 @@ TLibraryResult TLessonLibrary::DeleteLesson(const QString& name) {
   return Save();
 }
 
-void TLessonLibrary::AppendTemporaryLesson() {
+void TLessonLibrary::CreateTemporaryLesson() {
   FLines << QString();
   AppendLesson(TemporaryLesson(), FLines);
 }

@@ -134,7 +134,9 @@ class TLessonLibrary {
   TLibraryResult DeleteLesson(const QString& name);
 
  private:
-  void AppendTemporaryLesson();
+  // Adds an empty line and the temporary lesson with its creation values at the end.
+  void CreateTemporaryLesson();
+  // Writes the lines to lesson.dat, copying a damaged file aside first.
   TLibraryResult Save();
 
   QStringList FLines;
