@@ -89,6 +89,8 @@ TCanvas::~TCanvas() {
 
 void TCanvas::Init() {
   FBaseTransform = FPainter->transform();
+  const QPaintEngine* engine = FPainter->paintEngine();
+  FRasterDevice = engine && engine->type() == QPaintEngine::Raster;
   FPainter->setRenderHint(QPainter::Antialiasing, false);
   FPainter->setRenderHint(QPainter::TextAntialiasing, false);
   FPainter->setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -108,7 +110,11 @@ void TCanvas::SetPenColor(int bgr) { SetPen(bgr, FPenWidth); }
 void TCanvas::SetPenWidth(int width) { SetPen(FPenColor, width); }
 
 void TCanvas::ApplyPen() {
-  QPen pen(BgrToQColor(FPenColor), FPenWidth);
+  // On raster devices a thin pen is cosmetic: a non-cosmetic one-pixel pen under a turning
+  // transform leaves partly covered pixels of a blended colour, which a redraw in another
+  // colour would not cover exactly.
+  const bool cosmetic = FPenWidth <= 1 && FRasterDevice;
+  QPen pen(BgrToQColor(FPenColor), cosmetic ? 0 : FPenWidth);
   // Thin lines are drawn to their last pixel inclusive (see Line), wide ones as flat bands.
   pen.setCapStyle(FPenWidth <= 1 ? Qt::SquareCap : Qt::FlatCap);
   pen.setJoinStyle(Qt::MiterJoin);
@@ -179,9 +185,7 @@ void TCanvas::Polygon(std::span<const QPoint> points) {
 }
 
 bool TCanvas::PixelExact() const {
-  const QPaintEngine* engine = FPainter->paintEngine();
-  return engine && engine->type() == QPaintEngine::Raster &&
-         FPainter->deviceTransform().type() <= QTransform::TxTranslate;
+  return FRasterDevice && FPainter->deviceTransform().type() <= QTransform::TxTranslate;
 }
 
 QRectF TCanvas::StrokeBox(int left, int top, int right, int bottom) const {

@@ -116,6 +116,7 @@ class TCanvas {
   QPainter* FPainter = nullptr;
   QTransform FBaseTransform;
   bool FHasWorldTransform = false;
+  bool FRasterDevice = false;
   int FPenColor = ClBlack;
   int FPenWidth = 1;
   int FBrushColor = ClWhite;

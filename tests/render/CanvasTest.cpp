@@ -222,6 +222,21 @@ TEST(Canvas, WorldTransformMapsShapesAndResetRemovesIt) {
   EXPECT_GE(t->height(), 20);
 }
 
+TEST(Canvas, TurnedShapesPaintOnlyWholePixels) {
+  const QImage image = Painted([](TCanvas& canvas) {
+    canvas.SetWorldTransform(0.866, -0.5, 0.5, 0.866, 20, 20);
+    canvas.SetPen(ClBlack, 1);
+    canvas.SetBrush(ClBlack);
+    canvas.Ellipse(-8, -5, 8, 5);
+    canvas.SetWorldTransform(0.866, -0.5, 0.5, 0.866, 40, 40);
+    canvas.SetBrushStyle(TBrushStyle::Clear);
+    canvas.Ellipse(-8, -5, 8, 5);
+    canvas.ResetTransform();
+  });
+  EXPECT_GT(CountColor(image, Black), 100);
+  EXPECT_EQ(CountColor(image, Black) + CountColor(image, 0xFFFFFF), 60 * 60);
+}
+
 TEST(Canvas, RepaintingInBlackLeavesNoTraceOfTheHighlight) {
   const auto draw = [](TCanvas& canvas, int colour) {
     canvas.SetPen(colour, 1);

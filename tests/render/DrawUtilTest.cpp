@@ -1,0 +1,382 @@
+// The score page: rows, measures, note spacing, page furniture, numbered notation,
+// highlights and the explorer staff.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <set>
+
+#include "render/DrawUtil.h"
+#include "tests/render/RenderTestUtil.h"
+
+namespace {
+
+constexpr int FourFour = 32;  // measure length of 4/4 in 32nds
+
+int StaffTop(int line) { return line * LineHeight() + RowsAboveStaff * StaffRowPixels; }
+int StaffBottom(int line) { return StaffTop(line) + 48; }
+
+// ---------------------------------------------------------------- rows and line height
+
+TEST_F(TLayoutTest, StaffRowsFollowTheLessonRange) {
+  struct TCase {
+    const char* Pitch1;
+    const char* Pitch2;
+    int Above, Below, Height, HeightWithBand;
+  };
+  const TCase cases[] = {
+      {"b2", "c2", 9, 7, 240, 300},  {"b4", "c", 11, 7, 264, 324}, {"e4", "B", 9, 10, 276, 336},
+      {"b4", "C", 11, 10, 300, 360}, {"c", "b4", 11, 7, 264, 324}, {"f4", "f4", 11, 7, 264, 324},
+      {"B", "B", 9, 10, 276, 336},   {"C2", "e4", 9, 10, 276, 336}, {"e4", "c", 9, 7, 240, 300},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Pitch1 << " " << c.Pitch2);
+    ComputeStaffRows(QString::fromLatin1(c.Pitch1), QString::fromLatin1(c.Pitch2));
+    EXPECT_EQ(RowsAboveStaff, c.Above);
+    EXPECT_EQ(RowsBelowStaff, c.Below);
+    ShowNotation(false);
+    EXPECT_EQ(LineHeight(), c.Height);
+    ShowNotation(true);
+    EXPECT_EQ(LineHeight(), c.HeightWithBand);
+  }
+}
+
+// ---------------------------------------------------------------- measures and notes
+
+TEST_F(TLayoutTest, MeasuresOfA1008PixelPageWithThreePerLine) {
+  EXPECT_EQ(MeasureWidth(), 257);
+  const int b0 = 9 * 12 + 48, b1 = 240 + b0;
+  struct TCase {
+    int Measure;
+    TMeasureBounds Expected;
+  };
+  for (const TCase& c : {TCase{1, {185, 442, b0}}, TCase{2, {442, 699, b0}}, TCase{3, {699, 956, b0}},
+                         TCase{4, {185, 442, b1}}, TCase{6, {699, 956, b1}}, TCase{7, {185, 442, b0}},
+                         TCase{0, {185, 442, b0}}}) {
+    SCOPED_TRACE(c.Measure);
+    const TMeasureBounds m = GetMeasureBounds(c.Measure);
+    EXPECT_EQ(m.XStart, c.Expected.XStart);
+    EXPECT_EQ(m.XEnd, c.Expected.XEnd);
+    EXPECT_EQ(m.BottomLineY, c.Expected.BottomLineY);
+  }
+}
+
+TEST_F(TLayoutTest, NotesAreSpacedByTheSquareRootOfTheirLength) {
+  struct TCase {
+    const char* Name;
+    int PageWidth, SectH;
+    QStringList Measure;
+    std::vector<int> Xs;
+  };
+  const TCase cases[] = {
+      {"half quarter quarter", 1008, 3, {"c1,2", "d1,4", "e1,4"}, {221, 308, 369}},
+      {"one whole", 1008, 3, {"c1,1"}, {221}},
+      // 209 / 2 = 104.5 rounds to the even 104; 3 / 2 = 1.5 rounds to the even 2.
+      {"halves to even down", 1008, 3, {"c1,2", "0,2"}, {221, 325}},
+      {"halves to even up", 235 + 51, 1, {"c1,2", "0,2"}, {221, 223}},
+      {"dotted", 1008, 3, {"c1,4.", "d1,8", "e1,2"}, {221, 297, 342}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    PageWidth = c.PageWidth;
+    GlobalOption.sectH = c.SectH;
+    const TMeasureBounds m = GetMeasureBounds(1);
+    std::vector<int> xs;
+    for (int i = 0; i < c.Measure.size(); ++i)
+      xs.push_back(GetNoteX(c.Measure, i, i + 1, static_cast<int>(c.Measure.size()), m.XStart, m.XEnd));
+    EXPECT_EQ(xs, c.Xs);
+  }
+}
+
+TEST_F(TLayoutTest, SecondMeasureSymbolsSitByTheirOwnMeasure) {
+  const TTestScore score({"e1,1", "e1,2", "e1,4", "e1,4"}, FourFour);
+  const QImage image = Painted(PageWidth, 2 * LineHeight(), [&](TCanvas& c) {
+    for (int i = 0; i < score.Notes.size(); ++i) RedrawScoreNote(c, score, i, Red);
+  });
+  // Heads of the second measure (from x 442) at 478, 565 and 626, on the first line.
+  const int y = StaffStepY(StaffBottom(0), 1);
+  for (const int x : {478, 565, 626}) {
+    SCOPED_TRACE(x);
+    const auto head = ColorBounds(image, RedPixel, QRect(x - 9, y - 1, 19, 3));
+    ASSERT_TRUE(head.has_value());
+    EXPECT_NEAR((head->left() + head->right() + 1) / 2, x, 1);
+  }
+}
+
+// ---------------------------------------------------------------- page furniture
+
+std::set<int> BlackColumns(const QImage& image, int y, int fromX) {
+  std::set<int> columns;
+  for (int x = fromX; x < image.width(); ++x)
+    if ((image.pixel(x, y) & 0xFFFFFF) == BlackPixel) columns.insert(x);
+  return columns;
+}
+
+TEST_F(TLayoutTest, BarLinesStandFromTheRightEndOfTheStaff) {
+  for (const bool notation : {false, true}) {
+    SCOPED_TRACE(notation);
+    ShowNotation(notation);
+    const QImage image = Painted(PageWidth, 2 * LineHeight(), [](TCanvas& c) { DrawStaffPage(c); });
+    const std::set<int> bars = {443, 444, 700, 701, 957, 958};
+    for (int line = 0; line < 2; ++line) {
+      // Between two staff lines only the bar lines are black (2 pixels wide, none at 185).
+      EXPECT_EQ(BlackColumns(image, StaffTop(line) + 6, 150), bars);
+      // Below the staff they continue only through the notation band.
+      const int bandRow = StaffBottom(line) + (notation ? RowsBelowStaff * 12 : 0) + 30;
+      EXPECT_EQ(BlackColumns(image, bandRow, 150), notation ? bars : std::set<int>{});
+      // Staff lines run from 50 to 957; the last bar line covers 958 down to the bottom line.
+      for (int j = 0; j < 5; ++j) {
+        const auto row = ColorBounds(image, BlackPixel, QRect(0, StaffTop(line) + 12 * j, PageWidth, 1));
+        ASSERT_TRUE(row.has_value());
+        EXPECT_EQ(row->left(), 50);
+        EXPECT_EQ(row->right(), j < 4 ? 958 : 957);
+        EXPECT_EQ(CountColor(image, BlackPixel, QRect(50, StaffTop(line) + 12 * j, 908, 1)), 908);
+      }
+    }
+  }
+}
+
+TEST_F(TLayoutTest, ClefFillsItsBoxAndKeyLabelsNeedTheBand) {
+  GlobalOption.tune = 2;
+  for (const bool notation : {false, true}) {
+    SCOPED_TRACE(notation);
+    ShowNotation(notation);
+    const QImage image = Painted(PageWidth, 2 * LineHeight(), [](TCanvas& c) { DrawStaffPage(c); });
+    for (int line = 0; line < 2; ++line) {
+      // The clef: the only black above and below the staff left of the key signature.
+      const int s = StaffTop(line), b = StaffBottom(line);
+      const auto above = ColorBounds(image, BlackPixel, QRect(0, s - 20, 90, 20));
+      ASSERT_TRUE(above.has_value());
+      EXPECT_GE(above->left(), 55);
+      EXPECT_LE(above->top(), s - 13);
+      EXPECT_GE(above->top(), s - 15);
+      const auto below = ColorBounds(image, BlackPixel, QRect(0, b + 1, 90, 20));
+      ASSERT_TRUE(below.has_value());
+      EXPECT_GE(below->bottom(), b + 12);
+      EXPECT_LE(below->bottom(), b + 14);
+      EXPECT_LE(below->right(), 84);
+      // The key label "1=D" stands in the band from x 55, its cell ending 19 above the line's end.
+      const int lineEnd = (line + 1) * LineHeight();
+      const auto label = ColorBounds(image, BlackPixel, QRect(0, b + 1, 180, lineEnd - b - 1));
+      if (!notation) {
+        EXPECT_EQ(label, below);
+        continue;
+      }
+      const auto text = ColorBounds(image, BlackPixel, QRect(0, lineEnd - 45, 180, 45));
+      ASSERT_TRUE(text.has_value());
+      EXPECT_GE(text->left(), 55);
+      EXPECT_LE(text->left(), 58);
+      EXPECT_LT(text->bottom(), lineEnd - 19);
+      EXPECT_GT(text->width(), 25);
+    }
+  }
+}
+
+TEST_F(TLayoutTest, HigherRangeMovesEveryStaffDown) {
+  const auto topLine = [] {
+    const QImage image = Painted(PageWidth, 2 * LineHeight(), [](TCanvas& c) { DrawStaffPage(c); });
+    std::vector<int> rows;
+    for (int y = 0; y < image.height(); ++y)
+      if (CountColor(image, BlackPixel, QRect(100, y, 800, 1)) == 800) rows.push_back(y);
+    return rows;
+  };
+  const std::vector<int> usual = topLine();
+  ASSERT_EQ(usual.size(), 10u);
+  ComputeStaffRows(u"b4", u"C");
+  const std::vector<int> extended = topLine();
+  ASSERT_EQ(extended.size(), 10u);
+  EXPECT_EQ(extended[0], usual[0] + 24);
+  EXPECT_EQ(extended[5], usual[5] + 24 + 24 + 36);
+}
+
+// ---------------------------------------------------------------- accidentals in a measure
+
+TEST_F(TLayoutTest, AccidentalIsShownWhereItsPitchTextFirstOccursInTheMeasure) {
+  const TTestScore score({"+f1,4", "+f1,4", "f1,4", ".f1,4", "+f1,4", "g1,2", "g1,2"}, FourFour);
+  const QImage image = Painted(PageWidth, 2 * LineHeight(), [&](TCanvas& c) {
+    for (int i = 0; i < score.Notes.size(); ++i) RedrawScoreNote(c, score, i, Red);
+  });
+  const std::vector<bool> shown = {true, false, false, true, true};
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    const TMeasureBounds m = GetMeasureBounds(score.MeasureOf(i));
+    const int x = GetNoteX(score.Notes, i, score.PositionInMeasure(i), score.NotesInMeasure(i), m.XStart, m.XEnd);
+    const int y = StaffStepY(m.BottomLineY, 2);
+    EXPECT_EQ(ColorBounds(image, RedPixel, QRect(x - 21, y - 20, 12, 40)).has_value(), shown[i]);
+  }
+}
+
+// ---------------------------------------------------------------- numbered notation
+
+struct TDigitGeometry {
+  int HalfWidth, Top, Middle;
+};
+
+TDigitGeometry DigitGeometry(const TNumberedNote& n, int bandBottom) {
+  QImage probe = WhiteImage(10, 10);
+  TCanvas canvas(probe);
+  canvas.SetFont(QStringLiteral("MS Sans Serif"), 12, true, ClBlack);
+  const QString s = QString::number(n.Degree);
+  const int h = canvas.TextHeight(s);
+  const int top = bandBottom - 22 - h;
+  return {canvas.TextWidth(s) / 2, top, top + (h - 4) / 2};
+}
+
+TEST_F(TLayoutTest, NumberedNotationMarksDurationsWithUnderlinesDotsAndDashes) {
+  struct TCase {
+    const char* Duration;
+    int Underlines;
+    bool Dot;
+    int Dashes;
+  };
+  const TCase cases[] = {
+      {"1", 0, false, 0},  {"2", 0, false, 1}, {"2.", 0, false, 2}, {"4", 0, false, 0},  {"4.", 0, true, 0},
+      {"8", 1, false, 0},  {"8.", 1, true, 0}, {"16", 2, false, 0}, {"16.", 2, true, 0}, {"32", 3, false, 0},
+  };
+  constexpr int X0 = 100, Y = 120;
+  const TNumberedNote five{0, 5, 0};
+  const TDigitGeometry g = DigitGeometry(five, Y);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Duration);
+    const QImage image =
+        Painted(200, 160, [&](TCanvas& canvas) { DrawNumberedNote(canvas, Red, five, QString::fromLatin1(c.Duration), X0, Y); });
+    int underlines = 0;
+    for (const int row : {Y - 23, Y - 20, Y - 17})
+      if (CountColor(image, RedPixel, QRect(X0 - 5, row, 10, 1)) == 10) ++underlines;
+    EXPECT_EQ(underlines, c.Underlines);
+    // Nothing else lies below the digit.
+    EXPECT_EQ(ColorBounds(image, RedPixel, QRect(0, Y - 23, 200, 40)).has_value(), c.Underlines > 0);
+    const QRect dot(X0 + g.HalfWidth + 3, g.Middle - 1, 5, 4);
+    EXPECT_EQ(CountColor(image, RedPixel, dot) > 0, c.Dot);
+    const int dashes = (CountColor(image, RedPixel, QRect(X0 + g.HalfWidth + 8, g.Middle, 10, 1)) == 10) +
+                       (CountColor(image, RedPixel, QRect(X0 + g.HalfWidth + 30, g.Middle, 10, 1)) == 10);
+    EXPECT_EQ(dashes, c.Dashes);
+  }
+}
+
+TEST_F(TLayoutTest, NumberedNotationShowsOctaveDotsAndSharps) {
+  constexpr int X0 = 100, Y = 120;
+  struct TCase {
+    TNumberedNote Note;
+    const char* Duration;
+    std::vector<int> DotTops;  // rows of the octave dots (x - 2 .. x + 1)
+  };
+  const TDigitGeometry g = DigitGeometry({0, 1, 0}, Y);
+  const TCase cases[] = {
+      {{0, 1, 0}, "4", {}},
+      {{-1, 1, 0}, "4", {Y - 22}},
+      {{-2, 1, 0}, "4", {Y - 22, Y - 18}},
+      {{-1, 1, 0}, "16", {Y - 16}},  // pushed below the two underlines
+      {{1, 1, 0}, "4", {g.Top - 4}},
+      {{2, 1, 1}, "8", {g.Top - 8, g.Top - 4}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Note.OctaveShift << " " << c.Duration);
+    const QImage image =
+        Painted(200, 160, [&](TCanvas& canvas) { DrawNumberedNote(canvas, Red, c.Note, QString::fromLatin1(c.Duration), X0, Y); });
+    std::vector<int> tops;
+    for (int y = 0; y < 160; ++y) {
+      const bool dotRow = CountColor(image, RedPixel, QRect(X0 - 2, y, 4, 1)) == 4 &&
+                          CountColor(image, RedPixel, QRect(X0 - 6, y, 3, 1)) == 0;
+      const bool outsideDigit = y < g.Top || y >= Y - 22;
+      if (dotRow && outsideDigit && (tops.empty() || y > tops.back() + 1)) tops.push_back(y);
+    }
+    EXPECT_EQ(tops, c.DotTops);
+    const bool sharp = ColorBounds(image, RedPixel, QRect(X0 - g.HalfWidth - 12, g.Top - 3, g.HalfWidth + 2, 20)).has_value();
+    EXPECT_EQ(sharp, c.Note.Raised == 1);
+  }
+}
+
+TEST_F(TLayoutTest, RestShowsZeroInTheBand) {
+  ShowNotation(true);
+  const TTestScore score({"0,8", "c1,8", "c1,4", "c1,2"}, FourFour);
+  const QImage image = Painted(PageWidth, 2 * LineHeight(), [&](TCanvas& c) { RedrawScoreNote(c, score, 0, Red); });
+  const int bandBottom = StaffBottom(0) + RowsBelowStaff * 12 + NotationBandHeight;
+  const auto digit = ColorBounds(image, RedPixel, QRect(180, StaffBottom(0) + 40, 80, bandBottom - StaffBottom(0) - 40));
+  ASSERT_TRUE(digit.has_value());
+  // An eighth rest's zero is underlined once.
+  EXPECT_EQ(CountColor(image, RedPixel, QRect(221 - 5, bandBottom - 23, 10, 1)), 10);
+  const QImage zero = Painted(200, 160, [](TCanvas& c) { DrawNumberedNote(c, Red, TNumberedNote{}, u"8", 100, 120); });
+  const QImage one = Painted(200, 160, [](TCanvas& c) { DrawNumberedNote(c, Red, TNumberedNote{0, 1, 0}, u"8", 100, 120); });
+  EXPECT_NE(zero, one);
+  EXPECT_EQ(CountColor(image, RedPixel, QRect(0, bandBottom - 60, PageWidth, 60)),
+            CountColor(zero, RedPixel) - 0);
+}
+
+// ---------------------------------------------------------------- highlights
+
+TEST_F(TLayoutTest, HighlightDrawnAndRestoredLeavesNoHighlightColour) {
+  for (const int tune : {0, 3, -4}) {
+    SCOPED_TRACE(tune);
+    GlobalOption.tune = tune;
+    ShowNotation(true);
+    ComputeStaffRows(u"C", u"b4");
+    const TTestScore score({"c1,4", "+d1,8", "e1,8.", "f1,16", "g1,2",                   // measure 1
+                            "b4,16", "C,16", "-b,8", ".a2,4", "0,4", "e2,32", "e2,32", "f,8", "f,8",  // 2
+                            "0,2", "0,4.", "0,16", "0,32", "0,32",                     // 3
+                            "c3,1",                                                        // 4
+                            "-e1,4", "+e1,4", "e1,4", "-e1,4",                           // 5
+                            "d2,2.", "0,4"},                                               // 6
+                           FourFour);
+    QImage image = WhiteImage(PageWidth, 2 * LineHeight());
+    {
+      TCanvas canvas(image);
+      PaintScorePage(canvas, &score);
+      for (int i = 0; i < score.Notes.size(); ++i) RedrawScoreNote(canvas, score, i, Red);
+    }
+    EXPECT_GT(CountColor(image, RedPixel), 2000);
+    {
+      TCanvas canvas(image);
+      for (int i = 0; i < score.Notes.size(); ++i) RedrawScoreNote(canvas, score, i, ClBlack);
+    }
+    EXPECT_EQ(CountColor(image, RedPixel), 0);
+    // The restored page is the page painted afresh.
+    const QImage fresh = Painted(PageWidth, 2 * LineHeight(), [&](TCanvas& c) { PaintScorePage(c, &score); });
+    EXPECT_EQ(image, fresh);
+  }
+}
+
+TEST_F(TLayoutTest, PageWithoutScoreHasOnlyTheStaves) {
+  const TTestScore* none = nullptr;
+  EXPECT_EQ(Painted(PageWidth, 2 * LineHeight(), [&](TCanvas& c) { PaintScorePage(c, none); }),
+            Painted(PageWidth, 2 * LineHeight(), [](TCanvas& c) { DrawStaffPage(c); }));
+}
+
+// ---------------------------------------------------------------- explorer staff
+
+TEST_F(TLayoutTest, ExplorerStaffIsLineZeroWithoutBand) {
+  constexpr int Width = 355, Height = 229;
+  GlobalOption.tune = 1;
+  EXPECT_EQ(ExplorerBottomLineY(), 9 * 12 + 48);
+  EXPECT_EQ(ExplorerFirstNoteX(), 199);
+  const QImage staff = Painted(Width, Height, [](TCanvas& c) { DrawExplorerStaff(c, Width); });
+  for (int j = 0; j < 5; ++j) {
+    const auto row = ColorBounds(staff, BlackPixel, QRect(0, 9 * 12 + 12 * j, Width, 1));
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->left(), 50);
+    EXPECT_EQ(row->right(), Width - 47);
+  }
+  // The key of G: one sharp at 97 on the top line.
+  EXPECT_GT(CountColor(staff, BlackPixel, QRect(94, 9 * 12 - 17, 1, 30)), 25);
+
+  // A note shown and wiped: the staff is as before.
+  QImage image = staff;
+  {
+    TCanvas canvas(image);
+    DrawNoteSymbol(canvas, Red, u"+c4,4", 229, ExplorerBottomLineY(), true, true);
+    DrawNoteSymbol(canvas, Red, u"-A,4", 264, ExplorerBottomLineY(), true, true);
+  }
+  ASSERT_GT(CountColor(image, RedPixel), 0);
+  ASSERT_NE(image, staff);
+  {
+    TCanvas canvas(image);
+    ClearExplorerNotes(canvas, Width, Height);
+  }
+  EXPECT_EQ(image, staff);
+
+  // Rows above the staff make it move down with the page.
+  ComputeStaffRows(u"b4", u"c1");
+  EXPECT_EQ(ExplorerBottomLineY(), 11 * 12 + 48);
+}
+
+}  // namespace
