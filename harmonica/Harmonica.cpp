@@ -1,6 +1,8 @@
 #include "harmonica/Harmonica.h"
 
 #include "harmonica/HarmonicaHelper.h"
+#include "render/Canvas.h"
+#include "render/Glyphs.h"
 #include "score/PubUtil.h"
 
 namespace {
@@ -20,6 +22,11 @@ constexpr int CaptionGap = 5;
 constexpr int CaptionRoom = 10;
 
 const QString NoNote = QStringLiteral("0");
+
+constexpr int GridLineColor = HarmonicaColor(225, 225, 225);
+// All text of the diagram.
+const QString DiagramFontName = QStringLiteral("MS Sans Serif");
+constexpr int DiagramFontPoints = 8;
 
 }  // namespace
 
@@ -135,4 +142,55 @@ QString THarmonica::CaptionOf(std::span<const THarmonicaRowStyle> rows, int row)
 int THarmonica::FillOf(std::span<const THarmonicaRowStyle> rows, int row) {
   if (row < 0 || static_cast<std::size_t>(row) >= rows.size()) return White;
   return rows[static_cast<std::size_t>(row)].Fill;
+}
+
+void THarmonica::DrawFrame(TCanvas& canvas, int width, int height) {
+  canvas.SetPen(White, 1);
+  canvas.SetBrush(White, TBrushStyle::Solid);
+  canvas.Rectangle(0, 0, width, height);
+  canvas.SetFont(DiagramFontName, DiagramFontPoints, false, Black);
+  Arrange(width, height);
+  const int gridRight = FLeft + GridWidth() - 1;
+  const int gridBottom = FTop + GridHeight() - 1;
+  for (int i = 0; i <= LastRow() + 1; ++i) {
+    const int y = (FLineWidth + FCellHeight) * i + FTop;
+    FillBlock(canvas, GridLineColor, FLeft, y, gridRight, y + FLineWidth - 1);
+  }
+  for (int j = 0; j <= FHoleCount; ++j) {
+    const int x = (FLineWidth + FCellWidth) * j + FLeft;
+    FillBlock(canvas, GridLineColor, x, FTop, x + FLineWidth - 1, gridBottom);
+  }
+  for (int row = 0; row <= LastRow(); ++row) DrawRowCaption(canvas, row);
+}
+
+void THarmonica::DrawCells(TCanvas& canvas) {
+  for (int row = 0; row <= LastRow(); ++row)
+    for (int hole = 0; hole < FHoleCount; ++hole) DrawCell(canvas, row, hole, CellNormal);
+}
+
+void THarmonica::DrawCell(TCanvas& canvas, int row, int hole, int state) {
+  if (!IsCell(row, hole)) return;
+  const int fill = CellColor(row, state);
+  const QRect cell = CellRect(row, hole);
+  const QString label = Label(row, hole);
+  FillBlock(canvas, fill, cell.left(), cell.top(), cell.right(), cell.bottom());
+  canvas.SetFontColor(CellFontColor(row, state));
+  canvas.SetBrush(fill, TBrushStyle::Solid);
+  if (label == NoNote) return;  // an empty cell keeps only its colour
+  const int dx = (FCellWidth - canvas.TextWidth(label)) / 2;
+  const int dy = (FCellHeight - canvas.TextHeight(label)) / 2;
+  canvas.TextOut(cell.left() + dx, cell.top() + dy, label);
+}
+
+void THarmonica::DrawRowCaption(TCanvas& canvas, int row) {
+  const QString caption = RowCaption(row);
+  if (caption.isEmpty()) return;
+  canvas.SetFontColor(Black);
+  canvas.SetBrush(White, TBrushStyle::Solid);
+  const int y = CellRect(row, FHoleCount - 1).top() + (FCellHeight - canvas.TextHeight(caption)) / 2;
+  canvas.TextOut(CaptionLeft(), y, caption);
+}
+
+void THarmonica::MarkNote(QStringView pitch, TCanvas& canvas, int state) {
+  for (const THarmonicaCell& cell : NoteCells(pitch, GlobalOption.tune)) DrawCell(canvas, cell.Row, cell.Hole, state);
 }

@@ -19,6 +19,8 @@
 #include <span>
 #include <vector>
 
+class TCanvas;
+
 // The texts of one row, one entry per hole (hole 1 at index 0).
 using THolePitchs = QStringList;
 
@@ -90,6 +92,21 @@ class THarmonica {
   // The cell under a point, when it is a cell with a note (not a grid line, not
   // the number row, not an empty "0" cell).
   std::optional<THarmonicaCell> HoleAt(int x, int y) const;
+
+  // ---- drawing the diagram
+
+  // The whole picture's background (white over width x height), the layout for
+  // that size, the grid lines and the row captions.
+  void DrawFrame(TCanvas& canvas, int width, int height);
+  // Every cell in the normal state.
+  void DrawCells(TCanvas& canvas);
+  // One cell in a state (CellNormal, CellPointed, CellSounding): its fill and its label.
+  void DrawCell(TCanvas& canvas, int row, int hole, int state);
+  // A row's caption right of the grid, centred on the row.
+  void DrawRowCaption(TCanvas& canvas, int row);
+  // Draws every cell that plays the note of a pitch text, in the key of the option
+  // `tune`, in the state; nothing for a rest or a note no cell plays.
+  void MarkNote(QStringView pitch, TCanvas& canvas, int state);
 
   // ---- reading the model
 

@@ -1,0 +1,225 @@
+// The harmonica diagram drawn on an image: background, grid lines, captions, the
+// cells in their three states, and the marking of a note's cells.
+#include "harmonica/Harmonica.h"
+#include "harmonica/HarmonicaHelper.h"
+#include "harmonica/ModuleWriter.h"
+#include "render/Canvas.h"
+#include "score/PubUtil.h"
+#include "tests/common/TestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const char* const Chromatic16 = "半音阶-16孔-C调";
+const char* const Blues = "布鲁斯-10孔-C调";
+const char* const AllHarmonicas[] = {Chromatic16, "半音阶-14孔-C调", "半音阶-12孔-C调", Blues, "复音-24孔-C调"};
+
+// The panel at design size.
+constexpr int PanelWidth = 645;
+constexpr int PanelHeight = 233;
+
+std::unique_ptr<THarmonica> Load(const char* name, const QString& view = {}) {
+  QStringList lines;
+  WriteDefaultHarmonicas(lines);
+  const std::optional<int> n = FindHarmonica(lines, QString::fromUtf8(name));
+  return n ? CreateHarmonica(lines, *n, 0, view) : nullptr;
+}
+
+// A stored colour (0x00BBGGRR) as an image pixel.
+QRgb Pixel(int bgr) { return qRgb(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+
+const QRgb GridGrey = qRgb(225, 225, 225);
+const QRgb Black = qRgb(0, 0, 0);
+const QRgb White = qRgb(255, 255, 255);
+const QRgb Orange = qRgb(255, 128, 0);
+
+// Draws on the image through a canvas that is finished when this returns.
+void Paint(QImage& image, const std::function<void(TCanvas&)>& draw) {
+  TCanvas canvas(image);
+  draw(canvas);
+}
+
+// The panel with the frame and every cell in the normal state, as the paint handler draws it.
+QImage PaintedDiagram(THarmonica& harmonica) {
+  QImage image = WhiteImage(PanelWidth, PanelHeight);
+  Paint(image, [&](TCanvas& canvas) {
+    harmonica.DrawFrame(canvas, PanelWidth, PanelHeight);
+    harmonica.DrawCells(canvas);
+  });
+  return image;
+}
+
+// True when the two images differ at most inside the box.
+bool SameOutside(const QImage& a, const QImage& b, const QRect& box) {
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (!box.contains(x, y) && a.pixel(x, y) != b.pixel(x, y)) return false;
+  return true;
+}
+
+// Restores the option `tune` after a test that changes it.
+struct TTuneGuard {
+  int Saved = GlobalOption.tune;
+  ~TTuneGuard() { GlobalOption.tune = Saved; }
+};
+
+}  // namespace
+
+TEST(HarmonicaDiagram, FrameClearsTheSurfaceAndDrawsTheGridLines) {
+  for (const char* name : AllHarmonicas) {
+    const auto harmonica = Load(name);
+    ASSERT_NE(harmonica, nullptr);
+    QImage image(PanelWidth, PanelHeight, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    Paint(image, [&](TCanvas& canvas) { harmonica->DrawFrame(canvas, PanelWidth, PanelHeight); });
+
+    EXPECT_EQ(CountColor(image, qRgb(0, 0, 255)), 0) << name;
+    const QRect grid(harmonica->Left(), harmonica->Top(), harmonica->GridWidth(), harmonica->GridHeight());
+    EXPECT_EQ(ColorBounds(image, GridGrey), grid) << name;
+    // Every grid line, both pixels wide, next to the first row and column of cells;
+    // nothing inside the cells yet.
+    const QRect first = harmonica->CellRect(0, 0);
+    const int g = harmonica->LineWidth();
+    for (int i = 0; i <= harmonica->LastRow() + 1; ++i)
+      for (int k = 0; k < g; ++k) {
+        const QPoint p(first.left(), harmonica->Top() + i * (g + harmonica->CellHeight()) + k);
+        EXPECT_EQ(image.pixel(p) & 0xFFFFFF, GridGrey & 0xFFFFFF) << name << " row line " << i;
+      }
+    for (int j = 0; j <= harmonica->HoleCount(); ++j)
+      for (int k = 0; k < g; ++k) {
+        const QPoint p(harmonica->Left() + j * (g + harmonica->CellWidth()) + k, first.top());
+        EXPECT_EQ(image.pixel(p) & 0xFFFFFF, GridGrey & 0xFFFFFF) << name << " hole line " << j;
+      }
+    EXPECT_EQ(CountColor(image, White, first), first.width() * first.height()) << name;
+  }
+}
+
+TEST(HarmonicaDiagram, CaptionsStandRightOfTheirRows) {
+  for (const char* name : AllHarmonicas) {
+    const auto harmonica = Load(name);
+    ASSERT_NE(harmonica, nullptr);
+    const QImage image = PaintedDiagram(*harmonica);
+    const int gridRight = harmonica->Left() + harmonica->GridWidth();
+    for (int row = 0; row <= harmonica->LastRow(); ++row) {
+      const QRect cell = harmonica->CellRect(row, 0);
+      const QRect band(QPoint(gridRight, cell.top()), QPoint(PanelWidth - 1, cell.bottom()));
+      const std::optional<QRect> ink = ColorBounds(image, Black, band);
+      if (row == harmonica->NumberRow()) {
+        EXPECT_FALSE(ink) << name << " number row";
+        continue;
+      }
+      ASSERT_TRUE(ink) << name << " row " << row;
+      EXPECT_GE(ink->left(), harmonica->CaptionLeft()) << name << " row " << row;
+      EXPECT_LE(ink->left(), harmonica->CaptionLeft() + 3) << name << " row " << row;
+    }
+  }
+}
+
+TEST(HarmonicaDiagram, CellsShowTheirNormalColours) {
+  for (const char* name : AllHarmonicas) {
+    const auto harmonica = Load(name);
+    ASSERT_NE(harmonica, nullptr);
+    const QImage image = PaintedDiagram(*harmonica);
+    for (int row = 0; row <= harmonica->LastRow(); ++row)
+      for (int hole = 0; hole < harmonica->HoleCount(); ++hole) {
+        const QRect cell = harmonica->CellRect(row, hole);
+        const QRgb fill = Pixel(harmonica->CellColor(row, CellNormal));
+        EXPECT_EQ(image.pixel(cell.topLeft()) & 0xFFFFFF, fill & 0xFFFFFF) << name << " " << row << "," << hole;
+        EXPECT_EQ(image.pixel(cell.bottomRight()) & 0xFFFFFF, fill & 0xFFFFFF) << name << " " << row << "," << hole;
+        // Every cell but an empty one carries its label in the row's text colour.
+        const int text = CountColor(image, Pixel(harmonica->CellFontColor(row, CellNormal)), cell);
+        if (harmonica->Label(row, hole) == QStringLiteral("0"))
+          EXPECT_EQ(text, 0) << name << " " << row << "," << hole;
+        else
+          EXPECT_GT(text, 0) << name << " " << row << "," << hole;
+      }
+  }
+}
+
+TEST(HarmonicaDiagram, DrawCellPaintsTheStateColours) {
+  const auto harmonica = Load(Chromatic16);
+  ASSERT_NE(harmonica, nullptr);
+  const QImage painted = PaintedDiagram(*harmonica);
+  const struct {
+    int Row, Hole, State;
+    QRgb Fill, Text;
+  } cases[] = {
+      {0, 0, CellNormal, qRgb(255, 223, 191), Black},
+      {0, 0, CellPointed, qRgb(255, 0, 0), White},
+      {0, 0, CellSounding, Orange, White},
+      {4, 15, CellSounding, Orange, White},
+      {3, 7, CellNormal, qRgb(255, 255, 191), Black},
+      {2, 0, CellPointed, Black, White},  // the number row ignores the state
+      {2, 5, CellSounding, Black, White},
+  };
+  for (const auto& c : cases) {
+    QImage image = painted;
+    Paint(image, [&](TCanvas& canvas) { harmonica->DrawCell(canvas, c.Row, c.Hole, c.State); });
+    const QRect cell = harmonica->CellRect(c.Row, c.Hole);
+    const int fill = CountColor(image, c.Fill, cell);
+    const int text = CountColor(image, c.Text, cell);
+    EXPECT_GT(text, 0) << c.Row << "," << c.Hole << " state " << c.State;
+    EXPECT_EQ(fill + text, cell.width() * cell.height()) << c.Row << "," << c.Hole << " state " << c.State;
+    // Nothing outside the cell changed.
+    EXPECT_TRUE(SameOutside(image, painted, cell)) << c.Row << "," << c.Hole << " state " << c.State;
+  }
+}
+
+TEST(HarmonicaDiagram, AnEmptyCellIsOnlyColoured) {
+  const auto blues = Load(Blues);
+  ASSERT_NE(blues, nullptr);
+  QImage image = PaintedDiagram(*blues);
+  Paint(image, [&](TCanvas& canvas) { blues->DrawCell(canvas, 0, 6, CellPointed); });
+  const QRect cell = blues->CellRect(0, 6);
+  EXPECT_EQ(CountColor(image, qRgb(255, 0, 0), cell), cell.width() * cell.height());
+}
+
+TEST(HarmonicaDiagram, ViewLabelsAreDrawnInTheCells) {
+  const auto plain = Load(Blues);
+  const auto viewed = Load(Blues, QStringLiteral("第2把位"));
+  ASSERT_TRUE(plain && viewed);
+  const QImage plainImage = PaintedDiagram(*plain);
+  const QImage viewedImage = PaintedDiagram(*viewed);
+  const QRect relabelled = plain->CellRect(3, 0);  // "c1" becomes "4"
+  const QRect numbered = plain->CellRect(4, 0);    // the hole number stays
+  EXPECT_NE(plainImage.copy(relabelled), viewedImage.copy(relabelled));
+  EXPECT_EQ(plainImage.copy(numbered), viewedImage.copy(numbered));
+}
+
+TEST(HarmonicaDiagram, MarkNotePaintsTheNotesCellsAndRestoresThem) {
+  TTuneGuard guard;
+  const struct {
+    const char* Harmonica;
+    const char* Pitch;
+    int Tune;
+    std::vector<THarmonicaCell> Cells;
+  } cases[] = {
+      {Chromatic16, "c1", 0, {{1, 3}, {1, 4}, {4, 3}}},
+      {Chromatic16, "c1", 2, {{0, 3}, {0, 4}}},
+      {Blues, "+d1", 0, {{0, 0}}},
+      {Blues, "0", 0, {}},
+      {Blues, "c", 0, {}},
+  };
+  for (const auto& c : cases) {
+    const auto harmonica = Load(c.Harmonica);
+    ASSERT_NE(harmonica, nullptr);
+    GlobalOption.tune = c.Tune;
+    const QImage painted = PaintedDiagram(*harmonica);
+    QImage image = painted;
+    Paint(image, [&](TCanvas& canvas) { harmonica->MarkNote(QString::fromLatin1(c.Pitch), canvas, CellSounding); });
+    int inCells = 0;
+    for (const THarmonicaCell& cell : c.Cells) {
+      const int orange = CountColor(image, Orange, harmonica->CellRect(cell.Row, cell.Hole));
+      EXPECT_GT(orange, 0) << c.Pitch << " " << cell.Row << "," << cell.Hole;
+      inCells += orange;
+    }
+    EXPECT_EQ(CountColor(image, Orange), inCells) << c.Harmonica << " " << c.Pitch << " tune " << c.Tune;
+
+    Paint(image, [&](TCanvas& canvas) { harmonica->MarkNote(QString::fromLatin1(c.Pitch), canvas, CellNormal); });
+    EXPECT_EQ(image, painted) << c.Harmonica << " " << c.Pitch << " tune " << c.Tune;
+  }
+}
