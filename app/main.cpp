@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "harmonica/HarmonicaHelper.h"
 #include "score/PubUtil.h"
 #include "settings/Option.h"
 
@@ -40,9 +41,10 @@ int main(int argc, char** argv) {
   FillSpacingWeights();
   ProgramFolder = FindProgramFolder();
   QDir(ProgramFolder).mkpath(QStringLiteral("storage"));
+  EnsureHarmonicaFile(ProgramFolder);
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QSize screenSize = screen ? screen->size() : QSize(1024, 768);
-  LoadOptions(GlobalOption, ProgramFolder, screenSize, {});
+  LoadOptions(GlobalOption, ProgramFolder, screenSize, GetHarmonicaNames(ReadHarmonicaLines(ProgramFolder)));
 
   std::printf("Quibra Harmonica: the main window is not part of this build yet; options are in %s\n",
               qPrintable(QDir::toNativeSeparators(OptionFilePath(ProgramFolder))));
