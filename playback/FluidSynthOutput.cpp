@@ -1,0 +1,203 @@
+#include "playback/FluidSynthOutput.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QStandardPaths>
+
+#include <fluidsynth.h>
+
+#include <algorithm>
+#include <mutex>
+
+Q_LOGGING_CATEGORY(lcSynth, "quibra.synth", QtWarningMsg)
+
+namespace {
+
+// Audio buffer of the live output: periods of 256 frames (5.8 ms at 44.1 kHz), three of them.
+constexpr int AudioPeriodSize = 256;
+constexpr int AudioPeriods = 3;
+// Audio drivers to try, in order. Debian's FluidSynth has no PipeWire driver; PipeWire
+// desktops serve the PulseAudio protocol through pipewire-pulse.
+const char* const AudioDrivers[] = {"pulseaudio", "alsa", "coreaudio", "wasapi", "dsound"};
+
+// FluidSynth prints its diagnostics unless told otherwise; the program keeps quiet and
+// leaves them to the "quibra.synth" logging category.
+void RouteFluidLog(int level, const char* message, void*) {
+  if (level <= FLUID_ERR)
+    qCInfo(lcSynth, "%s", message);
+  else
+    qCDebug(lcSynth, "%s", message);
+}
+
+void RouteFluidLogOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level)
+      fluid_set_log_function(level, RouteFluidLog, nullptr);
+  });
+}
+
+// Rank of a SoundFont by its file name: MuseScore_General is in tune over the whole
+// harmonica range, FluidR3_GM's harmonica drifts above c4, TimGM6mb's is about 30 cents flat
+// in the middle of the range. A font the user put in module/ under another name comes before
+// the one known to be out of tune.
+int SoundFontRank(const QString& fileName) {
+  const QString name = fileName.toLower();
+  if (name.startsWith(QLatin1String("musescore_general"))) return 0;
+  if (name.startsWith(QLatin1String("fluidr3"))) return 1;
+  if (name.startsWith(QLatin1String("timgm6mb"))) return 3;
+  if (name.startsWith(QLatin1String("default-gm"))) return 4;  // an alias, often of TimGM6mb
+  return 2;
+}
+
+// The .sf2/.sf3 files of one folder, best first.
+QStringList SoundFontsIn(const QString& folder) {
+  QDir dir(folder);
+  if (!dir.exists()) return {};
+  QFileInfoList files =
+      dir.entryInfoList({QStringLiteral("*.sf2"), QStringLiteral("*.sf3")}, QDir::Files | QDir::Readable,
+                        QDir::Name | QDir::IgnoreCase);
+  std::stable_sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) {
+    return SoundFontRank(a.fileName()) < SoundFontRank(b.fileName());
+  });
+  QStringList paths;
+  for (const QFileInfo& f : files) paths << f.absoluteFilePath();
+  return paths;
+}
+
+void DispatchShortMsg(fluid_synth_t* synth, std::uint32_t message) {
+  const int status = static_cast<int>(message & 0xFF);
+  const int data1 = static_cast<int>((message >> 8) & 0x7F);
+  const int data2 = static_cast<int>((message >> 16) & 0x7F);
+  const int channel = status & 0x0F;
+  switch (status & 0xF0) {
+    case 0x80: fluid_synth_noteoff(synth, channel, data1); break;
+    case 0x90:
+      if (data2 == 0)
+        fluid_synth_noteoff(synth, channel, data1);
+      else
+        fluid_synth_noteon(synth, channel, data1, data2);
+      break;
+    case 0xB0: fluid_synth_cc(synth, channel, data1, data2); break;
+    case 0xC0: fluid_synth_program_change(synth, channel, data1); break;
+    case 0xE0: fluid_synth_pitch_bend(synth, channel, data1 | (data2 << 7)); break;
+    default: break;  // aftertouch and system messages are not used
+  }
+}
+
+}  // namespace
+
+QStringList SoundFontCandidates(const QString& programFolder) {
+  QStringList result;
+  if (!programFolder.isEmpty()) result << SoundFontsIn(programFolder + QStringLiteral("/module"));
+
+  // The usual system places: /usr/share/sounds/sf3 and sf2 (Debian), soundfonts folders,
+  // and the same under every generic data folder of this platform.
+  QStringList roots = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+  for (const char* fixed : {"/usr/share", "/usr/local/share"})
+    if (!roots.contains(QLatin1String(fixed))) roots << QLatin1String(fixed);
+  QStringList systemFonts;
+  for (const QString& root : roots)
+    for (const char* sub : {"/sounds/sf3", "/sounds/sf2", "/soundfonts"})
+      systemFonts << SoundFontsIn(root + QLatin1String(sub));
+  std::stable_sort(systemFonts.begin(), systemFonts.end(), [](const QString& a, const QString& b) {
+    return SoundFontRank(QFileInfo(a).fileName()) < SoundFontRank(QFileInfo(b).fileName());
+  });
+  for (const QString& path : systemFonts)
+    if (!result.contains(path)) result << path;
+  return result;
+}
+
+std::unique_ptr<TFluidSynth> CreateProgramSynth(const QString& programFolder) {
+  for (const QString& soundFont : SoundFontCandidates(programFolder))
+    if (auto synth = TFluidSynth::Create(soundFont)) return synth;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- TFluidSynth
+
+std::unique_ptr<TFluidSynth> TFluidSynth::Create(const QString& soundFontPath, QString* error) {
+  RouteFluidLogOnce();
+  std::unique_ptr<TFluidSynth> result(new TFluidSynth);
+  result->FSettings = new_fluid_settings();
+  if (!result->FSettings) {
+    if (error) *error = QStringLiteral("FluidSynth settings could not be created");
+    return nullptr;
+  }
+  fluid_settings_setnum(result->FSettings, "synth.sample-rate", SynthSampleRate);
+  // Load a preset's samples only when a channel selects it: ready in tens of milliseconds
+  // instead of seconds for a full General MIDI font.
+  fluid_settings_setint(result->FSettings, "synth.dynamic-sample-loading", 1);
+  result->FSynth = new_fluid_synth(result->FSettings);
+  if (!result->FSynth) {
+    if (error) *error = QStringLiteral("FluidSynth synthesizer could not be created");
+    return nullptr;
+  }
+  if (soundFontPath.isEmpty() ||
+      fluid_synth_sfload(result->FSynth, QFile::encodeName(soundFontPath).constData(), 1) == FLUID_FAILED) {
+    if (error) *error = QStringLiteral("SoundFont could not be loaded: %1").arg(soundFontPath);
+    return nullptr;
+  }
+  result->FSoundFont = soundFontPath;
+  return result;
+}
+
+TFluidSynth::~TFluidSynth() {
+  if (FSynth) delete_fluid_synth(FSynth);
+  if (FSettings) delete_fluid_settings(FSettings);
+}
+
+void TFluidSynth::ShortMsg(std::uint32_t message) { DispatchShortMsg(FSynth, message); }
+
+void TFluidSynth::WriteFloat(int frames, float* left, float* right) {
+  fluid_synth_write_float(FSynth, frames, left, 0, 1, right, 0, 1);
+}
+
+void TFluidSynth::WriteS16(int frames, std::int16_t* interleavedStereo) {
+  fluid_synth_write_s16(FSynth, frames, interleavedStereo, 0, 2, interleavedStereo, 1, 2);
+}
+
+// ---------------------------------------------------------------- TFluidSynthOutput
+
+std::shared_ptr<TFluidSynthOutput> TFluidSynthOutput::Open(const QString& soundFontPath, QString* error) {
+  auto synth = TFluidSynth::Create(soundFontPath, error);
+  return synth ? Open(std::move(synth), error) : nullptr;
+}
+
+std::shared_ptr<TFluidSynthOutput> TFluidSynthOutput::Open(std::unique_ptr<TFluidSynth> synth, QString* error) {
+  if (!synth) return nullptr;
+  fluid_settings_t* settings = synth->Settings();
+  fluid_settings_setint(settings, "audio.period-size", AudioPeriodSize);
+  fluid_settings_setint(settings, "audio.periods", AudioPeriods);
+  // Otherwise the PulseAudio server picks a buffer near 100 ms.
+  fluid_settings_setint(settings, "audio.pulseaudio.adjust-latency", 0);
+  for (const char* driverName : AudioDrivers) {
+    if (fluid_settings_setstr(settings, "audio.driver", driverName) == FLUID_FAILED) continue;
+    fluid_audio_driver_t* driver = new_fluid_audio_driver(settings, synth->Synth());
+    if (!driver) continue;
+    std::shared_ptr<TFluidSynthOutput> output(new TFluidSynthOutput);
+    output->FSynth = std::move(synth);
+    output->FDriver = driver;
+    output->FDriverName = QLatin1String(driverName);
+    output->FSoundFont = output->FSynth->SoundFont();
+    return output;
+  }
+  if (error) *error = QStringLiteral("no audio output could be opened");
+  return nullptr;
+}
+
+TFluidSynthOutput::~TFluidSynthOutput() { Close(); }
+
+QString TFluidSynthOutput::Description() const {
+  return QStringLiteral("FluidSynth (%1): %2").arg(FDriverName, FSoundFont);
+}
+
+void TFluidSynthOutput::DoShortMsg(std::uint32_t message) { FSynth->ShortMsg(message); }
+
+void TFluidSynthOutput::DoClose() {
+  // The driver pulls audio from the synthesizer, so it goes first.
+  if (FDriver) delete_fluid_audio_driver(FDriver);
+  FDriver = nullptr;
+  FSynth.reset();
+}

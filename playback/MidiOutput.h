@@ -1,0 +1,79 @@
+// The MIDI output interface and the outputs that do not need a synthesizer:
+// the null output (silent) and the recording output (for tests and benchmarks).
+//
+// Every output takes one short message at a time, packed as three bytes in a
+// 32-bit word: the status in the lowest byte, the first data byte in the next,
+// the second data byte in the third. A hardware or virtual MIDI port can be added
+// as one more subclass.
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+class TMidiOutput {
+ public:
+  virtual ~TMidiOutput() = default;
+  TMidiOutput(const TMidiOutput&) = delete;
+  TMidiOutput& operator=(const TMidiOutput&) = delete;
+
+  // Sends one short message; does nothing once the output is closed. Safe from any thread.
+  void ShortMsg(std::uint32_t message);
+  // Releases the device. Every later ShortMsg is a no-op; closing twice is harmless.
+  void Close();
+  bool IsClosed() const;
+  // A short description for diagnostics ("FluidSynth: /usr/share/sounds/sf3/...").
+  virtual QString Description() const = 0;
+  // True when messages make no sound (the null output, or a closed one).
+  virtual bool IsSilent() const { return IsClosed(); }
+
+ protected:
+  TMidiOutput() = default;
+  // Called with the output's lock held, only while the output is open.
+  virtual void DoShortMsg(std::uint32_t message) = 0;
+  virtual void DoClose() {}
+
+ private:
+  mutable std::mutex FLock;
+  bool FClosed = false;
+};
+
+// Silent: every message is dropped. Used when no synthesizer or audio device can be opened,
+// so that practice still runs in time.
+class TNullMidiOutput final : public TMidiOutput {
+ public:
+  QString Description() const override { return QStringLiteral("no device"); }
+  bool IsSilent() const override { return true; }
+
+ protected:
+  void DoShortMsg(std::uint32_t) override {}
+};
+
+using TMidiClock = std::chrono::steady_clock;
+
+struct TRecordedMidiMessage {
+  TMidiClock::time_point Time;
+  std::uint32_t Message = 0;
+  std::uint8_t Status() const { return static_cast<std::uint8_t>(Message & 0xFF); }
+  std::uint8_t Data1() const { return static_cast<std::uint8_t>((Message >> 8) & 0xFF); }
+  std::uint8_t Data2() const { return static_cast<std::uint8_t>((Message >> 16) & 0xFF); }
+};
+
+// Keeps every message with the steady-clock time it arrived.
+class TRecordingMidiOutput final : public TMidiOutput {
+ public:
+  QString Description() const override { return QStringLiteral("recording"); }
+  bool IsSilent() const override { return true; }
+  std::vector<TRecordedMidiMessage> Messages() const;
+  void Clear();
+
+ protected:
+  void DoShortMsg(std::uint32_t message) override;
+
+ private:
+  mutable std::mutex FMessagesLock;
+  std::vector<TRecordedMidiMessage> FMessages;
+};

@@ -1,0 +1,38 @@
+// Helpers for the playback tests: a report receiver and waiting for play threads.
+#pragma once
+
+#include "playback/MidiOutput.h"
+#include "playback/NoteThread.h"
+
+#include <QObject>
+
+#include <vector>
+
+// Records every WM_NOTEDONE it receives, in arrival order.
+class TReportLog : public QObject {
+ public:
+  struct TReport {
+    int PlayId;
+    int LParam;
+    TMidiClock::time_point IdealEnd;
+    TMidiClock::time_point Arrived;
+  };
+  std::vector<TReport> Reports;
+  const TNotifyWnd& Target() const { return FLink.Target(); }
+
+ protected:
+  void customEvent(QEvent* event) override;
+
+ private:
+  TNoteDoneLink FLink{this};
+};
+
+// Processes events until every play thread has ended and the posted reports are delivered.
+// False when that takes longer than `timeoutMs`.
+bool WaitForPlayThreads(int timeoutMs = 10000);
+
+// Milliseconds from a to b as a double.
+double MillisBetween(TMidiClock::time_point a, TMidiClock::time_point b);
+
+// The recorded messages as packed words, for comparing whole sequences.
+std::vector<std::uint32_t> Words(const std::vector<TRecordedMidiMessage>& messages);
