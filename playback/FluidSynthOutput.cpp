@@ -134,8 +134,12 @@ std::unique_ptr<TFluidSynth> TFluidSynth::Create(const QString& soundFontPath, Q
     if (error) *error = QStringLiteral("FluidSynth synthesizer could not be created");
     return nullptr;
   }
+  // Channels get their presets from the program changes the program sends; selecting the
+  // default piano on all sixteen channels here would load its samples (seconds) for nothing.
+  constexpr int KeepChannelPresets = 0;
   if (soundFontPath.isEmpty() ||
-      fluid_synth_sfload(result->FSynth, QFile::encodeName(soundFontPath).constData(), 1) == FLUID_FAILED) {
+      fluid_synth_sfload(result->FSynth, QFile::encodeName(soundFontPath).constData(), KeepChannelPresets) ==
+          FLUID_FAILED) {
     if (error) *error = QStringLiteral("SoundFont could not be loaded: %1").arg(soundFontPath);
     return nullptr;
   }

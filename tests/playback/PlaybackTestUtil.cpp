@@ -1,10 +1,14 @@
 #include "PlaybackTestUtil.h"
 
+#include "playback/FluidSynthOutput.h"
 #include "playback/PlayThread.h"
 
 #include <QCoreApplication>
 
 #include <chrono>
+#include <cmath>
+#include <complex>
+#include <numbers>
 #include <thread>
 
 void TReportLog::customEvent(QEvent* event) {
@@ -33,4 +37,65 @@ std::vector<std::uint32_t> Words(const std::vector<TRecordedMidiMessage>& messag
   std::vector<std::uint32_t> words;
   for (const auto& m : messages) words.push_back(m.Message);
   return words;
+}
+
+double EqualTemperament(double midiNote) { return 440.0 * std::pow(2.0, (midiNote - 69.0) / 12.0); }
+
+double CentsBetween(double expected, double frequency) { return 1200 * std::log2(frequency / expected); }
+
+namespace {
+
+constexpr std::size_t FftSize = 1 << 16;  // bins of 0.67 Hz at 44.1 kHz
+
+void Fft(std::vector<std::complex<double>>& a) {
+  const std::size_t n = a.size();
+  for (std::size_t i = 1, j = 0; i < n; ++i) {
+    std::size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(a[i], a[j]);
+  }
+  for (std::size_t len = 2; len <= n; len <<= 1) {
+    const double angle = -2 * std::numbers::pi / static_cast<double>(len);
+    const std::complex<double> step(std::cos(angle), std::sin(angle));
+    for (std::size_t i = 0; i < n; i += len) {
+      std::complex<double> w(1);
+      for (std::size_t k = 0; k < len / 2; ++k, w *= step) {
+        const auto u = a[i + k];
+        const auto v = a[i + k + len / 2] * w;
+        a[i + k] = u + v;
+        a[i + k + len / 2] = u - v;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<double> PeakInBand(std::span<const float> samples, double expected) {
+  const std::size_t count = std::min(samples.size(), FftSize);
+  if (count < 2) return std::nullopt;
+  double energy = 0;
+  std::vector<std::complex<double>> spectrum(FftSize);
+  for (std::size_t i = 0; i < count; ++i) {
+    const double hann = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * double(i) / double(count - 1));
+    spectrum[i] = samples[i] * hann;
+    energy += double(samples[i]) * samples[i];
+  }
+  constexpr double SilenceRms = 1e-4;
+  if (std::sqrt(energy / double(count)) < SilenceRms) return std::nullopt;
+  Fft(spectrum);
+  const double binHz = double(SynthSampleRate) / FftSize;
+  const int low = int(std::ceil(expected * std::pow(2.0, -0.5 / 12) / binHz));
+  const int high = int(std::floor(expected * std::pow(2.0, 0.5 / 12) / binHz));
+  int best = low;
+  for (int k = low; k <= high; ++k)
+    if (std::abs(spectrum[k]) > std::abs(spectrum[best])) best = k;
+  if (best == low || best == high) return std::nullopt;
+  // Parabola through the log magnitudes of the peak bin and its neighbours.
+  const double a = std::log(std::abs(spectrum[best - 1]));
+  const double b = std::log(std::abs(spectrum[best]));
+  const double c = std::log(std::abs(spectrum[best + 1]));
+  const double offset = 0.5 * (a - c) / (a - 2 * b + c);
+  return (best + offset) * binHz;
 }

@@ -6,6 +6,8 @@
 
 #include <QObject>
 
+#include <optional>
+#include <span>
 #include <vector>
 
 // Records every WM_NOTEDONE it receives, in arrival order.
@@ -36,3 +38,15 @@ double MillisBetween(TMidiClock::time_point a, TMidiClock::time_point b);
 
 // The recorded messages as packed words, for comparing whole sequences.
 std::vector<std::uint32_t> Words(const std::vector<TRecordedMidiMessage>& messages);
+
+// Frequency of a MIDI note in equal temperament (a1 = 440 Hz).
+double EqualTemperament(double midiNote);
+
+// Cents from `expected` to `frequency`.
+double CentsBetween(double expected, double frequency);
+
+// The frequency of the strongest spectral peak inside one semitone around `expected` (a
+// quarter tone either side) in a Hann-windowed, zero-padded spectrum of `samples` (at most
+// 65536 of them, 44.1 kHz), interpolated between bins. Empty when the band's maximum lies
+// on its edge (no peak inside) or the window is silent.
+std::optional<double> PeakInBand(std::span<const float> samples, double expected);

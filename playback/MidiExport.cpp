@@ -1,0 +1,229 @@
+#include "playback/MidiExport.h"
+
+#include "playback/FluidSynthOutput.h"
+#include "playback/MetronomeThread.h"
+#include "playback/MidiUtil.h"
+#include "score/PubUtil.h"
+
+#include <QSaveFile>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+
+namespace {
+
+constexpr int TicksPer32nd = TicksPerQuarter / 8;
+constexpr int ThirtySecondsPerWhole = 32;
+constexpr std::uint8_t ScoreVelocity = 127;
+// Release and reverb after the last event of a WAV.
+constexpr int WavTailMillis = 1000;
+constexpr int WavChunkFrames = 4096;
+constexpr int WavChannels = 2;
+constexpr int WavBitsPerSample = 16;
+
+int EventOrder(std::uint32_t message) {
+  switch (message & 0xF0) {
+    case ProgramChangeStatus: return 0;
+    case NoteOffStatus: return 1;
+    default: return 2;
+  }
+}
+
+int Measure32nds(const TPerformance& p) {
+  return p.BeatUnit > 0 ? p.BeatsInSect * ThirtySecondsPerWhole / p.BeatUnit : 0;
+}
+
+int Score32nds(const TPerformance& p) {
+  int total = 0;
+  for (const QString& token : p.Tokens) {
+    QString pitch, duration;
+    SplitToken(token, pitch, duration);
+    total += DurationTo32nds(duration).value_or(0);
+  }
+  return total;
+}
+
+void AppendBigEndian(QByteArray& bytes, std::uint32_t value, int count) {
+  for (int i = count - 1; i >= 0; --i) bytes.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+void AppendVariableLength(QByteArray& bytes, std::uint64_t value) {
+  std::array<char, 10> groups{};
+  int n = 0;
+  do {
+    groups[n++] = static_cast<char>(value & 0x7F);
+    value >>= 7;
+  } while (value > 0);
+  while (n-- > 0) bytes.append(static_cast<char>(groups[n] | (n > 0 ? 0x80 : 0)));
+}
+
+void AppendLittleEndian(QByteArray& bytes, std::uint32_t value, int count) {
+  for (int i = 0; i < count; ++i) bytes.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+bool Commit(QSaveFile& file, const QString& path, QString* error) {
+  if (!file.commit()) {
+    if (error) *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int PerformanceBeatMillis(const TPerformance& performance) { return BeatMillisFor(performance.BeatSpeed); }
+
+std::int64_t PerformanceEndTick(const TPerformance& performance) {
+  const int measure = Measure32nds(performance);
+  const int total = Score32nds(performance);
+  const int measures = measure > 0 ? (total + measure - 1) / measure : 0;
+  return std::int64_t{measures} * std::max(measure, 0) * TicksPer32nd;
+}
+
+std::vector<TMidiEvent> PerformanceEvents(const TPerformance& p) {
+  std::vector<TMidiEvent> events{
+      {0, PackShortMsg(ProgramChangeStatus + ScoreChannel, static_cast<std::uint8_t>(p.Timbre), 0)},
+      {0, PackShortMsg(ProgramChangeStatus + MetronomeChannel, WoodblockProgram, 0)},
+      {0, PackShortMsg(ProgramChangeStatus + ExplorerChannel, HarmonicaProgram, 0)},
+  };
+  std::int64_t tick = 0;
+  for (const QString& token : p.Tokens) {
+    QString pitch, duration;
+    SplitToken(token, pitch, duration);
+    const std::int64_t length = std::int64_t{DurationTo32nds(duration).value_or(0)} * TicksPer32nd;
+    if (pitch != QLatin1String("0"))
+      if (const auto note = PitchTextToMidi(pitch, p.Tune)) {
+        const auto key = static_cast<std::uint8_t>(*note);
+        events.push_back({tick, PackShortMsg(NoteOnStatus + ScoreChannel, key, ScoreVelocity)});
+        events.push_back({tick + length, PackShortMsg(NoteOffStatus + ScoreChannel, key, ScoreVelocity)});
+      }
+    tick += length;
+  }
+  if (p.Click && p.BeatUnit > 0) {
+    const std::int64_t beatTicks = std::int64_t{TicksPerQuarter} * 4 / p.BeatUnit;
+    // The click's 5 ms on the grid, at least one tick.
+    const std::int64_t clickTicks =
+        std::max<std::int64_t>(1, (std::int64_t{ClickMillis} * TicksPerQuarter * 2 + PerformanceBeatMillis(p)) /
+                                      (2 * PerformanceBeatMillis(p)));
+    const std::int64_t end = PerformanceEndTick(p);
+    for (std::int64_t beat = 0; beat < end; beat += beatTicks) {
+      events.push_back({beat, PackShortMsg(NoteOnStatus + MetronomeChannel, ClickNote, ClickVelocity)});
+      events.push_back({beat + clickTicks, PackShortMsg(NoteOffStatus + MetronomeChannel, ClickNote, ClickVelocity)});
+    }
+  }
+  std::stable_sort(events.begin(), events.end(), [](const TMidiEvent& a, const TMidiEvent& b) {
+    if (a.Tick != b.Tick) return a.Tick < b.Tick;
+    return EventOrder(a.Message) < EventOrder(b.Message);
+  });
+  return events;
+}
+
+QByteArray MidiFileBytes(const TPerformance& p) {
+  QByteArray track;
+  // Tempo: microseconds per quarter, exactly the program's beatMillis.
+  AppendVariableLength(track, 0);
+  track.append("\xFF\x51\x03", 3);
+  AppendBigEndian(track, static_cast<std::uint32_t>(PerformanceBeatMillis(p)) * 1000, 3);
+  // Time signature: numerator, the denominator as a power of two, 24 MIDI clocks per
+  // quarter scaled to the beat, eight 32nds per quarter.
+  int denominatorPower = 0;
+  while ((1 << denominatorPower) < p.BeatUnit) ++denominatorPower;
+  AppendVariableLength(track, 0);
+  track.append("\xFF\x58\x04", 3);
+  track.append(static_cast<char>(p.BeatsInSect));
+  track.append(static_cast<char>(denominatorPower));
+  track.append(static_cast<char>(p.BeatUnit > 0 ? 96 / p.BeatUnit : 24));
+  track.append(static_cast<char>(8));
+  // Key signature: sharps (+) or flats (-), major.
+  AppendVariableLength(track, 0);
+  track.append("\xFF\x59\x02", 3);
+  track.append(static_cast<char>(static_cast<std::int8_t>(p.Tune)));
+  track.append(static_cast<char>(0));
+
+  std::int64_t last = 0;
+  for (const TMidiEvent& e : PerformanceEvents(p)) {
+    AppendVariableLength(track, static_cast<std::uint64_t>(e.Tick - last));
+    last = e.Tick;
+    track.append(static_cast<char>(e.Message & 0xFF));
+    track.append(static_cast<char>((e.Message >> 8) & 0x7F));
+    if ((e.Message & 0xF0) != ProgramChangeStatus) track.append(static_cast<char>((e.Message >> 16) & 0x7F));
+  }
+  AppendVariableLength(track, static_cast<std::uint64_t>(std::max<std::int64_t>(0, PerformanceEndTick(p) - last)));
+  track.append("\xFF\x2F\x00", 3);
+
+  QByteArray file("MThd", 4);
+  AppendBigEndian(file, 6, 4);
+  AppendBigEndian(file, 0, 2);  // format 0: one track
+  AppendBigEndian(file, 1, 2);
+  AppendBigEndian(file, TicksPerQuarter, 2);
+  file.append("MTrk", 4);
+  AppendBigEndian(file, static_cast<std::uint32_t>(track.size()), 4);
+  file.append(track);
+  return file;
+}
+
+bool WriteMidiFile(const TPerformance& performance, const QString& path, QString* error) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) {
+    if (error) *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+    return false;
+  }
+  file.write(MidiFileBytes(performance));
+  return Commit(file, path, error);
+}
+
+bool WriteWavFile(const TPerformance& performance, TFluidSynth& synth, const QString& path, QString* error) {
+  const std::int64_t beatMillis = PerformanceBeatMillis(performance);
+  // Tick to frame on the grid: tick x beatMillis / 480 ms, 44.1 frames per ms, rounded.
+  const auto frameOf = [beatMillis](std::int64_t tick) {
+    const std::int64_t numerator = tick * beatMillis * SynthSampleRate;
+    const std::int64_t denominator = std::int64_t{TicksPerQuarter} * 1000;
+    return (numerator + denominator / 2) / denominator;
+  };
+  const auto events = PerformanceEvents(performance);
+  const std::int64_t endTick = std::max(PerformanceEndTick(performance), events.empty() ? 0 : events.back().Tick);
+  const std::int64_t totalFrames = frameOf(endTick) + std::int64_t{WavTailMillis} * SynthSampleRate / 1000;
+  const std::int64_t dataBytes = totalFrames * WavChannels * (WavBitsPerSample / 8);
+  if (dataBytes > 0xFFFFFFFFLL - 36) {
+    if (error) *error = QStringLiteral("cannot write %1: the performance is too long for a WAV file").arg(path);
+    return false;
+  }
+
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) {
+    if (error) *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+    return false;
+  }
+  QByteArray header("RIFF", 4);
+  AppendLittleEndian(header, static_cast<std::uint32_t>(36 + dataBytes), 4);
+  header.append("WAVEfmt ", 8);
+  AppendLittleEndian(header, 16, 4);  // PCM format chunk
+  AppendLittleEndian(header, 1, 2);
+  AppendLittleEndian(header, WavChannels, 2);
+  AppendLittleEndian(header, SynthSampleRate, 4);
+  AppendLittleEndian(header, SynthSampleRate * WavChannels * WavBitsPerSample / 8, 4);
+  AppendLittleEndian(header, WavChannels * WavBitsPerSample / 8, 2);
+  AppendLittleEndian(header, WavBitsPerSample, 2);
+  header.append("data", 4);
+  AppendLittleEndian(header, static_cast<std::uint32_t>(dataBytes), 4);
+  file.write(header);
+
+  std::vector<std::int16_t> buffer(static_cast<std::size_t>(WavChunkFrames) * WavChannels);
+  std::int64_t rendered = 0;
+  const auto renderUntil = [&](std::int64_t frame) {
+    while (rendered < frame) {
+      const int frames = static_cast<int>(std::min<std::int64_t>(WavChunkFrames, frame - rendered));
+      synth.WriteS16(frames, buffer.data());
+      static_assert(std::endian::native == std::endian::little, "WAV samples are little-endian");
+      file.write(reinterpret_cast<const char*>(buffer.data()), std::int64_t{frames} * WavChannels * 2);
+      rendered += frames;
+    }
+  };
+  for (const TMidiEvent& e : events) {
+    renderUntil(frameOf(e.Tick));
+    synth.ShortMsg(e.Message);
+  }
+  renderUntil(totalFrames);
+  return Commit(file, path, error);
+}
