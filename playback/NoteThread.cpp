@@ -34,36 +34,31 @@ const QString RestPitch = QStringLiteral("0");
 
 }  // namespace
 
+TNoteThread::TNoteThread(TMidiOutHandle midiOut, std::uint8_t channel, std::uint32_t beatMillis,
+                         const QString& pitch, std::uint8_t velocity, TNotifyWnd notifyWnd, int playId, TOnset onset)
+    : FMidiOut(std::move(midiOut)),
+      FChannel(channel),
+      FBeatMillis(beatMillis),
+      FPitch(pitch),
+      FVelocity(velocity),
+      FNotifyWnd(std::move(notifyWnd)),
+      FPlayId(playId),
+      FOnset(onset) {}
+
 void TNoteThread::Create(TMidiOutHandle midiOut, std::uint8_t channel, std::uint32_t beatMillis, int tune,
                          const QString& pitch, const QString& duration, std::uint8_t velocity,
                          TNotifyWnd notifyWnd, int playId, TOnset onset) {
-  TNoteThread thread;
-  thread.FMidiOut = std::move(midiOut);
-  thread.FChannel = channel;
-  thread.FBeatMillis = beatMillis;
+  TNoteThread thread(std::move(midiOut), channel, beatMillis, pitch, velocity, std::move(notifyWnd), playId, onset);
   thread.FTune = tune;
-  thread.FPitch = pitch;
   thread.FDuration = duration;
-  thread.FVelocity = velocity;
-  thread.FNotifyWnd = std::move(notifyWnd);
-  thread.FPlayId = playId;
-  thread.FOnset = onset;
   Start(std::move(thread));
 }
 
 void TNoteThread::CreateLength(TMidiOutHandle midiOut, std::uint8_t channel, std::uint32_t beatMillis,
                                const QString& pitch, double length, std::uint8_t velocity,
                                TNotifyWnd notifyWnd, int playId, TOnset onset) {
-  TNoteThread thread;
-  thread.FMidiOut = std::move(midiOut);
-  thread.FChannel = channel;
-  thread.FBeatMillis = beatMillis;
-  thread.FPitch = pitch;
+  TNoteThread thread(std::move(midiOut), channel, beatMillis, pitch, velocity, std::move(notifyWnd), playId, onset);
   thread.FLength = length;
-  thread.FVelocity = velocity;
-  thread.FNotifyWnd = std::move(notifyWnd);
-  thread.FPlayId = playId;
-  thread.FOnset = onset;
   Start(std::move(thread));
 }
 

@@ -95,7 +95,8 @@ class TNoteThread {
   std::optional<int> MidiNote() const;
 
  private:
-  TNoteThread() = default;
+  TNoteThread(TMidiOutHandle midiOut, std::uint8_t channel, std::uint32_t beatMillis, const QString& pitch,
+              std::uint8_t velocity, TNotifyWnd notifyWnd, int playId, TOnset onset);
   static void Start(TNoteThread thread);
   void Execute(class TPlayStop& stop) const;
 
