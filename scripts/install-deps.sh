@@ -10,6 +10,7 @@ PACKAGES=(
   fonts-wqy-microhei fonts-dejavu-core fonts-freefont-ttf
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  poppler-utils
 )
 
 missing=()

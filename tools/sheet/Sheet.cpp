@@ -1,0 +1,412 @@
+#include "tools/sheet/Sheet.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+
+#include <cmath>
+#include <memory>
+
+#include "render/DrawUtil.h"
+#include "settings/LessonLibrary.h"
+#include "settings/TextFile.h"
+
+namespace {
+
+// The screen the first-start window placement is computed for; the sheet draws no window.
+constexpr QSize DefaultScreen(1024, 768);
+constexpr int MinSectV = 1, MaxSectV = 10;
+constexpr int MinSectH = 1, MaxSectH = 3;
+constexpr double PdfMarginMillimetres = 10;
+constexpr int PdfResolution = 1200;
+
+std::optional<int> ToInt(const QString& text) {
+  bool ok = false;
+  const int value = text.trimmed().toInt(&ok);
+  if (!ok || text.trimmed() != text) return std::nullopt;
+  return value;
+}
+
+QString Quoted(const QString& text) { return QStringLiteral("\"%1\"").arg(text); }
+
+QString IntInRange(const QString& value, int min, int max, std::optional<int>& target, const QString& what) {
+  const auto n = ToInt(value);
+  if (!n || *n < min || *n > max)
+    return QStringLiteral("expected %1 from %2 to %3, got %4").arg(what).arg(min).arg(max).arg(Quoted(value));
+  target = *n;
+  return {};
+}
+
+QString Level(const QString& value, std::optional<int>& target) {
+  return IntInRange(value, 0, MaxRandomLevel, target, QStringLiteral("a level"));
+}
+
+// The length bit of a duration text a lesson may allow.
+std::optional<std::uint32_t> LengthBit(const QString& duration) {
+  static const std::pair<const char*, std::uint32_t> bits[] = {
+      {"2", LengthHalf},          {"4", LengthQuarter},          {"8", LengthEighth},
+      {"16", LengthSixteenth},    {"32", LengthThirtySecond},    {"2.", LengthDottedHalf},
+      {"4.", LengthDottedQuarter}, {"8.", LengthDottedEighth},   {"16.", LengthDottedSixteenth}};
+  for (const auto& [text, bit] : bits)
+    if (duration == QLatin1String(text)) return bit;
+  return std::nullopt;
+}
+
+std::vector<TSheetFlag> MakeFlags() {
+  std::vector<TSheetFlag> flags;
+  const auto add = [&](const char* name, const char* valueName, const char* help,
+                       std::function<QString(TSheetOptions&, const QString&)> apply) {
+    flags.push_back({QString::fromLatin1(name), QString::fromLatin1(valueName), QString::fromLatin1(help), std::move(apply)});
+  };
+  add("--folder", "DIR", "program folder whose storage/option.dat and storage/lesson.dat are read (never written)",
+      [](TSheetOptions& o, const QString& v) -> QString {
+        if (!QFileInfo(v).isDir()) return QStringLiteral("no such folder %1").arg(Quoted(v));
+        o.Folder = v;
+        return {};
+      });
+  add("--lesson", "NAME", "a saved lesson (default: the temporary lesson)",
+      [](TSheetOptions& o, const QString& v) -> QString {
+        if (v.isEmpty()) return QStringLiteral("expected a lesson name");
+        o.Lesson = v;
+        return {};
+      });
+  add("--time", "B/L", "time signature: 2/2 2/4 3/4 4/4 3/8 6/8", [](TSheetOptions& o, const QString& v) -> QString {
+    const QStringList parts = v.split(QLatin1Char('/'));
+    const auto beats = parts.size() == 2 ? ToInt(parts[0]) : std::nullopt;
+    const auto length = parts.size() == 2 ? ToInt(parts[1]) : std::nullopt;
+    if (!beats || !length || !IsLessonTimeSignature(*beats, *length))
+      return QStringLiteral("expected one of 2/2 2/4 3/4 4/4 3/8 6/8, got %1").arg(Quoted(v));
+    o.Time = std::pair{*beats, *length};
+    return {};
+  });
+  add("--range", "P1:P2", "pitch bounds, natural pitch names from C to b4 (e.g. c1:g2)",
+      [](TSheetOptions& o, const QString& v) -> QString {
+        const QStringList parts = v.split(QLatin1Char(':'));
+        if (parts.size() != 2 || !LessonPitchNames().contains(parts[0]) || !LessonPitchNames().contains(parts[1]))
+          return QStringLiteral("expected two pitch names from C to b4 like c1:g2, got %1").arg(Quoted(v));
+        o.Range = std::pair{parts[0], parts[1]};
+        return {};
+      });
+  add("--step", "N", "largest step between neighbouring notes, 1 to 21 staff steps; 0 for no limit",
+      [](TSheetOptions& o, const QString& v) -> QString {
+        std::optional<int> step;
+        if (QString error = IntInRange(v, 0, MaxPitchSpace, step, QStringLiteral("a step")); !error.isEmpty())
+          return error;
+        o.PitchSpace = *step == 0 ? NoPitchSpaceLimit : *step;
+        return {};
+      });
+  add("--rests", "L", "how often a note becomes a rest, 0 (never) to 3",
+      [](TSheetOptions& o, const QString& v) { return Level(v, o.RandomPause); });
+  add("--sharps", "L", "how often a note gets a sharp, 0 to 3",
+      [](TSheetOptions& o, const QString& v) { return Level(v, o.RandomAscend); });
+  add("--flats", "L", "how often a note gets a flat, 0 to 3",
+      [](TSheetOptions& o, const QString& v) { return Level(v, o.RandomDescend); });
+  add("--values", "LIST", "allowed note values, e.g. 2,4,4.,8 (2 4 8 16 32 2. 4. 8. 16.)",
+      [](TSheetOptions& o, const QString& v) -> QString {
+        std::uint32_t types = 0;
+        for (const QString& d : v.split(QLatin1Char(','))) {
+          const auto bit = LengthBit(d);
+          if (!bit) return QStringLiteral("%1 is not a note value a lesson may allow").arg(Quoted(d));
+          types |= *bit;
+        }
+        o.LengthTypes = types;
+        return {};
+      });
+  add("--lines", "N", "score lines, 1 to 10", [](TSheetOptions& o, const QString& v) {
+    return IntInRange(v, MinSectV, MaxSectV, o.SectV, QStringLiteral("a number of lines"));
+  });
+  add("--measures", "N", "measures per line, 1 to 3", [](TSheetOptions& o, const QString& v) {
+    return IntInRange(v, MinSectH, MaxSectH, o.SectH, QStringLiteral("a number of measures"));
+  });
+  add("--key", "K", "key signature: sharps 1 to 7, flats -1 to -7, 0 for C", [](TSheetOptions& o, const QString& v) {
+    return IntInRange(v, MinTune, MaxTune, o.Tune, QStringLiteral("a key"));
+  });
+  add("--notation", "", "numbered notation under the staff", [](TSheetOptions& o, const QString&) {
+    o.Notation = true;
+    return QString();
+  });
+  add("--width", "PX", "page width in pixels (default 1008)", [](TSheetOptions& o, const QString& v) {
+    std::optional<int> width;
+    QString error = IntInRange(v, MinSheetWidth, MaxSheetWidth, width, QStringLiteral("a width"));
+    if (width) o.Width = *width;
+    return error;
+  });
+  add("--seed", "N", "seed of the random score, 0 to 4294967295: the same seed gives the same score",
+      [](TSheetOptions& o, const QString& v) -> QString {
+        bool ok = false;
+        const qulonglong seed = v.toULongLong(&ok);
+        if (!ok || seed > 0xFFFFFFFFull || v.trimmed() != v || v.startsWith(QLatin1Char('+')))
+          return QStringLiteral("expected a seed from 0 to 4294967295, got %1").arg(Quoted(v));
+        o.Seed = static_cast<std::uint32_t>(seed);
+        return {};
+      });
+  add("--tokens", "", "print the score, one measure per line (the default without --png or --pdf)",
+      [](TSheetOptions& o, const QString&) {
+        o.Tokens = true;
+        return QString();
+      });
+  add("--png", "FILE", "write the page as a PNG picture", [](TSheetOptions& o, const QString& v) -> QString {
+    if (v.isEmpty()) return QStringLiteral("expected a file name");
+    o.PngFile = v;
+    return {};
+  });
+  add("--pdf", "FILE", "write the page as a PDF on A4", [](TSheetOptions& o, const QString& v) -> QString {
+    if (v.isEmpty()) return QStringLiteral("expected a file name");
+    o.PdfFile = v;
+    return {};
+  });
+  add("--help", "", "show this help", [](TSheetOptions& o, const QString&) {
+    o.Help = true;
+    return QString();
+  });
+  return flags;
+}
+
+// The layout values and options the drawing reads, for this sheet.
+void ApplySheetLayout(const TSheet& sheet) {
+  FillSpacingWeights();
+  if (ClefGraphic.isNull()) LoadClefGraphic();
+  GlobalOption = sheet.Option;
+  PageWidth = sheet.Width;
+  NotationBandHeight = sheet.Option.showNotation == 1 ? NotationBandPixels : 0;
+  ComputeStaffRows(sheet.Lesson.Pitch1, sheet.Lesson.Pitch2);
+}
+
+}  // namespace
+
+const std::vector<TSheetFlag>& SheetFlags() {
+  static const std::vector<TSheetFlag> flags = MakeFlags();
+  return flags;
+}
+
+QString SheetUsage() {
+  QString text = QStringLiteral(
+      "usage: quibra-sheet [options]\n"
+      "Makes a random practice score from a lesson and prints it or writes it as a picture.\n\n");
+  for (const TSheetFlag& flag : SheetFlags()) {
+    const QString head = flag.ValueName.isEmpty() ? flag.Name : flag.Name + QLatin1Char(' ') + flag.ValueName;
+    text += QStringLiteral("  %1  %2\n").arg(head, -18).arg(flag.Help);
+  }
+  return text;
+}
+
+TParsedSheetArguments ParseSheetArguments(const QStringList& arguments) {
+  TParsedSheetArguments result;
+  for (int i = 0; i < arguments.size(); ++i) {
+    QString name = arguments[i];
+    std::optional<QString> value;
+    if (const auto eq = name.indexOf(QLatin1Char('=')); name.startsWith(QLatin1String("--")) && eq > 0) {
+      value = name.mid(eq + 1);
+      name = name.left(eq);
+    }
+    const auto& flags = SheetFlags();
+    const auto flag = std::find_if(flags.begin(), flags.end(), [&](const TSheetFlag& f) { return f.Name == name; });
+    if (flag == flags.end()) {
+      result.Error = QStringLiteral("unknown argument %1 (see --help)").arg(Quoted(arguments[i]));
+      return result;
+    }
+    if (flag->ValueName.isEmpty()) {
+      if (value) {
+        result.Error = QStringLiteral("%1 takes no value").arg(name);
+        return result;
+      }
+      value = QString();
+    } else if (!value) {
+      if (i + 1 >= arguments.size()) {
+        result.Error = QStringLiteral("%1 needs a value (%2)").arg(name, flag->ValueName);
+        return result;
+      }
+      value = arguments[++i];
+    }
+    if (const QString error = flag->Apply(result.Options, *value); !error.isEmpty()) {
+      result.Error = QStringLiteral("%1: %2").arg(name, error);
+      return result;
+    }
+  }
+  return result;
+}
+
+TPreparedSheet PrepareSheet(const TSheetOptions& options) {
+  TPreparedSheet result;
+  TSheet sheet;
+  SetDefaultOptions(sheet.Option, {}, DefaultScreen);
+
+  TLessonInfo lesson = TemporaryLesson();
+  if (!options.Folder.isEmpty()) {
+    const TTextFile optionFile = ReadTextLines(OptionFilePath(options.Folder));
+    if (optionFile.Exists) {
+      const QStringList bad = ReadOptions(sheet.Option, optionFile.Lines);
+      for (const QString& key : bad)
+        sheet.Warnings << QStringLiteral("option.dat: %1 is missing or unreadable; its default is used").arg(key);
+    }
+    TLessonLibrary library;
+    library.Load(options.Folder, TLessonLibrary::TAccess::ReadOnly);
+    const QString name = options.Lesson.value_or(TemporaryLessonName);
+    const auto saved = library.ReadLesson(name);
+    if (!saved) {
+      result.Error = QStringLiteral("--lesson: no lesson named %1 in %2").arg(Quoted(name), library.Path());
+      return result;
+    }
+    lesson = saved->Lesson;
+  } else if (options.Lesson && *options.Lesson != TemporaryLessonName) {
+    result.Error = QStringLiteral("--lesson: no lesson named %1 without --folder (only the temporary lesson %2)")
+                       .arg(Quoted(*options.Lesson), Quoted(TemporaryLessonName));
+    return result;
+  }
+
+  // The saved lesson is made sound as the program would; repairs are reported, a refusal stops.
+  const TLessonCheck saved = CheckLesson(lesson);
+  if (saved.Refused()) {
+    result.Error = QStringLiteral("the saved lesson cannot be used: %1").arg(saved.Refusal);
+    return result;
+  }
+  sheet.Warnings << saved.Repairs;
+  lesson = *saved.Lesson;
+
+  if (options.Time) std::tie(lesson.BeatsInSect, lesson.OneBeatLength) = *options.Time;
+  if (options.Range) std::tie(lesson.Pitch1, lesson.Pitch2) = *options.Range;
+  if (options.PitchSpace) lesson.PitchSpace = *options.PitchSpace;
+  if (options.RandomPause) lesson.RandomPause = *options.RandomPause;
+  if (options.RandomAscend) lesson.RandomAscend = *options.RandomAscend;
+  if (options.RandomDescend) lesson.RandomDescend = *options.RandomDescend;
+  if (options.LengthTypes) lesson.LengthTypes = *options.LengthTypes;
+
+  // Rules given on the command line must be a lesson the program accepts as it is.
+  const TLessonCheck check = CheckLesson(lesson);
+  if (check.Refused()) {
+    result.Error = QStringLiteral("the lesson rules are refused: %1").arg(check.Refusal);
+    return result;
+  }
+  if (!check.Repairs.isEmpty()) {
+    result.Error = QStringLiteral("the lesson rules need a change the lesson dialog would make: %1")
+                       .arg(check.Repairs.join(QLatin1Char(' ')));
+    return result;
+  }
+  sheet.Lesson = *check.Lesson;
+
+  if (options.SectV) sheet.Option.sectV = *options.SectV;
+  if (options.SectH) sheet.Option.sectH = *options.SectH;
+  if (options.Tune) sheet.Option.tune = *options.Tune;
+  if (options.Notation) sheet.Option.showNotation = 1;
+  sheet.Width = options.Width;
+
+  sheet.Generator.emplace(sheet.Lesson, sheet.Option.sectH * sheet.Option.sectV, sheet.Option.tune, options.Seed);
+  if (!sheet.Generator->GetError().isEmpty()) {
+    result.Error = QStringLiteral("no score could be made: %1").arg(sheet.Generator->GetError());
+    return result;
+  }
+  result.Sheet = std::move(sheet);
+  return result;
+}
+
+void WriteSheetTokens(const TSheet& sheet, QTextStream& out) {
+  const QStringList& notes = sheet.Generator->GetNotes();
+  for (int i = 0; i < notes.size(); ++i) {
+    out << notes[i];
+    const bool last = sheet.Generator->PositionInMeasure(i) == sheet.Generator->NotesInMeasure(i);
+    out << (last || i + 1 == notes.size() ? "\n" : " ");
+  }
+}
+
+QImage RenderSheetImage(const TSheet& sheet) {
+  ApplySheetLayout(sheet);
+  QImage image(PageWidth, GlobalOption.sectV * LineHeight(), QImage::Format_RGB32);
+  image.fill(Qt::white);
+  TCanvas canvas(image);
+  PaintScorePage(canvas, &*sheet.Generator);
+  return image;
+}
+
+QByteArray SheetPng(const TSheet& sheet) {
+  const QImage image = RenderSheetImage(sheet);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+namespace {
+
+void SetUpPdf(QPdfWriter& writer) {
+  writer.setResolution(PdfResolution);
+  writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                   QMarginsF(PdfMarginMillimetres, PdfMarginMillimetres, PdfMarginMillimetres,
+                                             PdfMarginMillimetres),
+                                   QPageLayout::Millimeter));
+  writer.setCreator(QStringLiteral("quibra-sheet"));
+  writer.setTitle(QStringLiteral("Quibra Harmonica"));
+}
+
+// Scale from page pixels to PDF device units, and score lines per A4 page.
+std::pair<double, int> PdfFit(const QPdfWriter& writer) {
+  const QRect paint = writer.pageLayout().paintRectPixels(writer.resolution());
+  const double scale = static_cast<double>(paint.width()) / PageWidth;
+  const int lines = static_cast<int>(std::floor(paint.height() / (LineHeight() * scale)));
+  return {scale, std::max(1, lines)};
+}
+
+}  // namespace
+
+int SheetLinesPerPdfPage(const TSheet& sheet) {
+  ApplySheetLayout(sheet);
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  QPdfWriter writer(&buffer);
+  SetUpPdf(writer);
+  return PdfFit(writer).second;
+}
+
+QByteArray SheetPdf(const TSheet& sheet) {
+  ApplySheetLayout(sheet);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  {
+    QPdfWriter writer(&buffer);
+    SetUpPdf(writer);
+    const auto [scale, linesPerPage] = PdfFit(writer);
+    const int lineHeight = LineHeight();
+    QPainter painter(&writer);
+    for (int first = 0; first < GlobalOption.sectV; first += linesPerPage) {
+      if (first > 0) writer.newPage();
+      const int count = std::min(linesPerPage, GlobalOption.sectV - first);
+      painter.save();
+      painter.scale(scale, scale);
+      painter.translate(0, -first * lineHeight);
+      painter.setClipRect(QRect(0, first * lineHeight, PageWidth, count * lineHeight));
+      {
+        TCanvas canvas(painter);
+        PaintScorePage(canvas, &*sheet.Generator);
+      }
+      painter.restore();
+    }
+  }
+  return bytes;
+}
+
+QString WriteSheetOutputs(const std::vector<TSheetOutput>& outputs) {
+  std::vector<std::unique_ptr<QSaveFile>> files;
+  for (const TSheetOutput& output : outputs) {
+    auto file = std::make_unique<QSaveFile>(output.Path);
+    if (!file->open(QIODevice::WriteOnly) || file->write(output.Bytes) != output.Bytes.size())
+      return QStringLiteral("cannot write %1: %2").arg(Quoted(output.Path), file->errorString());
+    files.push_back(std::move(file));
+  }
+  QStringList written;
+  for (const auto& file : files) {
+    if (!file->commit()) {
+      for (const QString& path : written) QFile::remove(path);
+      return QStringLiteral("cannot write %1: %2").arg(Quoted(file->fileName()), file->errorString());
+    }
+    written << file->fileName();
+  }
+  return {};
+}

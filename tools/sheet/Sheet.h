@@ -1,0 +1,109 @@
+// quibra-sheet: turns a lesson into practice material a learner can print: the score's
+// tokens, a PNG of the page exactly as the score view paints it, and a PDF on A4.
+//
+// The command line is a table of flags (SheetFlags), each filling one field of
+// TSheetOptions; PrepareSheet turns the options into a generated score with the options
+// it is drawn with, and each output has one function that renders it into memory, so
+// that nothing is written unless everything worked.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "score/LessonInfo.h"
+#include "score/NotesGenerator.h"
+#include "settings/Option.h"
+
+inline constexpr int MinSheetWidth = 400;
+inline constexpr int MaxSheetWidth = 10000;
+
+struct TSheetOptions {
+  // Where the options and lessons come from; empty: the first-start defaults.
+  QString Folder;
+  std::optional<QString> Lesson;
+
+  // Overrides of the lesson's rules.
+  std::optional<std::pair<int, int>> Time;  // BeatsInSect, OneBeatLength
+  std::optional<std::pair<QString, QString>> Range;
+  std::optional<int> PitchSpace;
+  std::optional<int> RandomPause, RandomAscend, RandomDescend;
+  std::optional<std::uint32_t> LengthTypes;
+
+  // Overrides of the options the page is drawn with.
+  std::optional<int> SectV, SectH, Tune;
+  bool Notation = false;
+  int Width = 1008;
+  std::optional<std::uint32_t> Seed;
+
+  // Outputs.
+  bool Tokens = false;
+  QString PngFile;
+  QString PdfFile;
+  bool Help = false;
+};
+
+// One command-line flag: "--name VALUE" (or "--name=VALUE"), or a switch when ValueName
+// is empty. Apply checks the value and stores it; it answers why the value is bad, or
+// an empty text.
+struct TSheetFlag {
+  QString Name;
+  QString ValueName;
+  QString Help;
+  std::function<QString(TSheetOptions&, const QString&)> Apply;
+};
+
+const std::vector<TSheetFlag>& SheetFlags();
+QString SheetUsage();
+
+struct TParsedSheetArguments {
+  TSheetOptions Options;
+  QString Error;  // empty when every argument was good
+};
+// Parses the arguments after the program name.
+TParsedSheetArguments ParseSheetArguments(const QStringList& arguments);
+
+// Everything a sheet is made from: the options it is drawn with, the sound lesson and
+// the generated score.
+struct TSheet {
+  TGlobalOption Option;
+  TLessonInfo Lesson;
+  int Width = 1008;
+  QStringList Warnings;  // repairs made to a saved lesson that was damaged
+  std::optional<TNotesGenerator> Generator;
+};
+
+struct TPreparedSheet {
+  std::optional<TSheet> Sheet;
+  QString Error;
+};
+// Reads the folder's options and lessons (never writing there), applies the overrides,
+// checks the lesson like any other and generates the score.
+TPreparedSheet PrepareSheet(const TSheetOptions& options);
+
+// The score, one measure per line, tokens separated by single blanks.
+void WriteSheetTokens(const TSheet& sheet, QTextStream& out);
+// The page as the score view paints it, sectV x LineHeight pixels tall.
+QImage RenderSheetImage(const TSheet& sheet);
+QByteArray SheetPng(const TSheet& sheet);
+// The page as vector graphics on A4, scaled to the printable width, whole score lines per page.
+QByteArray SheetPdf(const TSheet& sheet);
+// Score lines that fit on one A4 page of SheetPdf.
+int SheetLinesPerPdfPage(const TSheet& sheet);
+
+struct TSheetOutput {
+  QString Path;
+  QByteArray Bytes;
+};
+// Writes every file whole or not at all (each through an atomic save); an empty text
+// when all were written, else why not. Files already written by this call are removed
+// again when a later one fails.
+QString WriteSheetOutputs(const std::vector<TSheetOutput>& outputs);

@@ -1,0 +1,55 @@
+// quibra-sheet: a random practice score from a lesson, printed or written as PNG and PDF.
+// Every failure is one line on stderr and exit status 2, with no output file left behind.
+#include <QGuiApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+#include "tools/sheet/Sheet.h"
+
+namespace {
+
+constexpr int ExitBadInput = 2;
+
+// Qt's own debug and warning lines (about the platform, fonts, runtime folders) would
+// mix with the tool's messages: only critical and fatal ones pass.
+void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtCriticalMsg || type == QtFatalMsg) QTextStream(stderr) << message << '\n';
+}
+
+int Fail(const QString& message) {
+  QTextStream(stderr) << "quibra-sheet: " << message << '\n';
+  return ExitBadInput;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qInstallMessageHandler(QuietMessages);
+  QGuiApplication app(argc, argv);
+
+  const TParsedSheetArguments parsed = ParseSheetArguments(QCoreApplication::arguments().mid(1));
+  if (!parsed.Error.isEmpty()) return Fail(parsed.Error);
+  const TSheetOptions& options = parsed.Options;
+  if (options.Help) {
+    QTextStream(stdout) << SheetUsage();
+    return 0;
+  }
+
+  const TPreparedSheet prepared = PrepareSheet(options);
+  if (!prepared.Sheet) return Fail(prepared.Error);
+  const TSheet& sheet = *prepared.Sheet;
+  for (const QString& warning : sheet.Warnings) QTextStream(stderr) << "quibra-sheet: note: " << warning << '\n';
+
+  std::vector<TSheetOutput> files;
+  if (!options.PngFile.isEmpty()) files.push_back({options.PngFile, SheetPng(sheet)});
+  if (!options.PdfFile.isEmpty()) files.push_back({options.PdfFile, SheetPdf(sheet)});
+  if (const QString error = WriteSheetOutputs(files); !error.isEmpty()) return Fail(error);
+
+  if (options.Tokens || files.empty()) {
+    QTextStream out(stdout);
+    WriteSheetTokens(sheet, out);
+  }
+  return 0;
+}
