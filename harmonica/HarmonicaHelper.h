@@ -21,9 +21,9 @@
 
 class THarmonica;
 
-// The largest hole count a block may declare. Real harmonicas have at most 48
-// holes (the longest tremolos); more could not be drawn in the panel, and a larger
-// number from a hand-edited file must not make the program allocate without limit.
+// The largest hole count a block may declare. The default harmonicas have 10 to 24
+// holes; 64 holes of the widest cells still fit a wide screen (about 1700 pixels), and
+// the bound keeps a hand-edited count from making the program allocate without limit.
 inline constexpr int MaxHoleCount = 64;
 
 // The path of harmonica.txt in a program folder.
