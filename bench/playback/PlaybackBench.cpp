@@ -58,10 +58,21 @@ void ChainTiming(benchmark::State& state) {
     StopPlayThreads();
 
     // Note-on errors against the grid, token by token (rests send nothing).
-    std::vector<TMidiClock::time_point> noteOns, clicks;
+    std::vector<TMidiClock::time_point> noteOns, noteOffs, clicks;
     for (const auto& m : recorder->Messages()) {
       if (m.Status() == NoteOnStatus + ScoreChannel) noteOns.push_back(m.Time);
+      if (m.Status() == NoteOffStatus + ScoreChannel) noteOffs.push_back(m.Time);
       if (m.Status() == NoteOnStatus + MetronomeChannel) clicks.push_back(m.Time);
+    }
+    // Where the time goes: a note thread waking late for its note-off, and the round trip
+    // from one note's note-off to the next note-on (report, window, new thread).
+    double wakeMax = 0, tripMax = 0;
+    for (int i = 0, n = 0; i < score.size(); ++i) {
+      if (score[i].startsWith(QLatin1String("0,")) || n >= static_cast<int>(noteOffs.size())) continue;
+      if (i + 1 < score.size()) wakeMax = std::max(wakeMax, Millis(noteOffs[n] - chain.GridOnsets()[i + 1]));
+      if (i + 1 < score.size() && !score[i + 1].startsWith(QLatin1String("0,")) && n + 1 < static_cast<int>(noteOns.size()))
+        tripMax = std::max(tripMax, Millis(noteOns[n + 1] - noteOffs[n]));
+      ++n;
     }
     std::vector<double> errors;
     for (int i = 0, n = 0; i < score.size(); ++i)
@@ -90,6 +101,8 @@ void ChainTiming(benchmark::State& state) {
     state.counters["clicks"] = static_cast<double>(clicks.size());
     state.counters["beats"] = static_cast<double>(beats.size());
     state.counters["click_max_ms"] = clickMax;
+    state.counters["wake_max_ms"] = wakeMax;
+    state.counters["trip_max_ms"] = tripMax;
   }
 }
 BENCHMARK(ChainTiming)
