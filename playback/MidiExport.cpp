@@ -62,8 +62,10 @@ void AppendLittleEndian(QByteArray& bytes, std::uint32_t value, int count) {
   for (int i = 0; i < count; ++i) bytes.append(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
-bool Commit(QSaveFile& file, const QString& path, QString* error) {
-  if (!file.commit()) {
+// Writes the whole file atomically: either all of it is there afterwards or nothing is.
+bool WriteBytes(const QByteArray& bytes, const QString& path, QString* error) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
     if (error) *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
     return false;
   }
@@ -164,16 +166,10 @@ QByteArray MidiFileBytes(const TPerformance& p) {
 }
 
 bool WriteMidiFile(const TPerformance& performance, const QString& path, QString* error) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    if (error) *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-    return false;
-  }
-  file.write(MidiFileBytes(performance));
-  return Commit(file, path, error);
+  return WriteBytes(MidiFileBytes(performance), path, error);
 }
 
-bool WriteWavFile(const TPerformance& performance, TFluidSynth& synth, const QString& path, QString* error) {
+std::optional<QByteArray> WavFileBytes(const TPerformance& performance, TFluidSynth& synth, QString* error) {
   const std::int64_t beatMillis = PerformanceBeatMillis(performance);
   // Tick to frame on the grid: tick x beatMillis / 480 ms, 44.1 frames per ms, rounded.
   const auto frameOf = [beatMillis](std::int64_t tick) {
@@ -184,30 +180,27 @@ bool WriteWavFile(const TPerformance& performance, TFluidSynth& synth, const QSt
   const auto events = PerformanceEvents(performance);
   const std::int64_t endTick = std::max(PerformanceEndTick(performance), events.empty() ? 0 : events.back().Tick);
   const std::int64_t totalFrames = frameOf(endTick) + std::int64_t{WavTailMillis} * SynthSampleRate / 1000;
-  const std::int64_t dataBytes = totalFrames * WavChannels * (WavBitsPerSample / 8);
-  if (dataBytes > 0xFFFFFFFFLL - 36) {
-    if (error) *error = QStringLiteral("cannot write %1: the performance is too long for a WAV file").arg(path);
-    return false;
+  constexpr int FrameBytes = WavChannels * WavBitsPerSample / 8;
+  constexpr std::int64_t HeaderBytes = 44;
+  const std::int64_t dataBytes = totalFrames * FrameBytes;
+  if (dataBytes > 0x7FFFFFFFLL - HeaderBytes) {
+    if (error) *error = QStringLiteral("the performance is too long for a WAV file");
+    return std::nullopt;
   }
 
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    if (error) *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-    return false;
-  }
-  QByteArray header("RIFF", 4);
-  AppendLittleEndian(header, static_cast<std::uint32_t>(36 + dataBytes), 4);
-  header.append("WAVEfmt ", 8);
-  AppendLittleEndian(header, 16, 4);  // PCM format chunk
-  AppendLittleEndian(header, 1, 2);
-  AppendLittleEndian(header, WavChannels, 2);
-  AppendLittleEndian(header, SynthSampleRate, 4);
-  AppendLittleEndian(header, SynthSampleRate * WavChannels * WavBitsPerSample / 8, 4);
-  AppendLittleEndian(header, WavChannels * WavBitsPerSample / 8, 2);
-  AppendLittleEndian(header, WavBitsPerSample, 2);
-  header.append("data", 4);
-  AppendLittleEndian(header, static_cast<std::uint32_t>(dataBytes), 4);
-  file.write(header);
+  QByteArray bytes("RIFF", 4);
+  bytes.reserve(static_cast<qsizetype>(HeaderBytes + dataBytes));
+  AppendLittleEndian(bytes, static_cast<std::uint32_t>(HeaderBytes - 8 + dataBytes), 4);
+  bytes.append("WAVEfmt ", 8);
+  AppendLittleEndian(bytes, 16, 4);  // PCM format chunk
+  AppendLittleEndian(bytes, 1, 2);
+  AppendLittleEndian(bytes, WavChannels, 2);
+  AppendLittleEndian(bytes, SynthSampleRate, 4);
+  AppendLittleEndian(bytes, SynthSampleRate * FrameBytes, 4);
+  AppendLittleEndian(bytes, FrameBytes, 2);
+  AppendLittleEndian(bytes, WavBitsPerSample, 2);
+  bytes.append("data", 4);
+  AppendLittleEndian(bytes, static_cast<std::uint32_t>(dataBytes), 4);
 
   std::vector<std::int16_t> buffer(static_cast<std::size_t>(WavChunkFrames) * WavChannels);
   std::int64_t rendered = 0;
@@ -216,7 +209,7 @@ bool WriteWavFile(const TPerformance& performance, TFluidSynth& synth, const QSt
       const int frames = static_cast<int>(std::min<std::int64_t>(WavChunkFrames, frame - rendered));
       synth.WriteS16(frames, buffer.data());
       static_assert(std::endian::native == std::endian::little, "WAV samples are little-endian");
-      file.write(reinterpret_cast<const char*>(buffer.data()), std::int64_t{frames} * WavChannels * 2);
+      bytes.append(reinterpret_cast<const char*>(buffer.data()), qsizetype{frames} * FrameBytes);
       rendered += frames;
     }
   };
@@ -225,5 +218,14 @@ bool WriteWavFile(const TPerformance& performance, TFluidSynth& synth, const QSt
     synth.ShortMsg(e.Message);
   }
   renderUntil(totalFrames);
-  return Commit(file, path, error);
+  return bytes;
+}
+
+bool WriteWavFile(const TPerformance& performance, TFluidSynth& synth, const QString& path, QString* error) {
+  const auto bytes = WavFileBytes(performance, synth, error);
+  if (!bytes) {
+    if (error) *error = QStringLiteral("cannot write %1: %2").arg(path, *error);
+    return false;
+  }
+  return WriteBytes(*bytes, path, error);
 }

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class TFluidSynth;
@@ -49,7 +50,10 @@ QByteArray MidiFileBytes(const TPerformance& performance);
 
 // Write the file whole or not at all. False (with a one-line reason) when it cannot be written.
 bool WriteMidiFile(const TPerformance& performance, const QString& path, QString* error = nullptr);
-// Renders the performance with `synth` (44.1 kHz, 16-bit stereo), plus a short tail for the
-// last notes' release.
+// The performance rendered offline with `synth` as a WAV file (44.1 kHz, 16-bit stereo),
+// plus a short tail for the last notes' release. Empty (with the reason) when the
+// performance is too long for a WAV file.
+std::optional<QByteArray> WavFileBytes(const TPerformance& performance, TFluidSynth& synth,
+                                       QString* error = nullptr);
 bool WriteWavFile(const TPerformance& performance, TFluidSynth& synth, const QString& path,
                   QString* error = nullptr);

@@ -147,6 +147,30 @@ std::vector<TSheetFlag> MakeFlags() {
         o.Seed = static_cast<std::uint32_t>(seed);
         return {};
       });
+  add("--tempo", "BPM", "quarters per minute: 40 46 52 56 66 69 88 108 132 152 184 208",
+      [](TSheetOptions& o, const QString& v) -> QString {
+        const auto speed = ToInt(v);
+        if (!speed || std::find(std::begin(BeatSpeeds), std::end(BeatSpeeds), *speed) == std::end(BeatSpeeds))
+          return QStringLiteral("expected one of 40 46 52 56 66 69 88 108 132 152 184 208, got %1").arg(Quoted(v));
+        o.BeatSpeed = *speed;
+        return {};
+      });
+  add("--voice", "PROGRAM", "voice of the score: 22 harmonica, 0 piano, 40 violin, 25 guitar",
+      [](TSheetOptions& o, const QString& v) -> QString {
+        const auto program = ToInt(v);
+        if (!program || std::find(std::begin(Timbres), std::end(Timbres), *program) == std::end(Timbres))
+          return QStringLiteral("expected one of 22 0 40 25, got %1").arg(Quoted(v));
+        o.Timbre = *program;
+        return {};
+      });
+  add("--click", "", "the metronome clicks every beat in --midi and --wav", [](TSheetOptions& o, const QString&) {
+    o.Click = true;
+    return QString();
+  });
+  add("--no-click", "", "no metronome in --midi and --wav", [](TSheetOptions& o, const QString&) {
+    o.Click = false;
+    return QString();
+  });
   add("--tokens", "", "print the score, one measure per line (the default without --png or --pdf)",
       [](TSheetOptions& o, const QString&) {
         o.Tokens = true;
@@ -162,6 +186,17 @@ std::vector<TSheetFlag> MakeFlags() {
     o.PdfFile = v;
     return {};
   });
+  add("--midi", "FILE", "write the demonstration as a standard MIDI file", [](TSheetOptions& o, const QString& v) -> QString {
+    if (v.isEmpty()) return QStringLiteral("expected a file name");
+    o.MidiFile = v;
+    return {};
+  });
+  add("--wav", "FILE", "write the demonstration rendered by the synthesizer as a WAV file",
+      [](TSheetOptions& o, const QString& v) -> QString {
+        if (v.isEmpty()) return QStringLiteral("expected a file name");
+        o.WavFile = v;
+        return {};
+      });
   add("--help", "", "show this help", [](TSheetOptions& o, const QString&) {
     o.Help = true;
     return QString();
@@ -295,6 +330,12 @@ TPreparedSheet PrepareSheet(const TSheetOptions& options) {
   if (options.SectH) sheet.Option.sectH = *options.SectH;
   if (options.Tune) sheet.Option.tune = *options.Tune;
   if (options.Notation) sheet.Option.showNotation = 1;
+  if (options.BeatSpeed) {
+    sheet.Option.beatSpeed = *options.BeatSpeed;
+    sheet.Option.beatMillis = BeatMillisFor(*options.BeatSpeed);
+  }
+  if (options.Timbre) sheet.Option.timbre = *options.Timbre;
+  if (options.Click) sheet.Option.metronomeEnable = *options.Click;
   sheet.Width = options.Width;
 
   sheet.Generator.emplace(sheet.Lesson, sheet.Option.sectH * sheet.Option.sectV, sheet.Option.tune, options.Seed);
@@ -313,6 +354,18 @@ void WriteSheetTokens(const TSheet& sheet, QTextStream& out) {
     const bool last = sheet.Generator->PositionInMeasure(i) == sheet.Generator->NotesInMeasure(i);
     out << (last || i + 1 == notes.size() ? "\n" : " ");
   }
+}
+
+TPerformance SheetPerformance(const TSheet& sheet) {
+  TPerformance performance;
+  performance.Tokens = sheet.Generator->GetNotes();
+  performance.BeatsInSect = sheet.Generator->GetBeatsInSect();
+  performance.BeatUnit = sheet.Generator->GetOneBeatLength();
+  performance.Tune = sheet.Option.tune;
+  performance.BeatSpeed = sheet.Option.beatSpeed;
+  performance.Timbre = sheet.Option.timbre;
+  performance.Click = sheet.Option.metronomeEnable;
+  return performance;
 }
 
 QImage RenderSheetImage(const TSheet& sheet) {

@@ -1,5 +1,6 @@
-// quibra-sheet: turns a lesson into practice material a learner can print: the score's
-// tokens, a PNG of the page exactly as the score view paints it, and a PDF on A4.
+// quibra-sheet: turns a lesson into practice material a learner can print and hear: the
+// score's tokens, a PNG of the page exactly as the score view paints it, a PDF on A4, and
+// the demonstration as a standard MIDI file or a WAV file.
 //
 // The command line is a table of flags (SheetFlags), each filling one field of
 // TSheetOptions; PrepareSheet turns the options into a generated score with the options
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "score/LessonInfo.h"
+#include "playback/MidiExport.h"
 #include "score/NotesGenerator.h"
 #include "settings/Option.h"
 
@@ -44,10 +46,17 @@ struct TSheetOptions {
   int Width = 1008;
   std::optional<std::uint32_t> Seed;
 
+  // Overrides of the options the score is played with.
+  std::optional<int> BeatSpeed;  // quarters per minute, one of BeatSpeeds
+  std::optional<int> Timbre;     // program of the score's voice, one of Timbres
+  std::optional<bool> Click;     // the metronome
+
   // Outputs.
   bool Tokens = false;
   QString PngFile;
   QString PdfFile;
+  QString MidiFile;
+  QString WavFile;
   bool Help = false;
 };
 
@@ -98,6 +107,10 @@ QByteArray SheetPng(const TSheet& sheet);
 QByteArray SheetPdf(const TSheet& sheet);
 // Score lines that fit on one A4 page of SheetPdf.
 int SheetLinesPerPdfPage(const TSheet& sheet);
+
+// The score as the program demonstrates it in one run: its tokens under the sheet's key,
+// time signature, tempo, voice and metronome.
+TPerformance SheetPerformance(const TSheet& sheet);
 
 struct TSheetOutput {
   QString Path;

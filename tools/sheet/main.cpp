@@ -1,10 +1,12 @@
-// quibra-sheet: a random practice score from a lesson, printed or written as PNG and PDF.
+// quibra-sheet: a random practice score from a lesson, printed or written as PNG and PDF,
+// and its demonstration as a MIDI or WAV file.
 // Every failure is one line on stderr and exit status 2, with no output file left behind.
 #include <QGuiApplication>
 #include <QTextStream>
 
 #include <cstdio>
 
+#include "playback/FluidSynthOutput.h"
 #include "tools/sheet/Sheet.h"
 
 namespace {
@@ -45,6 +47,16 @@ int main(int argc, char** argv) {
   std::vector<TSheetOutput> files;
   if (!options.PngFile.isEmpty()) files.push_back({options.PngFile, SheetPng(sheet)});
   if (!options.PdfFile.isEmpty()) files.push_back({options.PdfFile, SheetPdf(sheet)});
+  if (!options.MidiFile.isEmpty()) files.push_back({options.MidiFile, MidiFileBytes(SheetPerformance(sheet))});
+  if (!options.WavFile.isEmpty()) {
+    // The synthesizer the program would play on, with the folder's module/ SoundFonts first.
+    const auto synth = CreateProgramSynth(options.Folder);
+    if (!synth) return Fail(QStringLiteral("--wav: no General MIDI SoundFont could be loaded"));
+    QString error;
+    auto wav = WavFileBytes(SheetPerformance(sheet), *synth, &error);
+    if (!wav) return Fail(QStringLiteral("--wav: %1").arg(error));
+    files.push_back({options.WavFile, std::move(*wav)});
+  }
   if (const QString error = WriteSheetOutputs(files); !error.isEmpty()) return Fail(error);
 
   if (options.Tokens || files.empty()) {
