@@ -90,8 +90,12 @@ void ChainTiming(benchmark::State& state) {
     for (const auto& measure : chain.MeasureOnsets())
       for (int b = 0; b < 4; ++b) beats.push_back(measure + b * period);
     double clickMax = 0;
+    std::size_t clickWorst = 0;
     for (std::size_t i = 0; i < std::min(beats.size(), clicks.size()); ++i)
-      clickMax = std::max(clickMax, std::abs(Millis(clicks[i] - beats[i])));
+      if (std::abs(Millis(clicks[i] - beats[i])) > clickMax) {
+        clickMax = std::abs(Millis(clicks[i] - beats[i]));
+        clickWorst = i;
+      }
 
     state.counters["notes"] = static_cast<double>(errors.size());
     state.counters["note_max_ms"] = std::abs(sorted.back());
@@ -101,6 +105,7 @@ void ChainTiming(benchmark::State& state) {
     state.counters["clicks"] = static_cast<double>(clicks.size());
     state.counters["beats"] = static_cast<double>(beats.size());
     state.counters["click_max_ms"] = clickMax;
+    state.counters["click_worst_beat"] = static_cast<double>(clickWorst);
     state.counters["wake_max_ms"] = wakeMax;
     state.counters["trip_max_ms"] = tripMax;
   }
