@@ -100,8 +100,10 @@ void TCanvas::Init() {
 }
 
 void TCanvas::SetPen(int bgr, int width) {
+  width = std::max(width, 1);
+  if (bgr == FPenColor && width == FPenWidth) return;
   FPenColor = bgr;
-  FPenWidth = std::max(width, 1);
+  FPenWidth = width;
   ApplyPen();
 }
 
@@ -122,6 +124,7 @@ void TCanvas::ApplyPen() {
 }
 
 void TCanvas::SetBrush(int bgr, TBrushStyle style) {
+  if (bgr == FBrushColor && style == FBrushStyle) return;
   FBrushColor = bgr;
   FBrushStyle = style;
   ApplyBrush();
@@ -138,20 +141,31 @@ void TCanvas::ApplyBrush() {
     FPainter->setBrush(Qt::NoBrush);
 }
 
-void TCanvas::SetFont(const QString& name, int points, bool bold, int bgr) {
+// The fonts in use, made once: creating a font and measuring it again for every digit
+// of the notation band would cost more than drawing it.
+const TCanvas::TFontEntry& TCanvas::FindFont(const QString& name, int points, bool bold) {
+  thread_local std::vector<std::unique_ptr<TFontEntry>> fonts;
+  for (const auto& f : fonts)
+    if (f->Name == name && f->Points == points && f->Font.bold() == bold) return *f;
   QFont font;
   font.setFamilies({name, FallbackFontFamily});
   font.setPixelSize(std::max(1, static_cast<int>(std::lround(points * LayoutDpi / PointsPerInch))));
   font.setBold(bold);
   font.setStyleStrategy(QFont::NoAntialias);
-  FFont = font;
+  fonts.push_back(std::make_unique<TFontEntry>(TFontEntry{name, points, font, QFontMetrics(font)}));
+  return *fonts.back();
+}
+
+void TCanvas::SetFont(const QString& name, int points, bool bold, int bgr) {
   FFontColor = bgr;
-  FPainter->setFont(FFont);
+  const TFontEntry& entry = FindFont(name, points, bold);
+  if (&entry == FFontEntry) return;
+  FFontEntry = &entry;
+  FPainter->setFont(entry.Font);
 }
 
 void TCanvas::SetFontBold(bool bold) {
-  FFont.setBold(bold);
-  FPainter->setFont(FFont);
+  SetFont(FFontEntry->Name, FFontEntry->Points, bold, FFontColor);
 }
 
 void TCanvas::SetFontColor(int bgr) { FFontColor = bgr; }
@@ -202,6 +216,10 @@ QRectF TCanvas::StrokeBox(int left, int top, int right, int bottom) const {
 void TCanvas::Ellipse(int left, int top, int right, int bottom) {
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
+  if (FHasWorldTransform && FRasterDevice && FBaseTransform.type() <= QTransform::TxTranslate && !PixelExact()) {
+    TurnedEllipse(left, top, right, bottom);
+    return;
+  }
   if (PixelExact()) {
     if (FHasWorldTransform) ++right, ++bottom;
     const std::vector<TSpan> outer = EllipseSpans(left, top, right, bottom);
@@ -222,6 +240,52 @@ void TCanvas::Ellipse(int left, int top, int right, int bottom) {
     return;
   }
   FPainter->drawEllipse(StrokeBox(left, top, right, bottom));
+}
+
+// An ellipse under a turning world transform, pixel by pixel: a pixel belongs to it when
+// its centre, taken back through the transform, lies inside. Worked out from integer
+// offsets to the transform's origin, so the same ellipse paints the same pixels wherever
+// it is placed (a copied sprite of it then equals drawing it in place).
+void TCanvas::TurnedEllipse(int left, int top, int right, int bottom) {
+  const QTransform& m = FWorldTransform;
+  const double det = m.m11() * m.m22() - m.m12() * m.m21();
+  if (det == 0) return;
+  const double half = FPenWidth / 2.0;
+  const double cu = (left + right) / 2.0, cv = (top + bottom) / 2.0;
+  const double outerA = (right - left) / 2.0 + half, outerB = (bottom - top) / 2.0 + half;
+  const double innerA = outerA - FPenWidth, innerB = outerB - FPenWidth;
+  const auto inside = [](double u, double v, double a, double b) {
+    return a > 0 && b > 0 && (u / a) * (u / a) + (v / b) * (v / b) <= 1.0;
+  };
+  // Pixels are addressed relative to the transform's origin, rounded once.
+  const int ox = static_cast<int>(std::lround(m.dx())), oy = static_cast<int>(std::lround(m.dy()));
+  const QRectF local(cu - outerA, cv - outerB, 2 * outerA, 2 * outerB);
+  const QRectF reach = QTransform(m.m11(), m.m12(), m.m21(), m.m22(), 0, 0).mapRect(local);
+  const int x0 = static_cast<int>(std::floor(reach.left())) - 1, x1 = static_cast<int>(std::ceil(reach.right())) + 1;
+  const int y0 = static_cast<int>(std::floor(reach.top())) - 1, y1 = static_cast<int>(std::ceil(reach.bottom())) + 1;
+
+  const QTransform saved = FPainter->transform();
+  FPainter->setTransform(FBaseTransform);
+  for (int y = y0; y <= y1; ++y) {
+    int runStart = 0, runColour = -1;
+    for (int x = x0; x <= x1 + 1; ++x) {
+      int colour = -1;
+      if (x <= x1) {
+        // The inverse of the transform's linear part.
+        const double u = (m.m22() * x - m.m21() * y) / det - cu;
+        const double v = (-m.m12() * x + m.m11() * y) / det - cv;
+        if (inside(u, v, innerA, innerB))
+          colour = FBrushStyle == TBrushStyle::Solid ? FBrushColor : -1;
+        else if (inside(u, v, outerA, outerB))
+          colour = FPenColor;
+      }
+      if (colour == runColour) continue;
+      if (runColour >= 0) FillRow(oy + y, ox + runStart, ox + x - 1, runColour);
+      runStart = x;
+      runColour = colour;
+    }
+  }
+  FPainter->setTransform(saved);
 }
 
 void TCanvas::Rectangle(int left, int top, int right, int bottom) {
@@ -272,7 +336,7 @@ void TCanvas::Arc(int left, int top, int right, int bottom, int startX, int star
 }
 
 void TCanvas::TextOut(int x, int y, const QString& text) {
-  const QFontMetrics metrics(FFont);
+  const QFontMetrics& metrics = FFontEntry->Metrics;
   if (FBrushStyle == TBrushStyle::Solid)
     FPainter->fillRect(QRect(x, y, metrics.horizontalAdvance(text), metrics.height()),
                        BgrToQColor(FBrushColor));
@@ -282,11 +346,11 @@ void TCanvas::TextOut(int x, int y, const QString& text) {
   FPainter->setPen(pen);
 }
 
-int TCanvas::TextWidth(const QString& text) const { return QFontMetrics(FFont).horizontalAdvance(text); }
+int TCanvas::TextWidth(const QString& text) const { return FFontEntry->Metrics.horizontalAdvance(text); }
 
 int TCanvas::TextHeight(const QString& text) const {
   Q_UNUSED(text);
-  return QFontMetrics(FFont).height();
+  return FFontEntry->Metrics.height();
 }
 
 void TCanvas::StretchDraw(int left, int top, int right, int bottom, const QImage& image) {
@@ -300,11 +364,94 @@ void TCanvas::StretchDraw(int left, int top, int right, int bottom, const QImage
 }
 
 void TCanvas::SetWorldTransform(qreal m11, qreal m12, qreal m21, qreal m22, qreal dx, qreal dy) {
-  FPainter->setTransform(QTransform(m11, m12, m21, m22, dx, dy) * FBaseTransform);
+  FWorldTransform = QTransform(m11, m12, m21, m22, dx, dy);
+  FPainter->setTransform(FWorldTransform * FBaseTransform);
   FHasWorldTransform = true;
 }
 
 void TCanvas::ResetTransform() {
+  FWorldTransform.reset();
   FPainter->setTransform(FBaseTransform);
   FHasWorldTransform = false;
+}
+
+bool TCanvas::CanUseSprites() const { return FSpritesEnabled && !FHasWorldTransform && PixelExact(); }
+
+QImage* TCanvas::DirectTarget() const {
+  QPaintDevice* device = FPainter->device();
+  if (!device || device->devType() != QInternal::Image || FPainter->hasClipping() ||
+      FPainter->compositionMode() != QPainter::CompositionMode_SourceOver || FPainter->opacity() != 1.0)
+    return nullptr;
+  auto* image = static_cast<QImage*>(device);
+  const QImage::Format format = image->format();
+  const bool thirtyTwoBit = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+                            format == QImage::Format_ARGB32_Premultiplied;
+  return thirtyTwoBit ? image : nullptr;
+}
+
+void TCanvas::DrawSprite(int x, int y, const TSprite& sprite) {
+  if (sprite.Image.isNull()) return;
+  const QPoint at(x + sprite.Offset.x(), y + sprite.Offset.y());
+  QImage* target = sprite.Binary ? DirectTarget() : nullptr;
+  if (!target) {
+    FPainter->drawImage(at, sprite.Image);
+    return;
+  }
+  // Opaque pixels replace what is there and transparent ones leave it, exactly as the
+  // painter would blend them; copying the runs saves the painter's per-image work.
+  const QPoint origin = FPainter->deviceTransform().map(at);
+  const int width = target->width(), height = target->height();
+  for (const TSprite::TRun& run : sprite.Runs) {
+    const int ty = origin.y() + run.Y;
+    if (ty < 0 || ty >= height) continue;
+    const int from = std::max(0, origin.x() + run.X), to = std::min(width, origin.x() + run.X + run.Length);
+    if (from >= to) continue;
+    const auto* source = reinterpret_cast<const QRgb*>(sprite.Image.constScanLine(run.Y)) + (from - origin.x());
+    auto* line = reinterpret_cast<QRgb*>(target->scanLine(ty));
+    std::copy(source, source + (to - from), line + from);
+  }
+}
+
+TSprite MakeSprite(QSize area, QPoint anchor, const std::function<void(TCanvas&)>& draw) {
+  QImage image(area, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    TCanvas canvas(image);
+    draw(canvas);
+  }
+  int left = area.width(), top = area.height(), right = -1, bottom = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x)
+      if (qAlpha(line[x]) != 0) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  }
+  if (right < 0) return {};
+  const QRect painted(QPoint(left, top), QPoint(right, bottom));
+  TSprite sprite{image.copy(painted), painted.topLeft() - anchor, {}, true};
+  for (int y = 0; y < sprite.Image.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(sprite.Image.constScanLine(y));
+    for (int x = 0; x < sprite.Image.width();) {
+      const int alpha = qAlpha(line[x]);
+      if (alpha != 0 && alpha != 255) sprite.Binary = false;
+      if (alpha != 255) {
+        ++x;
+        continue;
+      }
+      const int start = x;
+      while (x < sprite.Image.width() && qAlpha(line[x]) == 255) ++x;
+      sprite.Runs.push_back({y, start, x - start});
+    }
+  }
+  return sprite;
+}
+
+const TSprite& TSpriteCache::Get(quint64 key, const std::function<TSprite()>& make) {
+  if (const auto found = FSprites.find(key); found != FSprites.end()) return found->second;
+  if (FSprites.size() >= MaxSprites) FSprites.clear();
+  return FSprites.emplace(key, make()).first->second;
 }

@@ -14,6 +14,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPoint>
@@ -22,7 +23,9 @@
 
 #include <initializer_list>
 #include <memory>
+#include <functional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 // Colours as the program stores them: 0x00BBGGRR.
@@ -33,6 +36,36 @@ QColor BgrToQColor(int bgr);
 int QColorToBgr(const QColor& color);
 
 enum class TBrushStyle { Solid, Clear };
+
+// A small picture painted once and then copied wherever it is needed: its pixels are
+// either fully opaque or fully transparent, so copying it paints exactly what drawing
+// its shapes there would paint.
+struct TSprite {
+  QImage Image;   // premultiplied ARGB, cropped to what was painted; null when nothing was
+  QPoint Offset;  // of the image's top-left corner from the anchor it was drawn around
+  // The opaque pixels as runs along the rows, copied straight into an image target.
+  struct TRun {
+    int Y, X, Length;
+  };
+  std::vector<TRun> Runs;
+  bool Binary = true;  // every pixel fully opaque or fully transparent
+};
+
+class TCanvas;
+
+// Paints `draw` around `anchor` into a transparent picture of `area` and crops it.
+TSprite MakeSprite(QSize area, QPoint anchor, const std::function<void(TCanvas&)>& draw);
+
+// Sprites by a key that tells everything their drawing depends on. Bounded: when full it
+// starts afresh.
+class TSpriteCache {
+ public:
+  const TSprite& Get(quint64 key, const std::function<TSprite()>& make);
+
+ private:
+  static constexpr std::size_t MaxSprites = 4096;
+  std::unordered_map<quint64, TSprite> FSprites;
+};
 
 class TCanvas {
  public:
@@ -95,6 +128,14 @@ class TCanvas {
   void ResetTransform();
   bool HasWorldTransform() const { return FHasWorldTransform; }
 
+  // True when sprites can stand in for drawn shapes: a raster device, no scaling or
+  // turning, and caching not switched off.
+  bool CanUseSprites() const;
+  // Draws every shape directly even where a sprite could be copied (for comparisons).
+  void SetSpritesEnabled(bool enabled) { FSpritesEnabled = enabled; }
+  // Copies a sprite with its anchor at (x, y).
+  void DrawSprite(int x, int y, const TSprite& sprite);
+
   QPainter& Painter() { return *FPainter; }
 
  private:
@@ -111,16 +152,28 @@ class TCanvas {
   // The rectangle a stroked Qt shape needs so that its outline stays inside the box.
   QRectF StrokeBox(int left, int top, int right, int bottom) const;
   void FillRow(int y, int x1, int x2, int bgr);
+  void TurnedEllipse(int left, int top, int right, int bottom);
+  // The image painted on when sprites can be copied into its memory directly.
+  QImage* DirectTarget() const;
 
   std::unique_ptr<QPainter> FOwnPainter;
   QPainter* FPainter = nullptr;
   QTransform FBaseTransform;
+  QTransform FWorldTransform;
   bool FHasWorldTransform = false;
   bool FRasterDevice = false;
+  bool FSpritesEnabled = true;
   int FPenColor = ClBlack;
   int FPenWidth = 1;
   int FBrushColor = ClWhite;
   TBrushStyle FBrushStyle = TBrushStyle::Solid;
   int FFontColor = ClBlack;
-  QFont FFont;
+  struct TFontEntry {
+    QString Name;
+    int Points;
+    QFont Font;
+    QFontMetrics Metrics;
+  };
+  static const TFontEntry& FindFont(const QString& name, int points, bool bold);
+  const TFontEntry* FFontEntry = nullptr;
 };

@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 
 int PageWidth = DefaultPageWidth;
 QImage ClefGraphic;
@@ -49,22 +52,48 @@ constexpr int UsualRowsBelow = 7, ExtraRowsBelow = 10;
 // Explorer staff columns: the first drawn note stands at 199.
 constexpr int ExplorerFirstNote = 199;
 
+// Every duration of the grammar; the notation band's sprites are keyed by their index.
+constexpr std::array<QStringView, 10> NotationDurations = {u"1", u"2", u"2.", u"4", u"4.", u"8", u"8.", u"16", u"16.", u"32"};
+
 bool ValidTune(int tune) { return tune >= MinTune && tune <= MaxTune; }
 
 int SectH() { return std::max(1, GlobalOption.sectH); }
 
-double TokenWeight(const QString& token) {
-  QString pitch, duration;
-  if (SplitToken(token, pitch, duration)) return 0;
+// A token's pitch and duration parts as SplitToken gives them (both empty without a
+// comma), as views into the token: the page splits every token on every paint.
+struct TTokenParts {
+  QStringView Pitch, Duration;
+};
+TTokenParts SplitTokenView(QStringView token) {
+  const qsizetype comma = token.indexOf(QLatin1Char(','));
+  if (comma < 0) return {};
+  return {token.left(comma), token.mid(comma + 1)};
+}
+
+double DurationWeight(QStringView duration) {
   const auto length = DurationTo32nds(duration);
   if (!length || *length < 1 || *length >= static_cast<int>(SpacingWeight.size())) return 0;
   return SpacingWeight[static_cast<std::size_t>(*length)];
 }
 
-QString PitchPart(const QString& token) {
-  QString pitch, duration;
-  SplitToken(token, pitch, duration);
-  return pitch;
+// The spacing weight of a token's duration. A full page asks for thirty thousand weights,
+// so the duration texts of the grammar are recognised by their characters; anything else
+// goes through DurationTo32nds.
+double TokenWeight(QStringView token) {
+  const QStringView d = SplitTokenView(token).Duration;
+  const auto at = [&](qsizetype k) { return k < d.size() ? d[k].unicode() : u'\0'; };
+  int length = 0;
+  switch (d.size()) {
+    case 1: length = at(0) == u'1' ? 32 : at(0) == u'2' ? 16 : at(0) == u'4' ? 8 : at(0) == u'8' ? 4 : 0; break;
+    case 2:
+      if (at(1) == u'.') length = at(0) == u'2' ? 24 : at(0) == u'4' ? 12 : at(0) == u'8' ? 6 : 0;
+      else if (at(0) == u'1' && at(1) == u'6') length = 2;
+      else if (at(0) == u'3' && at(1) == u'2') length = 1;
+      break;
+    case 3: length = at(0) == u'1' && at(1) == u'6' && at(2) == u'.' ? 3 : 0; break;
+    default: break;
+  }
+  return length > 0 ? SpacingWeight[static_cast<std::size_t>(length)] : DurationWeight(d);
 }
 
 }  // namespace
@@ -163,13 +192,12 @@ void DrawScoreNote(TCanvas& canvas, int colour, const QStringList& score, int i,
   const TMeasureBounds bounds = GetMeasureBounds(measure);
   const int x = GetNoteX(score, i, position, count, bounds.XStart, bounds.XEnd);
   const QString& token = score[i];
-  QString pitch, duration;
-  SplitToken(token, pitch, duration);
+  const auto [pitch, duration] = SplitTokenView(token);
 
   // An accidental holds to the end of its measure: shown only where the pitch text first occurs.
   bool withAccidental = true;
   for (int j = std::max(0, i - position + 1); j < i; ++j)
-    if (PitchPart(score[j]) == pitch) {
+    if (SplitTokenView(score[j]).Pitch == pitch) {
       withAccidental = false;
       break;
     }
@@ -193,7 +221,9 @@ void DrawKeyLabel(TCanvas& canvas, int x, int baseY) {
   canvas.SetFontBold(false);
 }
 
-void DrawNumberedNote(TCanvas& canvas, int colour, const TNumberedNote& numbered, QStringView d, int x, int y) {
+namespace {
+
+void DrawNumberedNoteShapes(TCanvas& canvas, int colour, const TNumberedNote& numbered, QStringView d, int x, int y) {
   canvas.SetPen(colour, 1);
   canvas.SetFont(NotationFont, DigitPoints, true, colour);
   const QString s = QString::number(numbered.Degree);
@@ -234,6 +264,42 @@ void DrawNumberedNote(TCanvas& canvas, int colour, const TNumberedNote& numbered
   canvas.SetFont(NotationFont, SharpPoints, false, colour);
   canvas.SetBrush(ClWhite, TBrushStyle::Solid);
   if (numbered.Raised == 1) canvas.TextOut(x - hw - 8, top - 3, QStringLiteral("#"));
+}
+
+// A digit with its marks stays within 64 pixels left and 96 right of its x, 96 above the
+// band's bottom and 64 below it, for octave shifts up to 8 either way.
+constexpr int DigitSpriteLeft = 64, DigitSpriteRight = 96, DigitSpriteAbove = 96, DigitSpriteBelow = 64;
+constexpr int MaxSpriteOctaveShift = 8;
+
+std::optional<quint64> NumberedKey(int colour, const TNumberedNote& n, QStringView d) {
+  const auto duration = std::find(NotationDurations.begin(), NotationDurations.end(), d);
+  if (duration == NotationDurations.end() || std::abs(n.OctaveShift) > MaxSpriteOctaveShift || n.Degree < 0 ||
+      n.Degree > 9 || (n.Raised != 0 && n.Raised != 1))
+    return std::nullopt;
+  quint64 key = static_cast<quint32>(colour) & 0xFFFFFFu;
+  key = (key << 5) | static_cast<quint64>(n.OctaveShift + MaxSpriteOctaveShift);
+  key = (key << 4) | static_cast<quint64>(n.Degree);
+  key = (key << 1) | static_cast<quint64>(n.Raised);
+  key = (key << 4) | static_cast<quint64>(duration - NotationDurations.begin());
+  return key;
+}
+
+}  // namespace
+
+void DrawNumberedNote(TCanvas& canvas, int colour, const TNumberedNote& numbered, QStringView d, int x, int y) {
+  const auto key = canvas.CanUseSprites() ? NumberedKey(colour, numbered, d) : std::nullopt;
+  if (!key) {
+    DrawNumberedNoteShapes(canvas, colour, numbered, d, x, y);
+    return;
+  }
+  // Drawn once per kind of digit, then copied (see DrawNoteSymbol).
+  thread_local TSpriteCache cache;
+  const TSprite& sprite = cache.Get(*key, [&] {
+    const QPoint anchor(DigitSpriteLeft, DigitSpriteAbove);
+    return MakeSprite(QSize(DigitSpriteLeft + DigitSpriteRight, DigitSpriteAbove + DigitSpriteBelow), anchor,
+                      [&](TCanvas& c) { DrawNumberedNoteShapes(c, colour, numbered, d, anchor.x(), anchor.y()); });
+  });
+  canvas.DrawSprite(x, y, sprite);
 }
 
 void DrawNumberedDot(TCanvas& canvas, int colour, int x, int topY) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <optional>
 
 #include "score/PubUtil.h"
 
@@ -281,10 +282,11 @@ void DrawKeyFlats(TCanvas& canvas, int count, int x0, int b, int spacing) {
 
 // ---------------------------------------------------------------- note symbol
 
-void DrawNoteSymbol(TCanvas& canvas, int colour, QStringView token, int x, int b, bool withLedgerLines,
-                    bool withAccidental) {
-  TNoteInfo info;
-  if (ParseToken(token, info) != ParseOk) return;
+namespace {
+
+// Draws a parsed token's symbol shape by shape.
+void DrawParsedSymbol(TCanvas& canvas, int colour, const TNoteInfo& info, int x, int b, bool withLedgerLines,
+                      bool withAccidental) {
   const int length = info.Denominator;
   const int flags = length == 8 ? 1 : length == 16 ? 2 : length == 32 ? 3 : 0;
 
@@ -324,4 +326,53 @@ void DrawNoteSymbol(TCanvas& canvas, int colour, QStringView token, int x, int b
     default: break;  // no whole-rest glyph
   }
   if (info.Dotted) DrawRestDot(canvas, x + 15, length == 32 ? b - 42 : b - 30, colour);
+}
+
+// Room round a symbol's anchor in its sprite: every glyph stays within 64 pixels
+// sideways of the head and 64 above or below the head, the staff and its ledger lines.
+constexpr int SpriteMargin = 64;
+// Staff steps a sprite key can hold (the pitches a score uses lie well inside).
+constexpr int SpriteStepBias = 128;
+
+std::optional<quint64> SymbolKey(int colour, const TNoteInfo& info, bool withLedgerLines, bool withAccidental) {
+  if (info.StaffStep <= -SpriteStepBias || info.StaffStep >= SpriteStepBias) return std::nullopt;
+  const int accidental = !withAccidental ? 0
+                         : info.Accidental == AccSharp ? 1
+                         : info.Accidental == AccFlat ? 2
+                         : info.Accidental == AccNatural ? 3
+                                                         : 0;
+  quint64 key = static_cast<quint32>(colour) & 0xFFFFFFu;
+  key = (key << 8) | static_cast<quint64>(info.StaffStep + SpriteStepBias);
+  key = (key << 2) | static_cast<quint64>(accidental);
+  key = (key << 6) | static_cast<quint64>(info.Denominator & 0x3F);
+  key = (key << 1) | (info.Dotted ? 1u : 0u);
+  key = (key << 1) | (info.IsNote ? 1u : 0u);
+  key = (key << 1) | (withLedgerLines ? 1u : 0u);
+  return key;
+}
+
+}  // namespace
+
+void DrawNoteSymbol(TCanvas& canvas, int colour, QStringView token, int x, int b, bool withLedgerLines,
+                    bool withAccidental) {
+  TNoteInfo info;
+  if (ParseToken(token, info) != ParseOk) return;
+  const auto key = canvas.CanUseSprites() ? SymbolKey(colour, info, withLedgerLines, withAccidental) : std::nullopt;
+  if (!key) {
+    DrawParsedSymbol(canvas, colour, info, x, b, withLedgerLines, withAccidental);
+    return;
+  }
+  // A page repaint draws up to a thousand symbols, most of them alike: each distinct one
+  // is drawn once and then copied.
+  thread_local TSpriteCache cache;
+  const TSprite& sprite = cache.Get(*key, [&] {
+    const int head = info.IsNote ? StaffStepY(0, info.StaffStep) : 0;
+    const int top = std::min(head, StaffStepY(0, FirstLedgerAbove)) - SpriteMargin;
+    const int bottom = std::max(head, StaffStepY(0, FirstLedgerBelow)) + SpriteMargin;
+    const QPoint anchor(SpriteMargin, -top);
+    return MakeSprite(QSize(2 * SpriteMargin, bottom - top), anchor, [&](TCanvas& c) {
+      DrawParsedSymbol(c, colour, info, anchor.x(), anchor.y(), withLedgerLines, withAccidental);
+    });
+  });
+  canvas.DrawSprite(x, b, sprite);
 }

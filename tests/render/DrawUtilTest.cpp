@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include <cmath>
 #include <set>
 
 #include "render/DrawUtil.h"
@@ -85,6 +86,28 @@ TEST_F(TLayoutTest, NotesAreSpacedByTheSquareRootOfTheirLength) {
     for (int i = 0; i < c.Measure.size(); ++i)
       xs.push_back(GetNoteX(c.Measure, i, i + 1, static_cast<int>(c.Measure.size()), m.XStart, m.XEnd));
     EXPECT_EQ(xs, c.Xs);
+  }
+}
+
+TEST_F(TLayoutTest, EveryDurationWeighsTheSquareRootOfItsLength) {
+  // One measure of every duration text (and texts that are none, which weigh nothing).
+  const QStringList measure = {"c1,1",  "c1,2",  "c1,2.", "c1,4", "c1,4.", "c1,8", "c1,8.", "c1,16",
+                               "c1,16.", "c1,32", "c1,32.", "c1,3", "c1",    "0,04",  "c1,4"};
+  std::vector<double> weights;
+  for (const QString& token : measure) {
+    QString pitch, duration;
+    const bool noComma = SplitToken(token, pitch, duration);
+    const auto length = noComma ? std::nullopt : DurationTo32nds(duration);
+    weights.push_back(length ? std::sqrt(static_cast<double>(*length)) : 0.0);
+  }
+  double total = 0;
+  for (const double w : weights) total += w;
+  double before = 0;
+  for (int i = 0; i < measure.size(); ++i) {
+    SCOPED_TRACE(measure[i].toStdString());
+    const int expected = 185 + 36 + static_cast<int>(std::nearbyint(209 * before / total));
+    EXPECT_EQ(GetNoteX(measure, i, i + 1, static_cast<int>(measure.size()), 185, 442), expected);
+    before += weights[static_cast<std::size_t>(i)];
   }
 }
 
@@ -285,6 +308,22 @@ TEST_F(TLayoutTest, NumberedNotationShowsOctaveDotsAndSharps) {
     const bool sharp = ColorBounds(image, RedPixel, QRect(X0 - g.HalfWidth - 12, g.Top - 3, g.HalfWidth + 2, 20)).has_value();
     EXPECT_EQ(sharp, c.Note.Raised == 1);
   }
+}
+
+TEST_F(TLayoutTest, CopiedDigitsPaintExactlyWhatDrawingThemPaints) {
+  const auto paint = [](bool sprites) {
+    QImage image = WhiteImage(300, 200);
+    TCanvas canvas(image);
+    canvas.SetSpritesEnabled(sprites);
+    int x = 10;
+    for (const char* d : {"1", "2", "2.", "4", "4.", "8", "8.", "16", "16.", "32", "64"})
+      for (const TNumberedNote n : {TNumberedNote{0, 5, 0}, TNumberedNote{-2, 7, 1}, TNumberedNote{3, 1, 0}}) {
+        DrawNumberedNote(canvas, Red, n, QString::fromLatin1(d), x % 290, 60 + (x / 290) * 60);
+        x += 9;
+      }
+    return image;
+  };
+  EXPECT_EQ(paint(true), paint(false));
 }
 
 TEST_F(TLayoutTest, RestShowsZeroInTheBand) {

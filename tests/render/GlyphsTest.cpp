@@ -256,6 +256,29 @@ TEST(Glyphs, DrawingASymbolAgainInBlackLeavesNoHighlight) {
   }
 }
 
+TEST(Glyphs, CopiedSymbolsPaintExactlyWhatDrawingThemPaints) {
+  // Symbols are drawn once and copied from then on; anywhere on the page, even cut by its
+  // edges and over other drawing, the copy must equal the drawing.
+  const char* tokens[] = {"c1,4", "+a,8.", "-b1,2", ".f2,16", "a2,32", "g,32", "c3,1", "e1,2.", "0,2",
+                          "0,4",  "0,8.",  "0,16",  "0,32",   "+c4,8", "-C2,16", "d1,32", "b4,16."};
+  const QPoint places[] = {{100, 150}, {357, 211}, {3, 40}, {216, 298}, {118, 5}};
+  for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+    const auto paint = [&](bool sprites) {
+      QImage image = WhiteImage(W, H).convertToFormat(format);
+      TCanvas canvas(image);
+      canvas.SetSpritesEnabled(sprites);
+      canvas.SetPen(0x00FF00, 3);
+      canvas.Line(0, 150, W, 150);
+      for (const char* token : tokens)
+        for (const QPoint& p : places)
+          for (const int colour : {ClBlack, Red, ClBlack})
+            DrawNoteSymbol(canvas, colour, QString::fromLatin1(token), p.x(), p.y(), true, true);
+      return image;
+    };
+    EXPECT_EQ(paint(true), paint(false));
+  }
+}
+
 TEST(Glyphs, TokenThatDoesNotParseDrawsNothing) {
   for (const char* token : {"c1", "", "c1,x", "c1,3", "cx,4", "0,32."}) {
     SCOPED_TRACE(token);
