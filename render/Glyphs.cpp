@@ -328,9 +328,11 @@ void DrawParsedSymbol(TCanvas& canvas, int colour, const TNoteInfo& info, int x,
   if (info.Dotted) DrawRestDot(canvas, x + 15, length == 32 ? b - 42 : b - 30, colour);
 }
 
-// Room round a symbol's anchor in its sprite: every glyph stays within 64 pixels
-// sideways of the head and 64 above or below the head, the staff and its ledger lines.
-constexpr int SpriteMargin = 64;
+// Room round a symbol's anchor in its sprite: every glyph stays within 24 pixels sideways
+// of the head (accidental, flags, dot) and 48 above or below the head (stems with three
+// flags), the staff and its ledger lines; a little more is kept.
+constexpr int SpriteSideMargin = 32;
+constexpr int SpriteEndMargin = 56;
 // Staff steps a sprite key can hold (the pitches a score uses lie well inside).
 constexpr int SpriteStepBias = 128;
 
@@ -367,10 +369,10 @@ void DrawNoteSymbol(TCanvas& canvas, int colour, QStringView token, int x, int b
   thread_local TSpriteCache cache;
   const TSprite& sprite = cache.Get(*key, [&] {
     const int head = info.IsNote ? StaffStepY(0, info.StaffStep) : 0;
-    const int top = std::min(head, StaffStepY(0, FirstLedgerAbove)) - SpriteMargin;
-    const int bottom = std::max(head, StaffStepY(0, FirstLedgerBelow)) + SpriteMargin;
-    const QPoint anchor(SpriteMargin, -top);
-    return MakeSprite(QSize(2 * SpriteMargin, bottom - top), anchor, [&](TCanvas& c) {
+    const int top = std::min(head, StaffStepY(0, FirstLedgerAbove)) - SpriteEndMargin;
+    const int bottom = std::max(head, StaffStepY(0, FirstLedgerBelow)) + SpriteEndMargin;
+    const QPoint anchor(SpriteSideMargin, -top);
+    return MakeSprite(QSize(2 * SpriteSideMargin, bottom - top), anchor, [&](TCanvas& c) {
       DrawParsedSymbol(c, colour, info, anchor.x(), anchor.y(), withLedgerLines, withAccidental);
     });
   });

@@ -260,7 +260,7 @@ TEST(Glyphs, CopiedSymbolsPaintExactlyWhatDrawingThemPaints) {
   // Symbols are drawn once and copied from then on; anywhere on the page, even cut by its
   // edges and over other drawing, the copy must equal the drawing.
   const char* tokens[] = {"c1,4", "+a,8.", "-b1,2", ".f2,16", "a2,32", "g,32", "c3,1", "e1,2.", "0,2",
-                          "0,4",  "0,8.",  "0,16",  "0,32",   "+c4,8", "-C2,16", "d1,32", "b4,16."};
+                          "0,4",  "0,8.",  "0,16",  "0,32",   "+c4,8", "-C2,16", "d1,32", "b4,16.", "+b1,32", ".a1,32"};
   const QPoint places[] = {{100, 150}, {357, 211}, {3, 40}, {216, 298}, {118, 5}};
   for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
     const auto paint = [&](bool sprites) {
