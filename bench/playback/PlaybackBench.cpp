@@ -100,6 +100,7 @@ void ChainTiming(benchmark::State& state) {
     state.counters["notes"] = static_cast<double>(errors.size());
     state.counters["note_max_ms"] = std::abs(sorted.back());
     state.counters["note_p99_ms"] = std::abs(p99);
+    state.counters["note_p50_ms"] = std::abs(sorted[sorted.size() / 2]);
     state.counters["last_note_ms"] = errors.back();
     state.counters["first10_max_ms"] = firstTen;
     state.counters["clicks"] = static_cast<double>(clicks.size());
