@@ -21,9 +21,9 @@
 #include <QString>
 #include <QTransform>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
-#include <functional>
 #include <span>
 #include <unordered_map>
 #include <vector>
