@@ -22,16 +22,19 @@ TEST(MetronomeThread, PeriodIsFourBeatsMillisDividedByTheBeatUnit) {
 }
 
 // Checks the clicks of a run: note 70 on `channel` at `velocity`, on/off pairs, every note
-// lasting at least 5 ms, click k no sooner than start + k x period.
+// lasting at least 5 ms (but the last one when a stop may have cut it short), click k no
+// sooner than start + k x period.
 void ExpectClicks(const std::vector<TRecordedMidiMessage>& messages, std::size_t clicks, std::uint8_t channel,
-                  std::uint8_t velocity, TMidiClock::time_point start, int periodMs) {
+                  std::uint8_t velocity, TMidiClock::time_point start, int periodMs, bool stopped = false) {
   ASSERT_EQ(messages.size(), 2 * clicks);
   for (std::size_t k = 0; k < clicks; ++k) {
     const auto& on = messages[2 * k];
     const auto& off = messages[2 * k + 1];
     EXPECT_EQ(on.Message, (0x90u + channel) | (70u << 8) | (std::uint32_t(velocity) << 16)) << "click " << k;
     EXPECT_EQ(off.Message, (0x80u + channel) | (70u << 8) | (std::uint32_t(velocity) << 16)) << "click " << k;
-    EXPECT_GE(MillisBetween(on.Time, off.Time), 5.0) << "click " << k;
+    if (!stopped || k + 1 < clicks) {
+      EXPECT_GE(MillisBetween(on.Time, off.Time), 5.0) << "click " << k;
+    }
     EXPECT_GE(on.Time, start + std::chrono::milliseconds(k * periodMs)) << "click " << k;
   }
 }
@@ -71,7 +74,7 @@ TEST(MetronomeThread, CountZeroClicksUntilStoppedThenNoMore) {
   ASSERT_GE(messages.size(), 10u);
   // Every click that began also ended, and nothing followed the stop.
   ASSERT_EQ(messages.size() % 2, 0u);
-  ExpectClicks(messages, messages.size() / 2, 1, 99, start, 10);
+  ExpectClicks(messages, messages.size() / 2, 1, 99, start, 10, /*stopped=*/true);
   std::this_thread::sleep_for(30ms);
   EXPECT_EQ(recorder->Messages().size(), messages.size());
 }
