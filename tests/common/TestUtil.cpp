@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStringEncoder>
 
 TTempProgramFolder::TTempProgramFolder() {
@@ -65,4 +66,13 @@ QByteArray Gb18030(const QString& text) {
 
 QString FixturePath(const QString& name) {
   return QDir(QStringLiteral(QH_FIXTURES_DIR)).filePath(name);
+}
+
+TProcessRun RunProgram(const QString& program, const QStringList& arguments, int timeoutMs) {
+  QProcess process;
+  process.start(program, arguments);
+  const bool finished = process.waitForFinished(timeoutMs);
+  if (!finished) process.kill();
+  return {finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+          QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
 }

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -32,3 +33,11 @@ QImage WhiteImage(int width, int height);
 QByteArray Gb18030(const QString& text);
 // Path of a file in tests/fixtures.
 QString FixturePath(const QString& name);
+
+// What a program run printed and how it ended (Status -1 when it crashed or hung).
+struct TProcessRun {
+  int Status = -1;
+  QString Out, Err;
+};
+// Runs a program to its end (at most `timeoutMs`), capturing its output.
+TProcessRun RunProgram(const QString& program, const QStringList& arguments, int timeoutMs = 120000);

@@ -66,18 +66,7 @@ TEST(SheetSound, PerformanceTakesTheScoreAndThePlayingOptions) {
 
 // ---------------------------------------------------------------- the executable
 
-struct TRun {
-  int Status = -1;
-  QString Out, Err;
-};
-
-TRun RunSheet(const QStringList& arguments) {
-  QProcess process;
-  process.start(QStringLiteral(QH_SHEET_EXE), arguments);
-  process.waitForFinished(120000);
-  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-          QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
-}
+TProcessRun RunSheet(const QStringList& arguments) { return RunProgram(QStringLiteral(QH_SHEET_EXE), arguments); }
 
 TEST(SheetSoundProgram, BadInputIsOneLineOnStderrAndStatusTwoWithNoFile) {
   TTempProgramFolder folder;
@@ -91,7 +80,7 @@ TEST(SheetSoundProgram, BadInputIsOneLineOnStderrAndStatusTwoWithNoFile) {
   };
   for (const QStringList& arguments : cases) {
     SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
-    const TRun run = RunSheet(arguments);
+    const TProcessRun run = RunSheet(arguments);
     EXPECT_EQ(run.Status, 2);
     EXPECT_TRUE(run.Out.isEmpty());
     EXPECT_EQ(run.Err.count(QLatin1Char('\n')), 1) << run.Err.toStdString();
@@ -110,7 +99,7 @@ TEST(SheetSoundProgram, MidiFileHoldsThePrintedScore) {
   TTempProgramFolder folder;
   const QString midi = folder.File("score.mid");
   const QStringList common{"--seed", "21", "--key", "-2", "--time", "3/4", "--lines", "2", "--tempo", "152", "--voice", "0"};
-  const TRun run = RunSheet(common + QStringList{"--tokens", "--click", "--midi", midi});
+  const TProcessRun run = RunSheet(common + QStringList{"--tokens", "--click", "--midi", midi});
   ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
   const QStringList tokens = PrintedTokens(run.Out);
   ASSERT_FALSE(tokens.isEmpty());
@@ -134,7 +123,7 @@ TEST(SheetSoundProgram, WavSoundsThePrintedNotesInTuneOnTheirBeats) {
   TTempProgramFolder folder;
   const QString wav = folder.File("score.wav");
   // Half notes at 108: 1110 ms each, long enough to measure every pitch.
-  const TRun run = RunSheet({"--seed", "8", "--key", "3", "--values", "2", "--range", "c1:c3", "--lines", "1",
+  const TProcessRun run = RunSheet({"--seed", "8", "--key", "3", "--values", "2", "--range", "c1:c3", "--lines", "1",
                              "--measures", "2", "--tempo", "108", "--no-click", "--tokens", "--wav", wav});
   ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
   const QStringList tokens = PrintedTokens(run.Out);

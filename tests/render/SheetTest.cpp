@@ -262,18 +262,7 @@ TEST_F(SheetTest, OutputsAreWrittenWholeOrNotAtAll) {
 
 // ---------------------------------------------------------------- the executable
 
-struct TRun {
-  int Status = -1;
-  QString Out, Err;
-};
-
-TRun RunSheet(const QStringList& arguments) {
-  QProcess process;
-  process.start(QStringLiteral(QH_SHEET_EXE), arguments);
-  process.waitForFinished(60000);
-  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-          QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
-}
+TProcessRun RunSheet(const QStringList& arguments) { return RunProgram(QStringLiteral(QH_SHEET_EXE), arguments); }
 
 TEST(SheetProgram, BadInputIsOneLineOnStderrAndStatusTwoWithNoFile) {
   TTempProgramFolder folder;
@@ -287,7 +276,7 @@ TEST(SheetProgram, BadInputIsOneLineOnStderrAndStatusTwoWithNoFile) {
   };
   for (const QStringList& arguments : cases) {
     SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
-    const TRun run = RunSheet(arguments);
+    const TProcessRun run = RunSheet(arguments);
     EXPECT_EQ(run.Status, 2);
     EXPECT_TRUE(run.Out.isEmpty());
     EXPECT_EQ(run.Err.count(QLatin1Char('\n')), 1) << run.Err.toStdString();
@@ -300,7 +289,7 @@ TEST(SheetProgram, WritesPngAndPdfAndPrintsTokens) {
   TTempProgramFolder folder;
   const QString png = folder.File(QStringLiteral("page.png"));
   const QString pdf = folder.File(QStringLiteral("page.pdf"));
-  const TRun run = RunSheet({"--seed", "12", "--lines", "3", "--tokens", "--png", png, "--pdf", pdf});
+  const TProcessRun run = RunSheet({"--seed", "12", "--lines", "3", "--tokens", "--png", png, "--pdf", pdf});
   EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
   EXPECT_TRUE(run.Err.isEmpty()) << run.Err.toStdString();
   EXPECT_EQ(run.Out.count(QLatin1Char('\n')), 9);
@@ -309,7 +298,7 @@ TEST(SheetProgram, WritesPngAndPdfAndPrintsTokens) {
   EXPECT_TRUE(folder.ReadBytes(QStringLiteral("page.pdf")).startsWith("%PDF"));
   // Without an output flag the tokens are printed.
   EXPECT_EQ(RunSheet({"--seed", "12", "--lines", "3"}).Out, run.Out);
-  const TRun help = RunSheet({"--help"});
+  const TProcessRun help = RunSheet({"--help"});
   EXPECT_EQ(help.Status, 0);
   EXPECT_TRUE(help.Out.contains(QStringLiteral("--pdf")));
 }
