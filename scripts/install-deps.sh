@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev
   libfluidsynth-dev musescore-general-soundfont-small
   fonts-wqy-microhei fonts-dejavu-core fonts-freefont-ttf
   googletest libgtest-dev libgmock-dev libbenchmark-dev
