@@ -68,28 +68,6 @@ TEST(SheetSound, PerformanceTakesTheScoreAndThePlayingOptions) {
 
 TProcessRun RunSheet(const QStringList& arguments) { return RunProgram(QStringLiteral(QH_SHEET_EXE), arguments); }
 
-TEST(SheetSoundProgram, BadInputIsOneLineOnStderrAndStatusTwoWithNoFile) {
-  TTempProgramFolder folder;
-  const QString midi = folder.File("out.mid");
-  const QString wav = folder.File("out.wav");
-  const std::vector<QStringList> cases = {
-      {"--midi", midi, "--tempo", "90"},
-      {"--midi", midi, "--voice", "41"},
-      {"--midi", midi, "--wav", folder.File("no/such/folder/out.wav")},
-      {"--wav", wav, "--midi", folder.File("no/such/folder/out.mid")},
-  };
-  for (const QStringList& arguments : cases) {
-    SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
-    const TProcessRun run = RunSheet(arguments);
-    EXPECT_EQ(run.Status, 2);
-    EXPECT_TRUE(run.Out.isEmpty());
-    EXPECT_EQ(run.Err.count(QLatin1Char('\n')), 1) << run.Err.toStdString();
-    EXPECT_TRUE(run.Err.startsWith(QStringLiteral("quibra-sheet: "))) << run.Err.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(midi));
-    EXPECT_FALSE(QFileInfo::exists(wav));
-  }
-}
-
 // The tokens quibra-sheet printed, in order.
 QStringList PrintedTokens(const QString& out) {
   return out.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);

@@ -267,12 +267,18 @@ TProcessRun RunSheet(const QStringList& arguments) { return RunProgram(QStringLi
 TEST(SheetProgram, BadInputIsOneLineOnStderrAndStatusTwoWithNoFile) {
   TTempProgramFolder folder;
   const QString png = folder.File(QStringLiteral("out.png"));
+  const QString midi = folder.File(QStringLiteral("out.mid"));
+  const QString wav = folder.File(QStringLiteral("out.wav"));
   const std::vector<QStringList> cases = {
       {"--rests", "4", "--png", png},
       {"--png", png, "--bogus"},
       {"--png", png, "--lesson", "no such lesson"},
       {"--png", png, "--values", "4."},
       {"--png", png, "--pdf", folder.File(QStringLiteral("no/such/folder/out.pdf"))},
+      {"--midi", midi, "--tempo", "90"},
+      {"--midi", midi, "--voice", "41"},
+      {"--png", png, "--midi", midi, "--wav", folder.File(QStringLiteral("no/such/folder/out.wav"))},
+      {"--wav", wav, "--midi", folder.File(QStringLiteral("no/such/folder/out.mid"))},
   };
   for (const QStringList& arguments : cases) {
     SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
@@ -281,7 +287,7 @@ TEST(SheetProgram, BadInputIsOneLineOnStderrAndStatusTwoWithNoFile) {
     EXPECT_TRUE(run.Out.isEmpty());
     EXPECT_EQ(run.Err.count(QLatin1Char('\n')), 1) << run.Err.toStdString();
     EXPECT_TRUE(run.Err.startsWith(QStringLiteral("quibra-sheet: "))) << run.Err.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(png));
+    for (const QString& output : {png, midi, wav}) EXPECT_FALSE(QFileInfo::exists(output)) << output.toStdString();
   }
 }
 
