@@ -1,6 +1,7 @@
 #include "settings/LessonLibrary.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include "score/PubUtil.h"
 #include "settings/TextFile.h"
@@ -281,11 +282,12 @@ void TLessonLibrary::CreateTemporaryLesson() {
 
 TLibraryResult TLessonLibrary::Save() {
   if (IsReadOnly()) return TLibraryResult::ReadOnly;
-  if (FDamagedPending) {
+  // A damaged file that has gone meanwhile (moved away or deleted) has nothing left to save.
+  if (FDamagedPending && QFileInfo::exists(FPath)) {
     FDamagedCopy = CopyDamagedAside(FPath);
     // Without the copy the rewrite would lose what the user had: keep the file as it is.
     if (FDamagedCopy.isEmpty()) return TLibraryResult::WriteFailed;
-    FDamagedPending = false;
   }
+  FDamagedPending = false;
   return WriteTextLines(FPath, FLines) ? TLibraryResult::Done : TLibraryResult::WriteFailed;
 }

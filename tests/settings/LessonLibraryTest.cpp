@@ -328,6 +328,19 @@ TEST(LessonLibrary, DamagedFileIsCopiedAsideOnlyOnce) {
   EXPECT_FALSE(QFile::exists(folder.File(LessonFile + ".damaged.2")));
 }
 
+TEST(LessonLibrary, DamagedFileThatWasMovedAwayDoesNotBlockSaving) {
+  TTempProgramFolder folder;
+  WriteLines(folder, Library({Block(TemporaryLessonName)}) + QStringList{QString()} + Block("A").mid(0, 3));
+  TLessonLibrary library;
+  ASSERT_FALSE(library.Load(folder.Path()).Problems.isEmpty());
+  // The user moves the damaged file away while the program runs: there is nothing to copy.
+  ASSERT_TRUE(QFile::rename(folder.File(LessonFile), folder.File("storage/kept.dat")));
+  EXPECT_EQ(library.AddLesson("B", TemporaryLesson()), TLibraryResult::Done);
+  EXPECT_TRUE(library.DamagedCopy().isEmpty());
+  EXPECT_EQ(FileLines(folder), library.Lines());
+  EXPECT_TRUE(GetLessonNames(FileLines(folder)).contains("B"));
+}
+
 TEST(LessonLibrary, LibraryWithoutTheTemporaryLessonGetsItAppended) {
   for (bool damaged : {false, true}) {
     TTempProgramFolder folder;
