@@ -22,10 +22,8 @@ enum TLessonLine {
   LineLengthTypes,
 };
 
-bool IsEmptyLine(QStringView line) { return line.trimmed().isEmpty(); }
-
-// Codes 0 to 32 are what ValueAfterKey trims away.
-bool IsTrimmedChar(QChar c) { return c.unicode() <= 32; }
+// Blank and control characters only, by the same rule by which values are trimmed.
+bool IsEmptyLine(QStringView line) { return ValueAfterKey(line, {}).isEmpty(); }
 
 }  // namespace
 
@@ -174,8 +172,8 @@ QStringList LessonDamage(const QStringList& lines) {
 }
 
 bool IsValidLessonName(QStringView name) {
-  if (name.isEmpty() || IsTrimmedChar(name.front()) || IsTrimmedChar(name.back())) return false;
-  return !name.contains(u'\r') && !name.contains(u'\n');
+  // Reading trims the name; a line break inside it would split its line.
+  return !name.isEmpty() && ValueAfterKey(name, {}) == name && !name.contains(u'\r') && !name.contains(u'\n');
 }
 
 QString LibraryResultText(TLibraryResult result, const QString& name) {

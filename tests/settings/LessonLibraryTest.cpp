@@ -156,6 +156,19 @@ TEST(LessonLibrary, RefusedChangesLeaveLibraryAndFileAlone) {
   }
 }
 
+TEST(LessonLibrary, OnlyBlanksAndControlCharactersMakeTheEmptyLineBeforeABlock) {
+  // A line of a full-width blank is text the file carries along, not a block's empty line.
+  const QString fullWidthBlank = QString(QChar(0x3000));
+  TTempProgramFolder folder;
+  WriteLines(folder, Library({Block(TemporaryLessonName)}) + QStringList{fullWidthBlank} + Block("A") +
+                         QStringList{" \t"} + Block("B"));
+  TLessonLibrary library;
+  library.Load(folder.Path());
+  EXPECT_EQ(library.DeleteLesson("A"), TLibraryResult::Done);
+  EXPECT_EQ(library.DeleteLesson("B"), TLibraryResult::Done);
+  EXPECT_EQ(FileLines(folder), Library({Block(TemporaryLessonName)}) + QStringList{fullWidthBlank});
+}
+
 TEST(LessonLibrary, NamesAreComparedExactly) {
   QStringList lines = Library({Block("Etude"), Block("etude"), Block("a:b"), Block(QStringLiteral("音阶"))});
   lines[22 + 1] = "LessonName:a:b  ";  // blanks after a name
