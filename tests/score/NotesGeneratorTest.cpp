@@ -159,6 +159,41 @@ TEST(NotesGenerator, StepLimitIsMeasuredAgainstTheLastSoundingNoteAcrossRests) {
   }
 }
 
+TEST(NotesGenerator, MovesKeepTheirDirectionWhileRepeatsAndTurnsAreAcceptedHalfTheTime) {
+  // Three neighbouring candidates c2 d2 e2. From the middle one, after a move, going on
+  // is accepted at once while a turn or a repeat is accepted half the time: 1/2, 1/4, 1/4.
+  // After a repeat there is no direction, so each move is accepted at once: 2/5, 2/5, 1/5.
+  const TNotesGenerator g(4, 4, 2000, "c2", "e2", 9999, {"32"}, 0, 0, 0, 0, FixedSeed);
+  const QStringList& notes = g.GetNotes();
+  ASSERT_EQ(notes.size(), 2000 * 32);
+  const int middle = *DiatonicStep(u"d2");
+  int afterMove = 0, goesOn = 0, turns = 0, repeatsAfterMove = 0;
+  int afterRepeat = 0, repeatsAfterRepeat = 0;
+  for (int i = 2; i < notes.size(); ++i) {
+    const int before = *DiatonicStep(PitchOf(notes[i - 2]));
+    const int previous = *DiatonicStep(PitchOf(notes[i - 1]));
+    if (previous != middle) continue;
+    const int step = *DiatonicStep(PitchOf(notes[i])) - previous;
+    const int direction = previous - before;
+    if (direction == 0) {
+      ++afterRepeat;
+      repeatsAfterRepeat += step == 0;
+    } else {
+      ++afterMove;
+      goesOn += step * direction > 0;
+      turns += step * direction < 0;
+      repeatsAfterMove += step == 0;
+    }
+  }
+  ASSERT_GT(afterMove, 5000);
+  ASSERT_GT(afterRepeat, 1000);
+  constexpr double Tolerance = 0.04;  // several standard deviations at these counts
+  EXPECT_NEAR(double(goesOn) / afterMove, 1.0 / 2, Tolerance);
+  EXPECT_NEAR(double(turns) / afterMove, 1.0 / 4, Tolerance);
+  EXPECT_NEAR(double(repeatsAfterMove) / afterMove, 1.0 / 4, Tolerance);
+  EXPECT_NEAR(double(repeatsAfterRepeat) / afterRepeat, 1.0 / 5, Tolerance);
+}
+
 TEST(NotesGenerator, LevelsZeroGiveNoRestsAndNoSigns) {
   const TNotesGenerator g(4, 4, 30, "C", "b4", 9999, {"8", "16"}, 0, 0, 0, 0, FixedSeed);
   for (const QString& token : g.GetNotes()) {
