@@ -291,6 +291,15 @@ TEST(SheetProgram, BadInputIsOneLineOnStderrAndStatusTwoWithNoFile) {
   }
 }
 
+TEST(SheetProgram, TokensThatCannotBePrintedAreAFailure) {
+  // Standard output closed: the tokens are lost, so the run must not report success.
+  const TProcessRun run = RunProgram(QStringLiteral("/bin/sh"),
+                                     {QStringLiteral("-c"), QStringLiteral("\"$0\" --seed 2 >&-"), QStringLiteral(QH_SHEET_EXE)});
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_EQ(run.Err.count(QLatin1Char('\n')), 1) << run.Err.toStdString();
+  EXPECT_TRUE(run.Err.startsWith(QStringLiteral("quibra-sheet: "))) << run.Err.toStdString();
+}
+
 TEST(SheetProgram, WritesPngAndPdfAndPrintsTokens) {
   TTempProgramFolder folder;
   const QString png = folder.File(QStringLiteral("page.png"));

@@ -62,6 +62,8 @@ int main(int argc, char** argv) {
   if (options.Tokens || files.empty()) {
     QTextStream out(stdout);
     WriteSheetTokens(sheet, out);
+    out.flush();
+    if (out.status() != QTextStream::Ok || std::fflush(stdout) != 0) return Fail(QStringLiteral("cannot write the tokens to standard output"));
   }
   return 0;
 }
