@@ -48,14 +48,10 @@ QString Level(const QString& value, std::optional<int>& target) {
   return IntInRange(value, 0, MaxRandomLevel, target, QStringLiteral("a level"));
 }
 
-// The length bit of a duration text a lesson may allow.
+// The length bit of a duration text a lesson may allow: the one bit whose duration it is.
 std::optional<std::uint32_t> LengthBit(const QString& duration) {
-  static const std::pair<const char*, std::uint32_t> bits[] = {
-      {"2", LengthHalf},          {"4", LengthQuarter},          {"8", LengthEighth},
-      {"16", LengthSixteenth},    {"32", LengthThirtySecond},    {"2.", LengthDottedHalf},
-      {"4.", LengthDottedQuarter}, {"8.", LengthDottedEighth},   {"16.", LengthDottedSixteenth}};
-  for (const auto& [text, bit] : bits)
-    if (duration == QLatin1String(text)) return bit;
+  for (std::uint32_t bit = 1; bit <= LengthValueBits; bit <<= 1)
+    if ((LengthValueBits & bit) && AllowedDurations(bit) == QStringList{duration}) return bit;
   return std::nullopt;
 }
 
