@@ -11,8 +11,10 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <span>
 
 #include "render/DrawUtil.h"
 #include "settings/LessonLibrary.h"
@@ -46,6 +48,27 @@ QString IntInRange(const QString& value, int min, int max, std::optional<int>& t
 
 QString Level(const QString& value, std::optional<int>& target) {
   return IntInRange(value, 0, MaxRandomLevel, target, QStringLiteral("a level"));
+}
+
+// A number that must be one of a fixed list; the message lists them.
+QString OneOf(const QString& value, std::span<const int> allowed, std::optional<int>& target) {
+  const auto n = ToInt(value);
+  if (n && std::find(allowed.begin(), allowed.end(), *n) != allowed.end()) {
+    target = *n;
+    return {};
+  }
+  QStringList names;
+  for (const int a : allowed) names << QString::number(a);
+  return QStringLiteral("expected one of %1, got %2").arg(names.join(QLatin1Char(' ')), Quoted(value));
+}
+
+// The flag of an output file: any name; whether it can be written shows when it is.
+std::function<QString(TSheetOptions&, const QString&)> OutputFile(QString TSheetOptions::*file) {
+  return [file](TSheetOptions& o, const QString& v) -> QString {
+    if (v.isEmpty()) return QStringLiteral("expected a file name");
+    o.*file = v;
+    return {};
+  };
 }
 
 // The length bit of a duration text a lesson may allow: the one bit whose duration it is.
@@ -144,21 +167,9 @@ std::vector<TSheetFlag> MakeFlags() {
         return {};
       });
   add("--tempo", "BPM", "quarters per minute: 40 46 52 56 66 69 88 108 132 152 184 208",
-      [](TSheetOptions& o, const QString& v) -> QString {
-        const auto speed = ToInt(v);
-        if (!speed || std::find(std::begin(BeatSpeeds), std::end(BeatSpeeds), *speed) == std::end(BeatSpeeds))
-          return QStringLiteral("expected one of 40 46 52 56 66 69 88 108 132 152 184 208, got %1").arg(Quoted(v));
-        o.BeatSpeed = *speed;
-        return {};
-      });
+      [](TSheetOptions& o, const QString& v) { return OneOf(v, BeatSpeeds, o.BeatSpeed); });
   add("--voice", "PROGRAM", "voice of the score: 22 harmonica, 0 piano, 40 violin, 25 guitar",
-      [](TSheetOptions& o, const QString& v) -> QString {
-        const auto program = ToInt(v);
-        if (!program || std::find(std::begin(Timbres), std::end(Timbres), *program) == std::end(Timbres))
-          return QStringLiteral("expected one of 22 0 40 25, got %1").arg(Quoted(v));
-        o.Timbre = *program;
-        return {};
-      });
+      [](TSheetOptions& o, const QString& v) { return OneOf(v, Timbres, o.Timbre); });
   add("--click", "", "the metronome clicks every beat in --midi and --wav", [](TSheetOptions& o, const QString&) {
     o.Click = true;
     return QString();
@@ -172,27 +183,11 @@ std::vector<TSheetFlag> MakeFlags() {
         o.Tokens = true;
         return QString();
       });
-  add("--png", "FILE", "write the page as a PNG picture", [](TSheetOptions& o, const QString& v) -> QString {
-    if (v.isEmpty()) return QStringLiteral("expected a file name");
-    o.PngFile = v;
-    return {};
-  });
-  add("--pdf", "FILE", "write the page as a PDF on A4", [](TSheetOptions& o, const QString& v) -> QString {
-    if (v.isEmpty()) return QStringLiteral("expected a file name");
-    o.PdfFile = v;
-    return {};
-  });
-  add("--midi", "FILE", "write the demonstration as a standard MIDI file", [](TSheetOptions& o, const QString& v) -> QString {
-    if (v.isEmpty()) return QStringLiteral("expected a file name");
-    o.MidiFile = v;
-    return {};
-  });
+  add("--png", "FILE", "write the page as a PNG picture", OutputFile(&TSheetOptions::PngFile));
+  add("--pdf", "FILE", "write the page as a PDF on A4", OutputFile(&TSheetOptions::PdfFile));
+  add("--midi", "FILE", "write the demonstration as a standard MIDI file", OutputFile(&TSheetOptions::MidiFile));
   add("--wav", "FILE", "write the demonstration rendered by the synthesizer as a WAV file",
-      [](TSheetOptions& o, const QString& v) -> QString {
-        if (v.isEmpty()) return QStringLiteral("expected a file name");
-        o.WavFile = v;
-        return {};
-      });
+      OutputFile(&TSheetOptions::WavFile));
   add("--help", "", "show this help", [](TSheetOptions& o, const QString&) {
     o.Help = true;
     return QString();
