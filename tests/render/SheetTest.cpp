@@ -84,6 +84,8 @@ TEST_F(SheetTest, BadArgumentsNameTheFlag) {
       {"--key", "1.5"},      {"--width", "100"},     {"--width", "20000"},    {"--seed", "-1"},
       {"--seed", "4294967296"}, {"--step", "22"},    {"--step", " 3"},        {"--lines"},
       {"--notation=1"},      {"--folder", "/no/such/folder"}, {"--png", ""},  {"--lesson", ""},
+      // One file for two outputs.
+      {"--pdf", "out.png", "--png", "out.png"}, {"--wav", "./x", "--midi", "x"},
   };
   for (const QStringList& arguments : cases) {
     SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());

@@ -256,6 +256,20 @@ TParsedSheetArguments ParseSheetArguments(const QStringList& arguments) {
       return result;
     }
   }
+  // Two outputs into one file would leave only the last of them.
+  const TSheetOptions& o = result.Options;
+  const std::pair<const char*, QString> outputs[] = {
+      {"--png", o.PngFile}, {"--pdf", o.PdfFile}, {"--midi", o.MidiFile}, {"--wav", o.WavFile}};
+  for (std::size_t i = 0; i < std::size(outputs); ++i)
+    for (std::size_t j = 0; j < i; ++j) {
+      const auto& [name, path] = outputs[i];
+      if (!path.isEmpty() && !outputs[j].second.isEmpty() &&
+          QFileInfo(path).absoluteFilePath() == QFileInfo(outputs[j].second).absoluteFilePath()) {
+        result.Error = QStringLiteral("%1: %2 is already the %3 file").arg(QLatin1String(name), Quoted(path),
+                                                                        QLatin1String(outputs[j].first));
+        return result;
+      }
+    }
   return result;
 }
 
