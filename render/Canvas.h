@@ -136,8 +136,6 @@ class TCanvas {
   // Copies a sprite with its anchor at (x, y).
   void DrawSprite(int x, int y, const TSprite& sprite);
 
-  QPainter& Painter() { return *FPainter; }
-
  private:
   struct TSpan {
     int Y, Left, Right;  // inclusive pixel columns of one row
