@@ -29,6 +29,8 @@ TEST_F(TLayoutTest, StaffRowsFollowTheLessonRange) {
       {"b2", "c2", 9, 7, 240, 300},  {"b4", "c", 11, 7, 264, 324}, {"e4", "B", 9, 10, 276, 336},
       {"b4", "C", 11, 10, 300, 360}, {"c", "b4", 11, 7, 264, 324}, {"f4", "f4", 11, 7, 264, 324},
       {"B", "B", 9, 10, 276, 336},   {"C2", "e4", 9, 10, 276, 336}, {"e4", "c", 9, 7, 240, 300},
+      // A bound that is no pitch asks for no extra rows; the other bound still counts.
+      {"", "c#", 9, 7, 240, 300},    {"f4", "c#", 11, 7, 264, 324}, {"c#", "C", 9, 10, 276, 336},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Pitch1 << " " << c.Pitch2);
@@ -338,8 +340,7 @@ TEST_F(TLayoutTest, RestShowsZeroInTheBand) {
   const QImage zero = Painted(200, 160, [](TCanvas& c) { DrawNumberedNote(c, Red, TNumberedNote{}, u"8", 100, 120); });
   const QImage one = Painted(200, 160, [](TCanvas& c) { DrawNumberedNote(c, Red, TNumberedNote{0, 1, 0}, u"8", 100, 120); });
   EXPECT_NE(zero, one);
-  EXPECT_EQ(CountColor(image, RedPixel, QRect(0, bandBottom - 60, PageWidth, 60)),
-            CountColor(zero, RedPixel) - 0);
+  EXPECT_EQ(CountColor(image, RedPixel, QRect(0, bandBottom - 60, PageWidth, 60)), CountColor(zero, RedPixel));
 }
 
 // ---------------------------------------------------------------- highlights
