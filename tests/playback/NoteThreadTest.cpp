@@ -101,11 +101,16 @@ TEST(NoteThread, SilenceSendsNothingAndReportsAfterItsLength) {
   TNoteThread::CreateLength(recorder, 0, 100, "0", 0.25, 127, log.Target(), 12);  // 100 ms
   ASSERT_TRUE(WaitForPlayThreads());
   EXPECT_TRUE(recorder->Messages().empty());
+  // Each thread counts from its own start, so a thread started late under load may report
+  // after the other one: find each report by its id.
   ASSERT_EQ(log.Reports.size(), 2u);
-  EXPECT_EQ(log.Reports[0].PlayId, 11);
-  EXPECT_EQ(log.Reports[1].PlayId, 12);
-  EXPECT_GE(MillisBetween(start, log.Reports[0].Arrived), 85.0);
-  EXPECT_GE(MillisBetween(start, log.Reports[1].Arrived), 100.0);
+  const bool inOrder = log.Reports[0].PlayId == 11;
+  const auto& rest32 = log.Reports[inOrder ? 0 : 1];
+  const auto& quarter = log.Reports[inOrder ? 1 : 0];
+  EXPECT_EQ(rest32.PlayId, 11);
+  EXPECT_EQ(quarter.PlayId, 12);
+  EXPECT_GE(MillisBetween(start, rest32.Arrived), 85.0);
+  EXPECT_GE(MillisBetween(start, quarter.Arrived), 100.0);
 }
 
 TEST(NoteThread, UnparsablePitchSoundsNothingButKeepsItsLength) {
