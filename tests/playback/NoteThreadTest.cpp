@@ -204,7 +204,9 @@ TEST(NoteThread, ClosedOutputSilencesALateNoteOffButTheReportStillComes) {
   auto recorder = std::make_shared<TRecordingMidiOutput>();
   TMidiOutHandle handle = recorder;
   TReportLog log;
-  TNoteThread::Create(handle, 0, 200, 0, "e1", "8", 127, log.Target(), 5);  // 100 ms
+  // Half a second between note-on and note-off, so that the close lands in between even
+  // when this thread is kept waiting by a loaded machine.
+  TNoteThread::Create(handle, 0, 1000, 0, "e1", "8", 127, log.Target(), 5);  // 500 ms
   ASSERT_TRUE(WaitForMessages(*recorder, 1));
   CloseMidiOut(handle);
   handle.reset();  // the thread keeps the output alive; its sends are no-ops
