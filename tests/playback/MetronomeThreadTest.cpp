@@ -65,8 +65,7 @@ TEST(MetronomeThread, CountZeroClicksUntilStoppedThenNoMore) {
   auto recorder = std::make_shared<TRecordingMidiOutput>();
   const auto start = TMidiClock::now();
   auto metronome = TMetronomeThread::Create(recorder, 1, 10, 0, 4, 99, start);  // 10 ms period
-  const auto deadline = TMidiClock::now() + 5s;
-  while (recorder->Messages().size() < 10 && TMidiClock::now() < deadline) std::this_thread::sleep_for(1ms);
+  WaitForMessages(*recorder, 10);  // counted below, after the stop that ends the endless run
   metronome->Terminate();
   ASSERT_TRUE(WaitForPlayThreads());
   EXPECT_TRUE(metronome->Finished());
@@ -83,8 +82,7 @@ TEST(MetronomeThread, StopWakesALongWaitAtOnce) {
   auto recorder = std::make_shared<TRecordingMidiOutput>();
   const auto start = TMidiClock::now();
   auto metronome = TMetronomeThread::Create(recorder, 1, 1500, 4, 2, 99, start);  // 3 s period
-  const auto deadline = TMidiClock::now() + 5s;
-  while (recorder->Messages().size() < 2 && TMidiClock::now() < deadline) std::this_thread::sleep_for(1ms);
+  WaitForMessages(*recorder, 2);  // the first click, counted below
   metronome->Terminate();
   ASSERT_TRUE(WaitForPlayThreads());
   EXPECT_LT(MillisBetween(start, TMidiClock::now()), 1500.0);  // not one period later

@@ -17,14 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Waits (up to 5 s) until the recorder holds `count` messages.
-bool WaitForMessages(const TRecordingMidiOutput& recorder, std::size_t count) {
-  const auto deadline = TMidiClock::now() + 5s;
-  while (recorder.Messages().size() < count)
-    if (TMidiClock::now() > deadline) return false; else std::this_thread::sleep_for(1ms);
-  return true;
-}
-
 struct TMillisCase {
   const char* Duration;
   double Length;

@@ -29,6 +29,15 @@ bool WaitForPlayThreads(int timeoutMs) {
   return true;
 }
 
+bool WaitForMessages(const TRecordingMidiOutput& recorder, std::size_t count, int timeoutMs) {
+  const auto deadline = TMidiClock::now() + std::chrono::milliseconds(timeoutMs);
+  while (recorder.Messages().size() < count) {
+    if (TMidiClock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 double MillisBetween(TMidiClock::time_point a, TMidiClock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
 }

@@ -33,6 +33,9 @@ class TReportLog : public QObject {
 // False when that takes longer than `timeoutMs`.
 bool WaitForPlayThreads(int timeoutMs = 10000);
 
+// Waits until `recorder` holds at least `count` messages; false after `timeoutMs`.
+bool WaitForMessages(const TRecordingMidiOutput& recorder, std::size_t count, int timeoutMs = 5000);
+
 // Milliseconds from a to b as a double.
 double MillisBetween(TMidiClock::time_point a, TMidiClock::time_point b);
 
