@@ -3,6 +3,7 @@
 #include "playback/FluidSynthOutput.h"
 #include "playback/MetronomeThread.h"
 #include "playback/MidiUtil.h"
+#include "score/LessonInfo.h"
 #include "score/PubUtil.h"
 
 #include <QSaveFile>
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr int TicksPer32nd = TicksPerQuarter / 8;
-constexpr int ThirtySecondsPerWhole = 32;
 constexpr std::uint8_t ScoreVelocity = 127;
 // Release and reverb after the last event of a WAV.
 constexpr int WavTailMillis = 1000;
@@ -28,10 +28,6 @@ int EventOrder(std::uint32_t message) {
     case NoteOffStatus: return 1;
     default: return 2;
   }
-}
-
-int Measure32nds(const TPerformance& p) {
-  return p.BeatUnit > 0 ? p.BeatsInSect * ThirtySecondsPerWhole / p.BeatUnit : 0;
 }
 
 int Score32nds(const TPerformance& p) {
@@ -77,7 +73,7 @@ bool WriteBytes(const QByteArray& bytes, const QString& path, QString* error) {
 int PerformanceBeatMillis(const TPerformance& performance) { return BeatMillisFor(performance.BeatSpeed); }
 
 std::int64_t PerformanceEndTick(const TPerformance& performance) {
-  const int measure = Measure32nds(performance);
+  const int measure = MeasureLength(performance.BeatsInSect, performance.BeatUnit);
   const int total = Score32nds(performance);
   const int measures = measure > 0 ? (total + measure - 1) / measure : 0;
   return std::int64_t{measures} * std::max(measure, 0) * TicksPer32nd;

@@ -1,5 +1,6 @@
 #include "playback/NoteChain.h"
 
+#include "score/LessonInfo.h"
 #include "score/PubUtil.h"
 
 #include <QRandomGenerator>
@@ -10,7 +11,6 @@ namespace {
 
 // Play ids are random numbers below this bound, as the main window draws them.
 constexpr int PlayIdBound = 1000000;
-constexpr int ThirtySecondsPerWhole = 32;
 constexpr std::uint8_t ScoreVelocity = 127;
 
 }  // namespace
@@ -21,7 +21,7 @@ TNoteChain::TNoteChain(QStringList tokens, TSettings settings, QObject* parent)
       FSettings(std::move(settings)),
       FPlayId(static_cast<int>(QRandomGenerator::global()->bounded(PlayIdBound))) {
   // A token starts a measure when the lengths before it fill whole measures.
-  const int measure32nds = FSettings.BeatUnit > 0 ? FSettings.BeatsInSect * ThirtySecondsPerWhole / FSettings.BeatUnit : 0;
+  const int measure32nds = MeasureLength(FSettings.BeatsInSect, FSettings.BeatUnit);
   int position = 0;
   for (const QString& token : FTokens) {
     FMeasureStart.push_back(measure32nds > 0 && position % measure32nds == 0);
