@@ -15,7 +15,6 @@
 namespace {
 
 constexpr int TicksPer32nd = TicksPerQuarter / 8;
-constexpr std::uint8_t ScoreVelocity = 127;
 // Release and reverb after the last event of a WAV.
 constexpr int WavTailMillis = 1000;
 constexpr int WavChunkFrames = 4096;

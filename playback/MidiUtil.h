@@ -17,6 +17,8 @@ inline constexpr std::uint8_t MetronomeChannel = 1;
 inline constexpr std::uint8_t ExplorerChannel = 2;
 inline constexpr std::uint8_t WoodblockProgram = 115;
 inline constexpr std::uint8_t HarmonicaProgram = 22;
+// Velocity of the score's notes when the program demonstrates them.
+inline constexpr std::uint8_t ScoreVelocity = 127;
 
 // Status bytes (channel 0) of the messages the program sends.
 inline constexpr std::uint8_t NoteOffStatus = 0x80;

@@ -11,7 +11,6 @@ namespace {
 
 // Play ids are random numbers below this bound, as the main window draws them.
 constexpr int PlayIdBound = 1000000;
-constexpr std::uint8_t ScoreVelocity = 127;
 
 }  // namespace
 
