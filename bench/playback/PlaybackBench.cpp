@@ -9,6 +9,7 @@
 #include "playback/MidiUtil.h"
 #include "playback/NoteChain.h"
 #include "playback/PlayThread.h"
+#include "settings/Option.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -44,11 +45,12 @@ double Millis(TMidiClock::duration d) { return std::chrono::duration<double, std
 void ChainTiming(benchmark::State& state) {
   const int beatSpeed = static_cast<int>(state.range(0));
   const bool idealOnsets = state.range(1) != 0;
-  const auto beatMillis = static_cast<std::uint32_t>(60000 / beatSpeed);
+  const auto beatMillis = static_cast<std::uint32_t>(BeatMillisFor(beatSpeed));
   const QStringList score = BenchScore();
   for (auto _ : state) {
     auto recorder = std::make_shared<TRecordingMidiOutput>();
-    TNoteChain chain(score, {.MidiOut = recorder, .BeatMillis = beatMillis, .IdealOnsets = idealOnsets});
+    const TNoteChain::TSettings settings{.MidiOut = recorder, .BeatMillis = beatMillis, .IdealOnsets = idealOnsets};
+    TNoteChain chain(score, settings);
     QEventLoop loop;
     chain.OnFinished = [&loop] { loop.quit(); };
     const auto start = TMidiClock::now();
@@ -88,7 +90,7 @@ void ChainTiming(benchmark::State& state) {
     std::vector<TMidiClock::time_point> beats;
     const auto period = std::chrono::milliseconds(beatMillis);
     for (const auto& measure : chain.MeasureOnsets())
-      for (int b = 0; b < 4; ++b) beats.push_back(measure + b * period);
+      for (int b = 0; b < settings.BeatsInSect; ++b) beats.push_back(measure + b * period);
     double clickMax = 0;
     std::size_t clickWorst = 0;
     for (std::size_t i = 0; i < std::min(beats.size(), clicks.size()); ++i)
