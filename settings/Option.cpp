@@ -168,8 +168,9 @@ TLoadOptionsResult LoadOptions(TGlobalOption& option, const QString& programFold
     result.BadFields = ReadOptions(option, file.Lines);
     if (!result.BadFields.isEmpty() || file.Damaged) {
       // Keep what the user had, then write the repaired options so the copy is made once.
+      // Without the copy the rewrite would lose what the user had: keep the file as it is.
       result.DamagedCopy = CopyDamagedAside(path);
-      result.Saved = SaveOptions(option, programFolder);
+      result.Saved = !result.DamagedCopy.isEmpty() && SaveOptions(option, programFolder);
     }
     if (option.formLeft < 0 || option.formLeft > screen.width()) option.formLeft = 0;
     if (option.formTop < 0 || option.formTop > screen.height()) option.formTop = 0;

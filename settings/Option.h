@@ -65,8 +65,9 @@ struct TLoadOptionsResult {
   QString DamagedCopy;       // where the damaged file was copied, when it was
 };
 
-// The start-up load: reads option.dat (bad fields take their defaults, a damaged file is
-// copied aside and rewritten) and applies the window plausibility checks, or, when the
-// file is missing, sets the defaults and writes them at once. beatMillis is derived.
+// The start-up load: reads option.dat (bad fields take their defaults; a damaged file is
+// copied aside, then rewritten, and left as it is when the copy fails) and applies the
+// window plausibility checks, or, when the file is missing, sets the defaults and writes
+// them at once. beatMillis is derived.
 TLoadOptionsResult LoadOptions(TGlobalOption& option, const QString& programFolder, QSize screen,
                                const QStringList& harmonicaNames);

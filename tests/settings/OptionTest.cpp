@@ -170,6 +170,27 @@ TEST(Option, BadFieldsTakeTheirDefaultsAndTheFileIsCopiedAsideOnce) {
   }
 }
 
+TEST(Option, DamagedFileThatCannotBeCopiedAsideIsNotRewritten) {
+  TTempProgramFolder folder;
+  QStringList lines = FirstStartLines();
+  lines[0] = "sectH:1";
+  lines[2] = "beatSpeed:0";
+  const QByteArray damaged = FileBytes(lines);
+  folder.WriteBytes("storage/option.dat", damaged);
+  // Every name for a copy is taken.
+  folder.WriteBytes("storage/option.dat.damaged", "old");
+  for (int n = 2; n <= 999; ++n) folder.WriteBytes("storage/option.dat.damaged." + QString::number(n), "old");
+
+  TGlobalOption option;
+  const auto result = LoadOptions(option, folder.Path(), Screen, Harmonicas);
+  EXPECT_EQ(result.BadFields, QStringList{"beatSpeed:"});
+  EXPECT_TRUE(result.DamagedCopy.isEmpty());
+  EXPECT_FALSE(result.Saved);
+  EXPECT_EQ(option.sectH, 1);
+  EXPECT_EQ(option.beatSpeed, 88);
+  EXPECT_EQ(folder.ReadBytes("storage/option.dat"), damaged);
+}
+
 TEST(Option, ShortFileKeepsWhatItHas) {
   TTempProgramFolder folder;
   QStringList lines = FirstStartLines().mid(0, 6);
