@@ -35,7 +35,6 @@ struct TGlobalOption {
 inline constexpr int BeatSpeeds[] = {40, 46, 52, 56, 66, 69, 88, 108, 132, 152, 184, 208};
 // The four demonstration voices (General MIDI programs, 0-based).
 inline constexpr int Timbres[] = {22, 0, 40, 25};
-inline constexpr int OptionLineCount = 18;
 
 // beatMillis for a tempo: 60000 div beatSpeed (a tempo of 0 or less gives the default's).
 int BeatMillisFor(int beatSpeed);
