@@ -2,8 +2,9 @@
 // place that knows about all of them, so that quitting can wake them at once.
 //
 // A play thread sleeps by waiting on a condition variable until an absolute deadline;
-// a stop request wakes it immediately. Threads end by themselves; nobody joins them
-// except StopPlayThreads, which first wakes them, so it never waits for a note.
+// a stop request wakes it immediately. Threads end by themselves; those that have ended
+// are joined when the next one starts, and StopPlayThreads wakes the others before it
+// joins them, so nobody ever waits for a note.
 #pragma once
 
 #include "playback/MidiOutput.h"
