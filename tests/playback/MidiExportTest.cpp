@@ -170,11 +170,8 @@ TEST(MidiExport, WavSoundsEveryNoteInTuneAtItsPlace) {
   ASSERT_EQ(le(40, 4), std::uint32_t(Frames * 4));
   ASSERT_EQ(bytes.size(), 44 + Frames * 4);
 
-  std::vector<float> mono(Frames);
-  for (int f = 0; f < Frames; ++f) {
-    const auto sample = [&](int channel) { return static_cast<std::int16_t>(le(44 + 4 * f + 2 * channel, 2)); };
-    mono[f] = (sample(0) + sample(1)) / 65536.0f;
-  }
+  const std::vector<float> mono = WavMonoSamples(bytes);
+  ASSERT_EQ(mono.size(), static_cast<std::size_t>(Frames));
   const auto rms = [&](int from, int count) {
     double sum = 0;
     for (int f = from; f < from + count; ++f) sum += double(mono[f]) * mono[f];

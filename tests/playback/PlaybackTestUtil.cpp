@@ -48,6 +48,17 @@ std::vector<std::uint32_t> Words(const std::vector<TRecordedMidiMessage>& messag
   return words;
 }
 
+std::vector<float> WavMonoSamples(const QByteArray& wav) {
+  constexpr qsizetype HeaderBytes = 44, FrameBytes = 4;
+  std::vector<float> mono;
+  const auto sample = [&wav](qsizetype at) {
+    return static_cast<std::int16_t>(static_cast<std::uint8_t>(wav[at]) | static_cast<std::uint8_t>(wav[at + 1]) << 8);
+  };
+  for (qsizetype at = HeaderBytes; at + FrameBytes <= wav.size(); at += FrameBytes)
+    mono.push_back((sample(at) + sample(at + 2)) / 65536.0f);
+  return mono;
+}
+
 double EqualTemperament(double midiNote) { return 440.0 * std::pow(2.0, (midiNote - 69.0) / 12.0); }
 
 double CentsBetween(double expected, double frequency) { return 1200 * std::log2(frequency / expected); }

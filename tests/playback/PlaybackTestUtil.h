@@ -4,6 +4,7 @@
 #include "playback/MidiOutput.h"
 #include "playback/NoteThread.h"
 
+#include <QByteArray>
 #include <QObject>
 
 #include <optional>
@@ -41,6 +42,10 @@ double MillisBetween(TMidiClock::time_point a, TMidiClock::time_point b);
 
 // The recorded messages as packed words, for comparing whole sequences.
 std::vector<std::uint32_t> Words(const std::vector<TRecordedMidiMessage>& messages);
+
+// The sound of a 16-bit stereo WAV file as the program writes it (a 44-byte header, then
+// little-endian frames), both channels mixed to one, full scale 1.0.
+std::vector<float> WavMonoSamples(const QByteArray& wav);
 
 // Frequency of a MIDI note in equal temperament (a1 = 440 Hz).
 double EqualTemperament(double midiNote);

@@ -111,9 +111,8 @@ TEST(SheetSoundProgram, WavSoundsThePrintedNotesInTuneOnTheirBeats) {
   const int frames = 4 * HalfFrames + 44100;
   ASSERT_EQ(bytes.size(), 44 + 4 * frames);
   ASSERT_TRUE(bytes.startsWith("RIFF"));
-  std::vector<float> mono(frames);
-  const auto* samples = reinterpret_cast<const std::int16_t*>(bytes.constData() + 44);
-  for (int f = 0; f < frames; ++f) mono[f] = (samples[2 * f] + samples[2 * f + 1]) / 65536.0f;
+  const std::vector<float> mono = WavMonoSamples(bytes);
+  ASSERT_EQ(mono.size(), static_cast<std::size_t>(frames));
 
   constexpr int Skip = 4410, Window = 30870;  // 100 ms in, 700 ms long
   for (int i = 0; i < tokens.size(); ++i) {
