@@ -63,7 +63,7 @@ TEST(MidiExport, ClicksFollowTheTimeSignatureAndCanBeOff) {
 // A reader for the one-track files the export writes.
 struct TReadMidi {
   int Format = -1, Tracks = -1, Division = -1;
-  int Tempo = -1, Numerator = -1, DenominatorPower = -1, Sharps = 99;
+  int Tempo = -1, Numerator = -1, DenominatorPower = -1, ClocksPerClick = -1, Sharps = 99;
   std::vector<TMidiEvent> Events;
   std::int64_t EndOfTrack = -1;
 };
@@ -88,7 +88,7 @@ TReadMidi ReadMidi(const QByteArray& bytes) {
       const std::uint8_t type = u8(i++);
       const int length = u8(i++);
       if (type == 0x51) r.Tempo = int(be(i, 3));
-      if (type == 0x58) r.Numerator = u8(i), r.DenominatorPower = u8(i + 1);
+      if (type == 0x58) r.Numerator = u8(i), r.DenominatorPower = u8(i + 1), r.ClocksPerClick = u8(i + 2);
       if (type == 0x59) r.Sharps = static_cast<std::int8_t>(u8(i));
       if (type == 0x2F) r.EndOfTrack = tick;
       i += length;
@@ -115,9 +115,24 @@ TEST(MidiExport, MidiFileHoldsTheEventsTempoAndSignatures) {
   EXPECT_EQ(r.Tempo, 681000);  // the program's own 681 ms per quarter at 88
   EXPECT_EQ(r.Numerator, 2);
   EXPECT_EQ(r.DenominatorPower, 2);
+  EXPECT_EQ(r.ClocksPerClick, 24);  // a click every quarter, 24 MIDI clocks each
   EXPECT_EQ(r.Sharps, -3);
   EXPECT_EQ(r.Events, PerformanceEvents(p));
   EXPECT_EQ(r.EndOfTrack, 1920);
+}
+
+TEST(MidiExport, MidiFileTimeSignatureFollowsTheBeatUnit) {
+  struct TCase { int Beats, Unit, Power, Clocks; };
+  for (const TCase c : {TCase{6, 8, 3, 12}, TCase{2, 2, 1, 48}, TCase{3, 4, 2, 24}}) {
+    TPerformance p = OneMeasure();
+    p.BeatsInSect = c.Beats;
+    p.BeatUnit = c.Unit;
+    const TReadMidi r = ReadMidi(MidiFileBytes(p));
+    EXPECT_EQ(r.Numerator, c.Beats) << c.Beats << "/" << c.Unit;
+    EXPECT_EQ(r.DenominatorPower, c.Power) << c.Beats << "/" << c.Unit;
+    EXPECT_EQ(r.ClocksPerClick, c.Clocks) << c.Beats << "/" << c.Unit;
+    EXPECT_EQ(r.Events, PerformanceEvents(p)) << c.Beats << "/" << c.Unit;
+  }
 }
 
 TEST(MidiExport, UnwritableFileLeavesNothing) {
