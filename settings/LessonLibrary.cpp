@@ -203,7 +203,8 @@ TLoadLessonsResult TLessonLibrary::Load(const QString& programFolder, TAccess ac
   result.FirstStart = !file.Exists;
   if (file.Exists) {
     FLines = file.Lines;
-    if (file.Damaged) result.Problems << QStringLiteral("课程库文件含有无法解码的字节。");
+    if (file.Unreadable) result.Problems << QStringLiteral("课程库文件无法读取。");
+    else if (file.Damaged) result.Problems << QStringLiteral("课程库文件含有无法解码的字节。");
     result.Problems << LessonDamage(FLines);
     FDamagedPending = !result.Problems.isEmpty();
   }

@@ -35,10 +35,13 @@ TTextFile DecodeTextLines(const QByteArray& bytes) {
 
 TTextFile ReadTextLines(const QString& path) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) return {};
-  return DecodeTextLines(bytes);
+  QByteArray bytes;
+  const bool read = file.open(QIODevice::ReadOnly) && (bytes = file.readAll(), file.error() == QFileDevice::NoError);
+  if (read) return DecodeTextLines(bytes);
+  TTextFile result;
+  result.Exists = QFileInfo::exists(path);
+  result.Unreadable = result.Damaged = result.Exists;
+  return result;
 }
 
 QByteArray EncodeTextLines(const QStringList& lines) {

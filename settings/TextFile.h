@@ -9,12 +9,15 @@
 #include <QStringList>
 
 struct TTextFile {
-  bool Exists = false;     // the file was there and could be opened
-  bool Damaged = false;    // bytes that are not valid GB18030 (decoded as replacement characters)
-  QStringList Lines;       // the lines without their line ends
+  bool Exists = false;      // there is a file (or something else) at the path
+  bool Unreadable = false;  // it is there but could not be read: no lines, and Damaged is set
+  bool Damaged = false;     // unreadable, or bytes that are not valid GB18030 (decoded as replacement characters)
+  QStringList Lines;        // the lines without their line ends
 };
 
-// Reads a whole text file. A missing or unreadable file gives Exists false and no lines.
+// Reads a whole text file. A missing file gives Exists false and no lines. A file that is
+// there but cannot be read is not a missing one: it counts as damaged, so that callers
+// keep it instead of writing defaults over it.
 TTextFile ReadTextLines(const QString& path);
 
 // Decodes GB18030 bytes into lines (exposed for tests and for callers with bytes at hand).

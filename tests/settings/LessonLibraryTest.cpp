@@ -471,6 +471,8 @@ TEST(LessonLibrary, WriteFailureIsReported) {
   TLessonLibrary library;
   const TLoadLessonsResult result = library.Load(folder.Path());
   EXPECT_TRUE(result.WriteFailed);
+  EXPECT_FALSE(result.FirstStart);  // something unreadable is there: kept, not replaced
+  EXPECT_FALSE(result.Problems.isEmpty());
   EXPECT_EQ(result.CurrentLesson, TemporaryLesson());
   EXPECT_EQ(library.AddLesson("A", TemporaryLesson()), TLibraryResult::WriteFailed);
   EXPECT_EQ(library.GetLessonNames(), QStringList{"A"});

@@ -218,6 +218,7 @@ TEST(Option, UnwritableFolderIsReportedNotThrown) {
   ASSERT_TRUE(QDir(folder.Path()).mkpath("storage/option.dat"));
   TGlobalOption option;
   const auto result = LoadOptions(option, folder.Path(), Screen, Harmonicas);
+  EXPECT_FALSE(result.FirstStart);  // something unreadable is there: not a first start
   EXPECT_FALSE(result.Saved);
   EXPECT_EQ(option.sectH, 3);
   EXPECT_EQ(option.beatMillis, 681);

@@ -77,7 +77,14 @@ TEST(TextFile, MissingOrUnwritableFiles) {
   TTempProgramFolder folder;
   const TTextFile missing = ReadTextLines(folder.File("storage/none.dat"));
   EXPECT_FALSE(missing.Exists);
+  EXPECT_FALSE(missing.Damaged);
   EXPECT_TRUE(missing.Lines.isEmpty());
+  // Something that is there but cannot be read is damaged, never taken for a missing file.
+  const TTextFile unreadable = ReadTextLines(folder.File("storage"));
+  EXPECT_TRUE(unreadable.Exists);
+  EXPECT_TRUE(unreadable.Unreadable);
+  EXPECT_TRUE(unreadable.Damaged);
+  EXPECT_TRUE(unreadable.Lines.isEmpty());
   // A folder where the file should be cannot be replaced by a file.
   EXPECT_FALSE(WriteTextLines(folder.File("storage"), {"x"}));
 }
