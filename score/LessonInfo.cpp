@@ -41,9 +41,7 @@ void RepairLevel(int& level, const char* caption, const QString& lessonName, QSt
   if (level >= 0 && level <= MaxRandomLevel) return;
   const int repaired = level < 0 ? 0 : MaxRandomLevel;
   repairs << QStringLiteral("课程“%1”的%2概率等级 %3 超出 0 到 3，已改为 %4。")
-                 .arg(lessonName, QString::fromUtf8(caption))
-                 .arg(level)
-                 .arg(repaired);
+                 .arg(lessonName, QString::fromUtf8(caption), QString::number(level), QString::number(repaired));
   level = repaired;
 }
 
@@ -92,18 +90,14 @@ TLessonCheck CheckLesson(const TLessonInfo& lesson) {
 
   if (!IsLessonTimeSignature(lesson.BeatsInSect, lesson.OneBeatLength)) {
     check.Refusal = QStringLiteral("课程“%1”的节拍类型 %2/%3 不是 2/2、2/4、3/4、4/4、3/8、6/8 之一。")
-                        .arg(name)
-                        .arg(lesson.BeatsInSect)
-                        .arg(lesson.OneBeatLength);
+                        .arg(name, QString::number(lesson.BeatsInSect), QString::number(lesson.OneBeatLength));
     return check;
   }
   const std::array<const QString*, 2> bounds{&lesson.Pitch1, &lesson.Pitch2};
   for (std::size_t i = 0; i < bounds.size(); ++i)
     if (!LessonPitchNames().contains(*bounds[i])) {
       check.Refusal = QStringLiteral("课程“%1”的音高边界%2“%3”不是 C 到 b4 之间的音名（不带升降号）。")
-                          .arg(name)
-                          .arg(i + 1)
-                          .arg(*bounds[i]);
+                          .arg(name, QString::number(i + 1), *bounds[i]);
       return check;
     }
   if ((lesson.LengthTypes & LengthValueBits) == 0) {
@@ -149,9 +143,8 @@ TLessonCheck CheckLesson(const TLessonInfo& lesson) {
                              ? MaxPitchSpace
                              : NoPitchSpaceLimit;
     repairs << QStringLiteral("课程“%1”的相邻音差max %2 超出 1 到 21（或不限制），已改为 %3。")
-                   .arg(name)
-                   .arg(space)
-                   .arg(repaired == NoPitchSpaceLimit ? QStringLiteral("不限制") : QString::number(repaired));
+                   .arg(name, QString::number(space),
+                        repaired == NoPitchSpaceLimit ? QStringLiteral("不限制") : QString::number(repaired));
     sound.PitchSpace = repaired;
   }
 

@@ -151,9 +151,7 @@ QString TNotesGenerator::CheckArguments(int BeatsInSect, int OneBeatLength, int 
       }
     if (!fits)
       return QStringLiteral("时值 %1 不能把 %2/%3 拍的小节恰好填满。")
-          .arg(Durations.join(QLatin1Char(' ')))
-          .arg(BeatsInSect)
-          .arg(OneBeatLength);
+          .arg(Durations.join(QLatin1Char(' ')), QString::number(BeatsInSect), QString::number(OneBeatLength));
   }
 
   for (const QString* bound : {&Pitch1, &Pitch2})

@@ -159,7 +159,10 @@ std::optional<int> DiatonicStep(QStringView pitchText) {
 
 std::optional<int> DurationTo32nds(QStringView durationText) {
   const bool dotted = durationText.endsWith(QLatin1Char('.'));
-  const auto n = Digits(dotted ? durationText.chopped(1) : durationText);
+  const QStringView digits = dotted ? durationText.chopped(1) : durationText;
+  // "04" or "008." are no durations: the value is written without leading zeros.
+  if (digits.startsWith(QLatin1Char('0'))) return std::nullopt;
+  const auto n = Digits(digits);
   if (!n) return std::nullopt;
   switch (*n) {
     case 1: case 2: case 4: case 8: case 16: case 32: break;

@@ -148,12 +148,10 @@ QStringList LessonDamage(const QStringList& lines) {
     const TReadLesson read = ReadLesson(lines, i);
     const QString& name = read.Lesson.LessonName;
     if (i == 0 || !IsEmptyLine(lines[i - 1]))
-      damage << QStringLiteral("课程“%1”（第 %2 行）前面没有空行。").arg(name).arg(i + 1);
+      damage << QStringLiteral("课程“%1”（第 %2 行）前面没有空行。").arg(name, QString::number(i + 1));
     if (read.CutShort)
       damage << QStringLiteral("课程“%1”（第 %2 行）只有 %3 行，不足 10 行。")
-                    .arg(name)
-                    .arg(i + 1)
-                    .arg(LessonBlockSize(lines, i));
+                    .arg(name, QString::number(i + 1), QString::number(LessonBlockSize(lines, i)));
     const QStringList notNumbers = [&] {
       QStringList keys = read.BadFields;
       keys.removeDuplicates();
@@ -161,9 +159,7 @@ QStringList LessonDamage(const QStringList& lines) {
     }();
     if (!notNumbers.isEmpty())
       damage << QStringLiteral("课程“%1”（第 %2 行）缺少或读不出：%3，已按临时课程的初始设定补上。")
-                    .arg(name)
-                    .arg(i + 1)
-                    .arg(notNumbers.join(QStringLiteral("、")));
+                    .arg(name, QString::number(i + 1), notNumbers.join(QStringLiteral("、")));
     const TLessonCheck check = CheckLesson(read.Lesson);
     if (check.Refused()) damage << check.Refusal;
     damage << check.Repairs;
