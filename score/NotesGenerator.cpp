@@ -20,7 +20,7 @@ constexpr int MaxMeasureCount = std::numeric_limits<std::int32_t>::max() >> Meas
 constexpr int MaxBeatsInSect = 255;
 constexpr int MaxOneBeatLength = 32;
 
-const QString RestPitch = QStringLiteral("0");
+using qh::RestPitch;
 
 // The natural pitch names of the range walk, rising: C2 .. B2, C1 .. B1, C .. B, c .. b,
 // c1 .. b1, c2 .. b2, c3 .. b3, c4 .. b4.
@@ -199,8 +199,9 @@ void TNotesGenerator::Generate(const QString& Pitch1, const QString& Pitch2, int
       filled += length;
     }
   }
-  MeasureIndex = BuildMeasureIndex(Notes, measureLength);
-  CarryAccidentals(Notes, MeasureIndex);
+  CarryAccidentals(Notes, BuildMeasureIndex(Notes, measureLength));
+  // Every token was made from the candidates and the durations, so every one parses.
+  FScoreNotes = qh::ParseScoreNotes(Notes, measureLength).value_or(std::vector<qh::TScoreNote>{});
 }
 
 int TNotesGenerator::ChoosePitch(const std::vector<int>& candidateSteps, int PitchSpace) {
@@ -245,7 +246,7 @@ QString TNotesGenerator::ChooseAlteration(const QString& pitch, int RandomPause,
     const int level = kind == TAlteration::Rest ? RandomPause : kind == TAlteration::Sharp ? RandomAscend : RandomDescend;
     if (level == 0 || !AlterationHappens(level, random)) continue;
     switch (kind) {
-      case TAlteration::Rest: return RestPitch;
+      case TAlteration::Rest: return RestPitch.toString();
       case TAlteration::Sharp: return u'+' + pitch;
       case TAlteration::Flat: return u'-' + pitch;
     }
@@ -325,18 +326,18 @@ QString TNotesGenerator::CarryAccidental(const QString& earlier, const QString& 
 // ---------------------------------------------------------------- accessors
 
 int TNotesGenerator::MeasureOf(int i) const {
-  if (i < 0 || i >= static_cast<int>(MeasureIndex.size())) return 0;
-  return MeasureIndex[static_cast<std::size_t>(i)] >> MeasureShift;
+  if (i < 0 || i >= static_cast<int>(FScoreNotes.size())) return 0;
+  return FScoreNotes[static_cast<std::size_t>(i)].Measure;
 }
 
 int TNotesGenerator::PositionInMeasure(int i) const {
-  if (i < 0 || i >= static_cast<int>(MeasureIndex.size())) return 0;
-  return (MeasureIndex[static_cast<std::size_t>(i)] >> PositionShift) & ByteMask;
+  if (i < 0 || i >= static_cast<int>(FScoreNotes.size())) return 0;
+  return FScoreNotes[static_cast<std::size_t>(i)].Position;
 }
 
 int TNotesGenerator::NotesInMeasure(int i) const {
-  if (i < 0 || i >= static_cast<int>(MeasureIndex.size())) return 0;
-  return MeasureIndex[static_cast<std::size_t>(i)] & ByteMask;
+  if (i < 0 || i >= static_cast<int>(FScoreNotes.size())) return 0;
+  return FScoreNotes[static_cast<std::size_t>(i)].Count;
 }
 
 TLessonScore GenerateLessonScore(const TLessonInfo& lesson, int MeasureCount, int tune,

@@ -16,6 +16,7 @@
 
 #include "score/LessonInfo.h"
 #include "score/PubUtil.h"
+#include "score/ScoreNote.h"
 
 // The uniform source every draw of a score comes from. The same seed gives the same
 // draws on every platform (the engine is fully specified and Draw does its own
@@ -53,6 +54,8 @@ class TNotesGenerator {
 
   // The note tokens of the score, in playing order.
   const QStringList& GetNotes() const { return Notes; }
+  // The same notes parsed, each with its measure, position and the measure's note count.
+  const std::vector<qh::TScoreNote>& GetScoreNotes() const { return FScoreNotes; }
   // Measure number (1-based) of note i.
   int MeasureOf(int i) const;
   // 1-based position of note i in its measure; 1 marks the first note of a measure.
@@ -106,7 +109,7 @@ class TNotesGenerator {
   int ChoosePitch(const std::vector<int>& candidateSteps, int PitchSpace);
 
   QStringList Notes;
-  std::vector<int> MeasureIndex;
+  std::vector<qh::TScoreNote> FScoreNotes;
   int MeasureCount = 0;
   int BeatsInSect = 0;
   int OneBeatLength = 0;
