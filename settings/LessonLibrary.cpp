@@ -251,8 +251,9 @@ TLibraryResult TLessonLibrary::AddLesson(const QString& name, const TLessonInfo&
 
 TLibraryResult TLessonLibrary::ReplaceLesson(const QString& name, const TLessonInfo& lesson) {
   if (IsReadOnly()) return TLibraryResult::ReadOnly;
+  if (!FindLesson(name)) return TLibraryResult::NotFound;
+  CompleteCutShortBlocks();
   const std::optional<int> index = FindLesson(name);
-  if (!index) return TLibraryResult::NotFound;
   WriteLesson(Named(lesson, name), FLines, *index);
   return Save();
 }
@@ -260,14 +261,22 @@ TLibraryResult TLessonLibrary::ReplaceLesson(const QString& name, const TLessonI
 TLibraryResult TLessonLibrary::DeleteLesson(const QString& name) {
   if (IsReadOnly()) return TLibraryResult::ReadOnly;
   if (name == TemporaryLessonName) return TLibraryResult::TemporaryLesson;
+  if (!FindLesson(name)) return TLibraryResult::NotFound;
+  CompleteCutShortBlocks();
   const std::optional<int> index = FindLesson(name);
-  if (!index) return TLibraryResult::NotFound;
   // The empty line before the block goes with it; a line of anything else (or none, for a
   // block on the first line) belongs to no block and stays.
   int first = *index;
   if (first > 0 && IsEmptyLine(FLines[first - 1])) --first;
   FLines.remove(first, *index + LessonBlockSize(FLines, *index) - first);
   return Save();
+}
+
+void TLessonLibrary::CompleteCutShortBlocks() {
+  // From the last block to the first, so that the name lines still to visit keep their places.
+  for (int i = static_cast<int>(FLines.size()) - 1; i >= 0; --i)
+    if (IsLessonNameLine(FLines[i]) && LessonBlockSize(FLines, i) < LessonBlockLines)
+      WriteLesson(::ReadLesson(FLines, i).Lesson, FLines, i);
 }
 
 void TLessonLibrary::CreateTemporaryLesson() {

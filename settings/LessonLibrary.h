@@ -136,6 +136,10 @@ class TLessonLibrary {
  private:
   // Adds an empty line and the temporary lesson with its creation values at the end.
   void CreateTemporaryLesson();
+  // Writes every block cut short out in full with the values it was read with. A block cut
+  // short ends where the next block begins; once that block is deleted or rewritten, the
+  // lines after it would otherwise become part of the short block and change its lesson.
+  void CompleteCutShortBlocks();
   // Writes the lines to lesson.dat, copying a damaged file aside first.
   TLibraryResult Save();
 

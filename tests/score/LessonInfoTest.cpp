@@ -174,6 +174,36 @@ TEST(CheckLesson, RepairsToTheNearestSoundLesson) {
   }
 }
 
+TEST(CheckLesson, NamesWithPlaceholdersAppearVerbatimInEveryMessage) {
+  // A name is the user's text: "%1" in it must never be taken for a placeholder.
+  const QString name = QStringLiteral("%1 练习 %2%3");
+  const TRefusalCase refused[] = {
+      {"time signature 5/4", With([](TLessonInfo& l) { l.BeatsInSect = 5; })},
+      {"bound that is no name", With([](TLessonInfo& l) { l.Pitch2 = "h2"; })},
+      {"no note value", With([](TLessonInfo& l) { l.LengthTypes = 0; })},
+  };
+  for (TRefusalCase c : refused) {
+    c.Lesson.LessonName = name;
+    const QString refusal = CheckLesson(c.Lesson).Refusal;
+    EXPECT_TRUE(refusal.contains(QStringLiteral("“%1 练习 %2%3”"))) << c.What << ": " << refusal.toStdString();
+  }
+  EXPECT_TRUE(CheckLesson(With([&](TLessonInfo& l) {
+                l.LessonName = name;
+                l.BeatsInSect = 5;
+              })).Refusal.contains(QStringLiteral("5/4")));
+  const TLessonInfo repaired = With([&](TLessonInfo& l) {
+    l.LessonName = name;
+    l.RandomPause = 7;
+    l.PitchSpace = 30;
+  });
+  const QStringList repairs = CheckLesson(repaired).Repairs;
+  ASSERT_EQ(repairs.size(), 2);
+  for (const QString& repair : repairs)
+    EXPECT_TRUE(repair.startsWith(QStringLiteral("课程“%1 练习 %2%3”"))) << repair.toStdString();
+  EXPECT_TRUE(repairs.join('|').contains(QStringLiteral("7"))) << repairs.join('|').toStdString();
+  EXPECT_TRUE(repairs.join('|').contains(QStringLiteral("30"))) << repairs.join('|').toStdString();
+}
+
 // The lesson rules as the lesson dialog states them, written out independently.
 bool FollowsDialogRules(int beats, int beatLength, std::uint32_t types) {
   const bool partners = (!(types & 512) || (types & 4)) && (!(types & 1024) || (types & 8)) &&

@@ -114,7 +114,7 @@ TEST(PubUtil, DurationTo32nds) {
   const std::pair<const char*, int> cases[] = {{"1", 32}, {"2", 16}, {"4", 8},   {"8", 4},   {"16", 2},
                                                {"32", 1}, {"2.", 24}, {"4.", 12}, {"8.", 6}, {"16.", 3}};
   for (const auto& [text, length] : cases) EXPECT_EQ(DurationTo32nds(QString::fromLatin1(text)), length) << text;
-  for (const char* bad : {"", ".", "3", "64", "x", "4 ", "08x", "32."})
+  for (const char* bad : {"", ".", "3", "64", "x", "4 ", "08x", "32.", "04", "008.", "01", "016", "0", "0."})
     EXPECT_FALSE(DurationTo32nds(QString::fromLatin1(bad)).has_value()) << bad;
 }
 

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <map>
+
 #include "settings/LessonLibrary.h"
 #include "settings/TextFile.h"
 #include "tests/common/TestUtil.h"
@@ -476,6 +478,62 @@ TEST(LessonLibrary, WriteFailureIsReported) {
   EXPECT_EQ(result.CurrentLesson, TemporaryLesson());
   EXPECT_EQ(library.AddLesson("A", TemporaryLesson()), TLibraryResult::WriteFailed);
   EXPECT_EQ(library.GetLessonNames(), QStringList{"A"});
+}
+
+
+// Every lesson of a library by name, as read.
+std::map<QString, TLessonInfo> LessonsByName(const TLessonLibrary& library) {
+  std::map<QString, TLessonInfo> lessons;
+  const QStringList names = library.GetLessonNames() << TemporaryLessonName;
+  for (const QString& name : names) lessons[name] = library.ReadLesson(name)->Lesson;
+  return lessons;
+}
+
+TEST(LessonLibrary, DeletingOrReplacingALessonLeavesEveryOtherLessonAsItWasRead) {
+  const QStringList b = Block("B", 2, 4);
+  const QStringList loose{"Pitch1:c1", "Pitch2:c1", "PitchSpace:3"};
+  const QStringList temporary = Block(TemporaryLessonName);
+  const struct {
+    const char* What;
+    QStringList Lines;
+  } cases[] = {
+      {"short block, then a block followed by loose lines",
+       Library({temporary}) + QStringList{QString()} + Block("A").mid(0, 4) + Library({b}) + loose},
+      {"short block ended by the next name line", Library({temporary}) + QStringList{QString()} +
+                                                      Block("A").mid(0, 3) + b + loose + Library({Block("C")})},
+      {"two short blocks in a row", Library({temporary}) + QStringList{QString()} + Block("A").mid(0, 2) +
+                                        QStringList{QString()} + Block("C").mid(0, 5) + Library({b}) + loose},
+  };
+  for (const auto& c : cases) {
+    for (const QString& target : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) {
+      for (const bool deleting : {true, false}) {
+        TTempProgramFolder folder;
+        WriteLines(folder, c.Lines);
+        TLessonLibrary library;
+        library.Load(folder.Path());
+        if (!library.FindLesson(target)) continue;
+        std::map<QString, TLessonInfo> expected = LessonsByName(library);
+
+        TLessonInfo replacement = TemporaryLesson();
+        replacement.BeatsInSect = 3;
+        replacement.LengthTypes = 4;
+        const TLibraryResult result =
+            deleting ? library.DeleteLesson(target) : library.ReplaceLesson(target, replacement);
+        ASSERT_EQ(result, TLibraryResult::Done) << c.What;
+        if (deleting) {
+          expected.erase(target);
+        } else {
+          replacement.LessonName = target;
+          expected[target] = replacement;
+        }
+        const std::string step = std::string(c.What) + (deleting ? ", delete " : ", replace ") + target.toStdString();
+        EXPECT_EQ(LessonsByName(library), expected) << step;
+        TLessonLibrary reloaded;
+        reloaded.Load(folder.Path());
+        EXPECT_EQ(LessonsByName(reloaded), expected) << step << ", read back from the file";
+      }
+    }
+  }
 }
 
 }  // namespace
