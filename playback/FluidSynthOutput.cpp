@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <mutex>
 
-Q_LOGGING_CATEGORY(lcSynth, "quibra.synth", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcSynth, "qh.sound", QtWarningMsg)
 
 namespace {
 
@@ -22,7 +22,7 @@ constexpr int AudioPeriods = 3;
 const char* const AudioDrivers[] = {"pulseaudio", "alsa", "coreaudio", "wasapi", "dsound"};
 
 // FluidSynth prints its diagnostics unless told otherwise; the program keeps quiet and
-// leaves them to the "quibra.synth" logging category.
+// leaves them to the "qh.sound" logging category.
 void RouteFluidLog(int level, const char* message, void*) {
   if (level <= FLUID_ERR)
     qCInfo(lcSynth, "%s", message);

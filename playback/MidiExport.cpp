@@ -1,10 +1,8 @@
 #include "playback/MidiExport.h"
 
 #include "playback/FluidSynthOutput.h"
-#include "playback/MetronomeThread.h"
 #include "playback/MidiUtil.h"
-#include "score/LessonInfo.h"
-#include "score/PubUtil.h"
+#include "playback/Player.h"
 
 #include <QSaveFile>
 
@@ -14,7 +12,6 @@
 
 namespace {
 
-constexpr int TicksPer32nd = TicksPerQuarter / 8;
 // Release and reverb after the last event of a WAV.
 constexpr int WavTailMillis = 1000;
 constexpr int WavChunkFrames = 4096;
@@ -27,16 +24,6 @@ int EventOrder(std::uint32_t message) {
     case NoteOffStatus: return 1;
     default: return 2;
   }
-}
-
-int Score32nds(const TPerformance& p) {
-  int total = 0;
-  for (const QString& token : p.Tokens) {
-    QString pitch, duration;
-    SplitToken(token, pitch, duration);
-    total += DurationTo32nds(duration).value_or(0);
-  }
-  return total;
 }
 
 void AppendBigEndian(QByteArray& bytes, std::uint32_t value, int count) {
@@ -69,13 +56,33 @@ bool WriteBytes(const QByteArray& bytes, const QString& path, QString* error) {
 
 }  // namespace
 
-int PerformanceBeatMillis(const TPerformance& performance) { return BeatMillisFor(performance.BeatSpeed); }
+int PerformanceBeatMillis(const TPerformance& performance) {
+  constexpr int MillisPerMinute = 60000;
+  return MillisPerMinute / (performance.BeatSpeed > 0 ? performance.BeatSpeed : TPerformance{}.BeatSpeed);
+}
+
+namespace {
+
+// The performance on the player's timeline: exactly what a live run of the score plays.
+qh::TPlayTimeline PerformanceTimeline(const TPerformance& p) {
+  const qh::TScoreTimelineSettings settings{.BeatMillis = static_cast<std::uint32_t>(PerformanceBeatMillis(p)),
+                                            .BeatsInSect = p.BeatsInSect,
+                                            .BeatUnit = p.BeatUnit,
+                                            .Tune = p.Tune,
+                                            .Click = p.Click};
+  return qh::ScoreTimeline(p.Tokens, settings);
+}
+
+// A time of the timeline in ticks: microseconds x 480 / (beatMillis x 1000), a half rounded up.
+std::int64_t TickOf(qh::TPlayTime time, std::int64_t beatMillis) {
+  const std::int64_t denominator = 2 * beatMillis * 1000;
+  return (time.count() * TicksPerQuarter * 2 + beatMillis * 1000) / denominator;
+}
+
+}  // namespace
 
 std::int64_t PerformanceEndTick(const TPerformance& performance) {
-  const int measure = MeasureLength(performance.BeatsInSect, performance.BeatUnit);
-  const int total = Score32nds(performance);
-  const int measures = measure > 0 ? (total + measure - 1) / measure : 0;
-  return std::int64_t{measures} * std::max(measure, 0) * TicksPer32nd;
+  return TickOf(PerformanceTimeline(performance).End, PerformanceBeatMillis(performance));
 }
 
 std::vector<TMidiEvent> PerformanceEvents(const TPerformance& p) {
@@ -84,30 +91,15 @@ std::vector<TMidiEvent> PerformanceEvents(const TPerformance& p) {
       {0, PackShortMsg(ProgramChangeStatus + MetronomeChannel, WoodblockProgram, 0)},
       {0, PackShortMsg(ProgramChangeStatus + ExplorerChannel, HarmonicaProgram, 0)},
   };
-  std::int64_t tick = 0;
-  for (const QString& token : p.Tokens) {
-    QString pitch, duration;
-    SplitToken(token, pitch, duration);
-    const std::int64_t length = std::int64_t{DurationTo32nds(duration).value_or(0)} * TicksPer32nd;
-    if (pitch != QLatin1String("0"))
-      if (const auto note = PitchTextToMidi(pitch, p.Tune)) {
-        const auto key = static_cast<std::uint8_t>(*note);
-        events.push_back({tick, PackShortMsg(NoteOnStatus + ScoreChannel, key, ScoreVelocity)});
-        events.push_back({tick + length, PackShortMsg(NoteOffStatus + ScoreChannel, key, ScoreVelocity)});
-      }
-    tick += length;
-  }
-  if (p.Click && p.BeatUnit > 0) {
-    const std::int64_t beatTicks = std::int64_t{TicksPerQuarter} * 4 / p.BeatUnit;
-    // The click's 5 ms on the grid, at least one tick.
-    const std::int64_t clickTicks =
-        std::max<std::int64_t>(1, (std::int64_t{ClickMillis} * TicksPerQuarter * 2 + PerformanceBeatMillis(p)) /
-                                      (2 * PerformanceBeatMillis(p)));
-    const std::int64_t end = PerformanceEndTick(p);
-    for (std::int64_t beat = 0; beat < end; beat += beatTicks) {
-      events.push_back({beat, PackShortMsg(NoteOnStatus + MetronomeChannel, ClickNote, ClickVelocity)});
-      events.push_back({beat + clickTicks, PackShortMsg(NoteOffStatus + MetronomeChannel, ClickNote, ClickVelocity)});
-    }
+  const std::int64_t beatMillis = PerformanceBeatMillis(p);
+  for (const qh::TPlayEvent& e : PerformanceTimeline(p).Events) {
+    if (!e.Key) continue;
+    const std::int64_t on = TickOf(e.Onset, beatMillis);
+    // A note that sounds at all (a click's 5 ms) lasts at least one tick.
+    const std::int64_t off = std::max(on + (e.Length > qh::TPlayTime::zero() ? 1 : 0), TickOf(e.Onset + e.Length, beatMillis));
+    const auto status = [&e](std::uint8_t base) { return static_cast<std::uint8_t>(base + e.Channel); };
+    events.push_back({on, PackShortMsg(status(NoteOnStatus), *e.Key, e.Velocity)});
+    events.push_back({off, PackShortMsg(status(NoteOffStatus), *e.Key, e.Velocity)});
   }
   std::stable_sort(events.begin(), events.end(), [](const TMidiEvent& a, const TMidiEvent& b) {
     if (a.Tick != b.Tick) return a.Tick < b.Tick;

@@ -28,7 +28,7 @@ void TRecordingMidiOutput::Clear() {
 }
 
 void TRecordingMidiOutput::DoShortMsg(std::uint32_t message) {
-  const auto now = TMidiClock::now();
+  const auto now = FNow ? FNow() : TMidiClock::now();
   std::lock_guard lock(FMessagesLock);
   FMessages.push_back({now, message});
 }

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -62,9 +63,11 @@ struct TRecordedMidiMessage {
   std::uint8_t Data2() const { return static_cast<std::uint8_t>((Message >> 16) & 0xFF); }
 };
 
-// Keeps every message with the steady-clock time it arrived.
+// Keeps every message with the time it arrived: the steady clock's, or that of `now` (a
+// test's clock).
 class TRecordingMidiOutput final : public TMidiOutput {
  public:
+  explicit TRecordingMidiOutput(std::function<TMidiClock::time_point()> now = {}) : FNow(std::move(now)) {}
   QString Description() const override { return QStringLiteral("recording"); }
   bool IsSilent() const override { return true; }
   std::vector<TRecordedMidiMessage> Messages() const;
@@ -74,6 +77,7 @@ class TRecordingMidiOutput final : public TMidiOutput {
   void DoShortMsg(std::uint32_t message) override;
 
  private:
+  std::function<TMidiClock::time_point()> FNow;
   mutable std::mutex FMessagesLock;
   std::vector<TRecordedMidiMessage> FMessages;
 };

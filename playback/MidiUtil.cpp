@@ -1,7 +1,6 @@
 #include "playback/MidiUtil.h"
 
 #include "playback/FluidSynthOutput.h"
-#include "score/PubUtil.h"
 
 namespace {
 
@@ -15,8 +14,6 @@ TMidiOutHandle OpenMidiOut(const QString& programFolder) {
   if (auto output = TFluidSynthOutput::Open(CreateProgramSynth(programFolder))) return output;
   return std::make_shared<TNullMidiOutput>();
 }
-
-TMidiOutHandle OpenMidiOut() { return OpenMidiOut(ProgramFolder); }
 
 void CloseMidiOut(const TMidiOutHandle& handle) {
   if (handle) handle->Close();

@@ -37,8 +37,6 @@ using TMidiOutHandle = std::shared_ptr<TMidiOutput>;
 // (see SoundFontCandidates), playing through the system's audio output. When no SoundFont
 // loads or no audio output opens, the null output: silent, every send a no-op.
 TMidiOutHandle OpenMidiOut(const QString& programFolder);
-// The same for the global ProgramFolder.
-TMidiOutHandle OpenMidiOut();
 
 // Closes the output. A thread that still holds the handle may go on sending: its sends do
 // nothing. A null handle is ignored.

@@ -1,14 +1,14 @@
 // Timing of a demonstration and readiness of the synthesizer.
 //
-// ChainTiming chains a 30-measure score through the recording output the way the practice
-// controller does (report, then the next note), with a metronome per measure, and reports
-// how far each note-on and click lies from the tempo grid:
-//   bench_playback --benchmark_filter=ChainTiming
-// Arguments: quarters per minute, 1 = notes given their ideal onset / 0 = the classic chain.
+// PlayerTiming plays a 30-measure score as one run of the player through the recording
+// output, with the metronome's clicks, and reports how far each note-on and click lies from
+// the tempo grid:
+//   bench_playback --benchmark_filter=PlayerTiming
+// Arguments: quarters per minute, 1 = the user-interface thread handles events while the run
+// plays / 0 = it is stalled (handles none) until the run's end.
 #include "playback/FluidSynthOutput.h"
 #include "playback/MidiUtil.h"
-#include "playback/NoteChain.h"
-#include "playback/PlayThread.h"
+#include "playback/Player.h"
 #include "settings/Option.h"
 
 #include <QCoreApplication>
@@ -20,10 +20,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace {
 
+using namespace qh;
+
 constexpr int ScoreMeasures = 30;
+constexpr int BeatsInSect = 4;
+// The run's origin lies this far ahead of its start, so that the first note is on the grid.
+constexpr auto StartAhead = std::chrono::milliseconds(20);
 
 // Measures of 4/4 with every note value and rests, cycled to fill the score.
 QStringList BenchScore() {
@@ -42,62 +48,49 @@ QStringList BenchScore() {
 
 double Millis(TMidiClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-void ChainTiming(benchmark::State& state) {
+void PlayerTiming(benchmark::State& state) {
   const int beatSpeed = static_cast<int>(state.range(0));
-  const bool idealOnsets = state.range(1) != 0;
+  const bool handleEvents = state.range(1) != 0;
   const auto beatMillis = static_cast<std::uint32_t>(BeatMillisFor(beatSpeed));
-  const QStringList score = BenchScore();
+  const TPlayTimeline timeline = ScoreTimeline(BenchScore(), {.BeatMillis = beatMillis, .BeatsInSect = BeatsInSect});
   for (auto _ : state) {
     auto recorder = std::make_shared<TRecordingMidiOutput>();
-    const TNoteChain::TSettings settings{.MidiOut = recorder, .BeatMillis = beatMillis, .IdealOnsets = idealOnsets};
-    TNoteChain chain(score, settings);
+    TPlayer player(recorder);
     QEventLoop loop;
-    chain.OnFinished = [&loop] { loop.quit(); };
-    const auto start = TMidiClock::now();
-    chain.Start();
-    loop.exec();
-    state.SetIterationTime(Millis(TMidiClock::now() - start) / 1000.0);
-    StopPlayThreads();
+    bool ended = false;
+    QObject::connect(&player, &TPlayer::RunEnded, &loop, [&] {
+      ended = true;
+      loop.quit();
+    });
+    const auto origin = TMidiClock::now() + StartAhead;
+    player.Start(timeline, origin);
+    if (handleEvents) {
+      loop.exec();
+    } else {
+      std::this_thread::sleep_until(origin + timeline.End + std::chrono::milliseconds(50));
+      if (!ended) loop.exec();
+    }
+    state.SetIterationTime(Millis(TMidiClock::now() - origin) / 1000.0);
 
-    // Note-on errors against the grid, token by token (rests send nothing).
-    std::vector<TMidiClock::time_point> noteOns, noteOffs, clicks;
+    std::vector<TMidiClock::time_point> noteOns, clicks;
     for (const auto& m : recorder->Messages()) {
       if (m.Status() == NoteOnStatus + ScoreChannel) noteOns.push_back(m.Time);
-      if (m.Status() == NoteOffStatus + ScoreChannel) noteOffs.push_back(m.Time);
       if (m.Status() == NoteOnStatus + MetronomeChannel) clicks.push_back(m.Time);
     }
-    // Where the time goes: a note thread waking late for its note-off, and the round trip
-    // from one note's note-off to the next note-on (report, window, new thread).
-    double wakeMax = 0, tripMax = 0;
-    for (int i = 0, n = 0; i < score.size(); ++i) {
-      if (score[i].startsWith(QLatin1String("0,")) || n >= static_cast<int>(noteOffs.size())) continue;
-      if (i + 1 < score.size()) wakeMax = std::max(wakeMax, Millis(noteOffs[n] - chain.GridOnsets()[i + 1]));
-      if (i + 1 < score.size() && !score[i + 1].startsWith(QLatin1String("0,")) && n + 1 < static_cast<int>(noteOns.size()))
-        tripMax = std::max(tripMax, Millis(noteOns[n + 1] - noteOffs[n]));
-      ++n;
+    std::vector<double> errors, clickErrors;
+    for (const TPlayEvent& e : timeline.Events) {
+      if (!e.Key) continue;
+      auto& times = e.Kind == TPlayEventKind::Click ? clicks : noteOns;
+      auto& into = e.Kind == TPlayEventKind::Click ? clickErrors : errors;
+      if (into.size() < times.size()) into.push_back(Millis(times[into.size()] - (origin + e.Onset)));
     }
-    std::vector<double> errors;
-    for (int i = 0, n = 0; i < score.size(); ++i)
-      if (!score[i].startsWith(QLatin1String("0,")) && n < static_cast<int>(noteOns.size()))
-        errors.push_back(Millis(noteOns[n++] - chain.GridOnsets()[i]));
     std::vector<double> sorted = errors;
     std::sort(sorted.begin(), sorted.end(), [](double a, double b) { return std::abs(a) < std::abs(b); });
     const auto p99 = sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(std::ceil(0.99 * sorted.size())) - 1)];
     double firstTen = 0;
     for (std::size_t i = 0; i < std::min<std::size_t>(10, errors.size()); ++i) firstTen = std::max(firstTen, std::abs(errors[i]));
-
-    // Clicks against the beats of every measure.
-    std::vector<TMidiClock::time_point> beats;
-    const auto period = std::chrono::milliseconds(beatMillis);
-    for (const auto& measure : chain.MeasureOnsets())
-      for (int b = 0; b < settings.BeatsInSect; ++b) beats.push_back(measure + b * period);
     double clickMax = 0;
-    std::size_t clickWorst = 0;
-    for (std::size_t i = 0; i < std::min(beats.size(), clicks.size()); ++i)
-      if (std::abs(Millis(clicks[i] - beats[i])) > clickMax) {
-        clickMax = std::abs(Millis(clicks[i] - beats[i]));
-        clickWorst = i;
-      }
+    for (double e : clickErrors) clickMax = std::max(clickMax, std::abs(e));
 
     state.counters["notes"] = static_cast<double>(errors.size());
     state.counters["note_max_ms"] = std::abs(sorted.back());
@@ -106,14 +99,10 @@ void ChainTiming(benchmark::State& state) {
     state.counters["last_note_ms"] = errors.back();
     state.counters["first10_max_ms"] = firstTen;
     state.counters["clicks"] = static_cast<double>(clicks.size());
-    state.counters["beats"] = static_cast<double>(beats.size());
     state.counters["click_max_ms"] = clickMax;
-    state.counters["click_worst_beat"] = static_cast<double>(clickWorst);
-    state.counters["wake_max_ms"] = wakeMax;
-    state.counters["trip_max_ms"] = tripMax;
   }
 }
-BENCHMARK(ChainTiming)
+BENCHMARK(PlayerTiming)
     ->Args({208, 1})
     ->Args({88, 1})
     ->Args({208, 0})
@@ -162,6 +151,5 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  StopPlayThreads();
   return 0;
 }

@@ -1,31 +1,85 @@
 #include "PlaybackTestUtil.h"
 
 #include "playback/FluidSynthOutput.h"
-#include "playback/PlayThread.h"
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <complex>
 #include <numbers>
 #include <thread>
 
-void TReportLog::customEvent(QEvent* event) {
-  if (event->type() != TNoteDoneEvent::EventType) return;
-  const auto* report = static_cast<TNoteDoneEvent*>(event);
-  Reports.push_back({report->PlayId(), report->LParam(), report->IdealEnd(), TMidiClock::now()});
+qh::TPlayInstant TManualPlayerClock::Now() const {
+  std::lock_guard lock(FLock);
+  return FNow;
 }
 
-bool WaitForPlayThreads(int timeoutMs) {
+void TManualPlayerClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
+                                   qh::TPlayInstant deadline) {
+  std::multiset<qh::TPlayInstant>::iterator sleeper;
+  {
+    std::lock_guard own(FLock);
+    if (FNow >= deadline) return;
+    sleeper = FSleepers.insert(deadline);
+  }
+  wake.wait_for(lock, std::chrono::microseconds(200));
+  std::lock_guard own(FLock);
+  FSleepers.erase(sleeper);
+}
+
+void TManualPlayerClock::AdvanceTo(qh::TPlayInstant time) {
+  std::lock_guard lock(FLock);
+  FNow = std::max(FNow, time);
+}
+
+bool TManualPlayerClock::WaitUntilIdle(int threads, int timeoutMs) const {
   const auto deadline = TMidiClock::now() + std::chrono::milliseconds(timeoutMs);
-  while (RunningPlayThreads() > 0) {
+  while (true) {
+    {
+      std::lock_guard lock(FLock);
+      const auto ahead = std::distance(FSleepers.upper_bound(FNow), FSleepers.end());
+      if (ahead >= threads) return true;
+    }
+    if (TMidiClock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+}
+
+TPlayerLog::TPlayerLog(qh::TPlayer& player) {
+  connect(&player, &qh::TPlayer::NoteStarted, this,
+          [this](qh::TRunId run, int tag, qh::TPlayInstant ideal, qh::TPlayInstant sent) {
+            Reports.push_back({Started, run, tag, ideal, sent});
+          });
+  connect(&player, &qh::TPlayer::NoteEnded, this, [this](qh::TRunId run, int tag, qh::TPlayInstant ideal) {
+    Reports.push_back({Ended, run, tag, ideal, {}});
+  });
+  connect(&player, &qh::TPlayer::RunEnded, this, [this](qh::TRunId run, qh::TPlayInstant ideal) {
+    Reports.push_back({RunEnded, run, qh::NoTag, ideal, {}});
+  });
+  connect(&player, &qh::TPlayer::RunStopped, this,
+          [this](qh::TRunId run) { Reports.push_back({RunStopped, run, qh::NoTag, {}, {}}); });
+}
+
+std::vector<TPlayerLog::TReport> TPlayerLog::Of(qh::TRunId run, TKind kind) const {
+  std::vector<TReport> result;
+  for (const TReport& r : Reports)
+    if (r.Run == run && r.Kind == kind) result.push_back(r);
+  return result;
+}
+
+bool TPlayerLog::WaitForEnd(qh::TRunId run, int timeoutMs) {
+  const auto deadline = TMidiClock::now() + std::chrono::milliseconds(timeoutMs);
+  const auto ended = [this, run] {
+    return std::any_of(Reports.begin(), Reports.end(),
+                       [run](const TReport& r) { return r.Run == run && (r.Kind == RunEnded || r.Kind == RunStopped); });
+  };
+  while (!ended()) {
     if (TMidiClock::now() > deadline) return false;
     QCoreApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
-  QCoreApplication::sendPostedEvents();
-  QCoreApplication::processEvents();
   return true;
 }
 

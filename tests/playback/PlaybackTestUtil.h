@@ -1,38 +1,57 @@
-// Helpers for the playback tests: a report receiver and waiting for play threads.
+// Helpers for the playback tests: a report log of the player and waiting for messages.
 #pragma once
 
 #include "playback/MidiOutput.h"
-#include "playback/NoteThread.h"
+#include "playback/Player.h"
 
 #include <QByteArray>
 #include <QObject>
 
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <span>
 #include <vector>
 
-// Records every WM_NOTEDONE it receives, in arrival order.
-class TReportLog : public QObject {
+// A clock that stands still until the test moves it. Waiting scheduler threads look at it
+// again every fraction of a millisecond of real time.
+class TManualPlayerClock final : public qh::TPlayerClock {
  public:
-  struct TReport {
-    int PlayId;
-    int LParam;
-    TMidiClock::time_point IdealEnd;
-    TMidiClock::time_point Arrived;
-  };
-  std::vector<TReport> Reports;
-  const TNotifyWnd& Target() const { return FLink.Target(); }
-
- protected:
-  void customEvent(QEvent* event) override;
+  TManualPlayerClock() = default;
+  qh::TPlayInstant Now() const override;
+  void WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
+                 qh::TPlayInstant deadline) override;
+  void AdvanceTo(qh::TPlayInstant time);
+  // Waits (real time) until `threads` scheduler threads sleep towards a deadline still
+  // ahead of the clock: everything due has been done. False after `timeoutMs`.
+  bool WaitUntilIdle(int threads, int timeoutMs = 5000) const;
 
  private:
-  TNoteDoneLink FLink{this};
+  mutable std::mutex FLock;
+  qh::TPlayInstant FNow = qh::TPlayInstant{} + std::chrono::hours(1);
+  std::multiset<qh::TPlayInstant> FSleepers;
 };
 
-// Processes events until every play thread has ended and the posted reports are delivered.
-// False when that takes longer than `timeoutMs`.
-bool WaitForPlayThreads(int timeoutMs = 10000);
+// Records every report of a player, in arrival order.
+class TPlayerLog : public QObject {
+ public:
+  enum TKind { Started, Ended, RunEnded, RunStopped };
+  struct TReport {
+    TKind Kind;
+    qh::TRunId Run;
+    int Tag;
+    qh::TPlayInstant Ideal;
+    qh::TPlayInstant Sent;
+    friend bool operator==(const TReport&, const TReport&) = default;
+  };
+  explicit TPlayerLog(qh::TPlayer& player);
+  std::vector<TReport> Reports;
+  // The reports of one run, of one kind.
+  std::vector<TReport> Of(qh::TRunId run, TKind kind) const;
+  // Processes events until `run` has ended or been stopped; false after `timeoutMs`.
+  bool WaitForEnd(qh::TRunId run, int timeoutMs = 10000);
+};
 
 // Waits until `recorder` holds at least `count` messages; false after `timeoutMs`.
 bool WaitForMessages(const TRecordingMidiOutput& recorder, std::size_t count, int timeoutMs = 5000);

@@ -1,0 +1,250 @@
+// The player on a clock the tests move by hand: timing against the grid while the
+// user-interface thread is busy, reports, stopping, appending and withdrawing, shutdown.
+#include "PlaybackTestUtil.h"
+
+#include "playback/Player.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+
+namespace {
+
+using namespace qh;
+using namespace std::chrono_literals;
+
+// Measures of 4/4 with every note value and rests; 30 measures hold 140 notes and 15 rests.
+QStringList ThirtyMeasures() {
+  const QStringList measures[] = {
+      {"c1,4", "d1,8", "e1,8", "f1,4", "g1,4"},
+      {"a1,8.", "b1,16", "c2,2", "0,4"},
+      {"g1,16", "a1,16", "b1,16", "c2,16", "d2,8", "e2,8", "f2,2"},
+      {"c1,32", "d1,32", "e1,16", "f1,8", "g1,4", "a1,2"},
+      {"e2,2.", "0,4"},
+      {"+f1,8", "g1,8", "0,16", "a1,16", "b1,8", "c2,4.", "d2,8"},
+  };
+  QStringList score;
+  for (int m = 0; m < 30; ++m) score << measures[m % std::size(measures)];
+  return score;
+}
+
+// Every instant at which something of the timeline starts or ends, in order.
+std::vector<TPlayTime> Instants(const TPlayTimeline& t) {
+  std::set<TPlayTime> instants;
+  for (const auto& e : t.Events) instants.insert({e.Onset, e.Onset + e.Length});
+  instants.insert(t.End);
+  return {instants.begin(), instants.end()};
+}
+
+struct TFixture {
+  std::shared_ptr<TManualPlayerClock> Clock = std::make_shared<TManualPlayerClock>();
+  std::shared_ptr<TRecordingMidiOutput> Recorder =
+      std::make_shared<TRecordingMidiOutput>([clock = Clock] { return clock->Now(); });
+  TPlayer Player{Recorder, Clock};
+  TPlayerLog Log{Player};
+  TPlayInstant Origin = Clock->Now() + 10ms;
+
+  // Moves the clock to origin + `time` and waits until `threads` runs have done what was due.
+  void Step(TPlayTime time, int threads = 1) {
+    Clock->AdvanceTo(Origin + time);
+    ASSERT_TRUE(Clock->WaitUntilIdle(threads));
+  }
+};
+
+TEST(Player, StalledWindowLosesNoNoteAndEveryNoteOnIsOnTheGrid) {
+  TFixture f;
+  const QStringList score = ThirtyMeasures();
+  const auto beatMillis = static_cast<std::uint32_t>(60000 / 208);
+  const TPlayTimeline timeline = ScoreTimeline(score, {.BeatMillis = beatMillis});
+  const TRunId run = f.Player.Start(timeline, f.Origin);
+  ASSERT_TRUE(f.Clock->WaitUntilIdle(1));
+  // The window handles no event while the whole score plays: nothing waits for it.
+  const auto instants = Instants(timeline);
+  for (std::size_t i = 0; i + 1 < instants.size(); ++i) f.Step(instants[i]);
+  f.Clock->AdvanceTo(f.Origin + timeline.End);
+  EXPECT_TRUE(f.Log.Reports.empty());
+  ASSERT_TRUE(f.Log.WaitForEnd(run));
+
+  std::vector<TRecordedMidiMessage> noteOns, noteOffs, clicks;
+  for (const auto& m : f.Recorder->Messages()) {
+    if (m.Status() == NoteOnStatus + ScoreChannel) noteOns.push_back(m);
+    if (m.Status() == NoteOffStatus + ScoreChannel) noteOffs.push_back(m);
+    if (m.Status() == NoteOnStatus + MetronomeChannel) clicks.push_back(m);
+  }
+  ASSERT_EQ(noteOns.size(), 140u);
+  ASSERT_EQ(noteOffs.size(), 140u);
+  ASSERT_EQ(clicks.size(), 120u);
+  std::size_t n = 0;
+  for (const auto& e : timeline.Events)
+    if (e.Kind == TPlayEventKind::Note) {
+      EXPECT_EQ(noteOns[n].Time, f.Origin + e.Onset) << "note " << n;
+      EXPECT_EQ(noteOffs[n].Time, f.Origin + e.Onset + e.Length) << "note " << n;
+      EXPECT_EQ(noteOns[n].Data1(), *e.Key) << "note " << n;
+      ++n;
+    }
+  for (std::size_t k = 0; k < clicks.size(); ++k) EXPECT_EQ(clicks[k].Time, f.Origin + k * 288ms) << "click " << k;
+
+  // Every token reported, in order, started and ended on the grid; then the end of the run.
+  const auto started = f.Log.Of(run, TPlayerLog::Started);
+  const auto ended = f.Log.Of(run, TPlayerLog::Ended);
+  ASSERT_EQ(started.size(), 155u);
+  ASSERT_EQ(ended.size(), 155u);
+  for (int i = 0; i < 155; ++i) {
+    EXPECT_EQ(started[i].Tag, i);
+    EXPECT_EQ(started[i].Sent, started[i].Ideal) << "token " << i;
+    EXPECT_EQ(ended[i].Tag, i);
+    if (i + 1 < 155) {
+      EXPECT_EQ(ended[i].Ideal, f.Origin + timeline.Events[i + 1].Onset) << "token " << i;
+    }
+  }
+  ASSERT_EQ(f.Log.Reports.back().Kind, TPlayerLog::RunEnded);
+  EXPECT_EQ(f.Log.Reports.back().Ideal, f.Origin + 30 * 4 * 288ms);
+  EXPECT_FALSE(f.Player.IsRunning(run));
+}
+
+TEST(Player, StoppingOneRunEndsItsNoteAndLeavesTheOtherPlaying) {
+  TFixture f;
+  const TRunId held = f.Player.Start(NoteTimeline(ExplorerChannel, 500, 0, u"e1", u"1", 90, 1), f.Origin);
+  const TRunId other = f.Player.Start(NoteTimeline(ScoreChannel, 500, 0, u"g1", u"2", 127, 2), f.Origin);
+  EXPECT_NE(held, other);
+  f.Step(0ms, 2);
+  ASSERT_EQ(f.Recorder->Messages().size(), 2u);
+
+  f.Step(400ms, 2);
+  EXPECT_TRUE(f.Player.Stop(held));
+  EXPECT_FALSE(f.Player.Stop(held));  // already stopped
+  EXPECT_FALSE(f.Player.IsRunning(held));
+  f.Step(999ms);
+  f.Clock->AdvanceTo(f.Origin + 1000ms);
+  ASSERT_TRUE(f.Log.WaitForEnd(other));
+  QCoreApplication::processEvents();
+
+  // e1 (64) on channel 2 at velocity 90 was ended by the stop, at 400 ms; g1 went on.
+  const auto messages = f.Recorder->Messages();
+  ASSERT_EQ(messages.size(), 4u);
+  // The two runs' note-ons at one instant come in either order.
+  EXPECT_EQ(std::multiset<std::uint32_t>({messages[0].Message, messages[1].Message}),
+            std::multiset<std::uint32_t>({0x005A4092, 0x007F4390}));
+  EXPECT_EQ(messages[2].Message, 0x005A4082u);
+  EXPECT_EQ(messages[3].Message, 0x007F4380u);
+  EXPECT_EQ(messages[2].Time, f.Origin + 400ms);
+  EXPECT_EQ(messages[3].Time, f.Origin + 1000ms);
+  // The stopped run's queued start report is dropped; only its RunStopped arrives.
+  EXPECT_TRUE(f.Log.Of(held, TPlayerLog::Started).empty());
+  EXPECT_EQ(f.Log.Of(held, TPlayerLog::RunStopped).size(), 1u);
+  EXPECT_TRUE(f.Log.Of(held, TPlayerLog::RunEnded).empty());
+  EXPECT_EQ(f.Log.Of(other, TPlayerLog::Ended).size(), 1u);
+  EXPECT_EQ(f.Log.Of(other, TPlayerLog::RunEnded).size(), 1u);
+}
+
+TEST(Player, RunIdsAreNeverReusedAndStaleIdsAreRefused) {
+  TFixture f;
+  const TRunId first = f.Player.Start(NoteTimeline(0, 100, 0, u"c1", u"32", 127), f.Origin);
+  f.Clock->AdvanceTo(f.Origin + 1s);
+  ASSERT_TRUE(f.Log.WaitForEnd(first));
+  std::set<TRunId> ids{first};
+  for (int i = 0; i < 5; ++i) {
+    const TRunId id = f.Player.Start(PauseTimeline(100, 1.0), f.Origin + 2s);
+    EXPECT_TRUE(ids.insert(id).second);
+    EXPECT_GT(id, first);
+  }
+  // The ended run can neither be stopped nor extended.
+  EXPECT_FALSE(f.Player.IsRunning(first));
+  EXPECT_FALSE(f.Player.Stop(first));
+  EXPECT_FALSE(f.Player.Append(first, PauseTimeline(100, 1.0)));
+  EXPECT_FALSE(f.Player.WithdrawAfter(first, 0us));
+  EXPECT_FALSE(f.Player.Append(*ids.rbegin() + 1, PauseTimeline(100, 1.0)));
+}
+
+TEST(Player, AppendedMeasurePlaysOnTheGridAndAWithdrawnOneDoesNot) {
+  TFixture f;
+  const TScoreTimelineSettings settings{.BeatMillis = 100, .BeatsInSect = 2, .BeatUnit = 4, .Click = false};
+  const QStringList score{"c1,4", "d1,4", "e1,2", "f1,2", "g1,2"};
+  const TRunId run = f.Player.Start(ScoreTimeline(score, settings, 0, 2), f.Origin);
+  f.Step(150ms);
+  // Before the boundary at 200 ms: the second measure follows on the same grid.
+  TPlayTimeline second = ScoreTimeline(score, settings, 2, 3);
+  for (auto& e : second.Events) e.Onset += 200ms;
+  second.End += 200ms;
+  ASSERT_TRUE(f.Player.Append(run, second));
+  // And a third after it, then withdrawn in time (a pause arrived).
+  TPlayTimeline third = ScoreTimeline(score, settings, 3, 4);
+  for (auto& e : third.Events) e.Onset += 400ms;
+  third.End += 400ms;
+  ASSERT_TRUE(f.Player.Append(run, third));
+  f.Step(200ms);
+  EXPECT_TRUE(f.Player.WithdrawAfter(run, 400ms));
+  // Too late to withdraw what has started: nothing changes.
+  EXPECT_FALSE(f.Player.WithdrawAfter(run, 200ms));
+  f.Step(399ms);
+  f.Clock->AdvanceTo(f.Origin + 400ms);
+  ASSERT_TRUE(f.Log.WaitForEnd(run));
+
+  const auto messages = f.Recorder->Messages();
+  ASSERT_EQ(messages.size(), 6u);  // c1 d1 e1, f1 withdrawn
+  EXPECT_EQ(messages[4].Time, f.Origin + 200ms);
+  EXPECT_EQ(messages[4].Data1(), 64);
+  EXPECT_EQ(messages[5].Time, f.Origin + 400ms);
+  std::vector<int> tags;
+  for (const auto& r : f.Log.Of(run, TPlayerLog::Ended)) tags.push_back(r.Tag);
+  EXPECT_EQ(tags, (std::vector<int>{0, 1, 2}));
+  ASSERT_EQ(f.Log.Of(run, TPlayerLog::RunEnded).size(), 1u);
+  EXPECT_EQ(f.Log.Of(run, TPlayerLog::RunEnded)[0].Ideal, f.Origin + 400ms);
+}
+
+TEST(Player, DestroyedWhileNotesSoundEndsThemAtOnce) {
+  auto clock = std::make_shared<TManualPlayerClock>();
+  auto recorder = std::make_shared<TRecordingMidiOutput>();
+  const auto origin = clock->Now();
+  {
+    TPlayer player(recorder, clock);
+    TPlayerLog log(player);
+    player.Start(NoteTimeline(0, 1500, 0, u"c1", u"1", 127, 0), origin);  // 6 s
+    player.Start(MetronomeTimeline(1, 1500, 4, 4, 99), origin);
+    player.Start(NoteTimeline(2, 1500, 0, u"d1", u"4", 127, 1), origin + 1h);  // still waiting
+    ASSERT_TRUE(clock->WaitUntilIdle(3));
+    ASSERT_EQ(recorder->Messages().size(), 2u);
+  }  // the clock never reaches the ends: quitting does not wait for them
+  // The sounding note and click were ended, each after its note-on; nothing else was sent.
+  const auto words = Words(recorder->Messages());
+  ASSERT_EQ(words.size(), 4u);
+  const auto at = [&words](std::uint32_t word) { return std::find(words.begin(), words.end(), word) - words.begin(); };
+  EXPECT_LT(at(0x007F3C90), at(0x007F3C80));
+  EXPECT_LT(at(0x00634691), at(0x00634681));
+  EXPECT_LT(at(0x00634681), 4);
+  EXPECT_LT(at(0x007F3C80), 4);
+  QCoreApplication::processEvents();
+}
+
+TEST(Player, StopAllOnTheSteadyClockWakesLongWaits) {
+  auto recorder = std::make_shared<TRecordingMidiOutput>();
+  TPlayer player(recorder);
+  TPlayerLog log(player);
+  const auto start = TMidiClock::now();
+  const TRunId run = player.Start(NoteTimeline(0, 1500, 0, u"c1", u"1", 127, 0), start);
+  ASSERT_TRUE(WaitForMessages(*recorder, 1));
+  player.StopAll();
+  EXPECT_LT(MillisBetween(start, TMidiClock::now()), 3000.0);
+  EXPECT_EQ(recorder->Messages().size(), 2u);
+  ASSERT_TRUE(log.WaitForEnd(run));
+  EXPECT_EQ(log.Reports.back().Kind, TPlayerLog::RunStopped);
+}
+
+TEST(Player, ClosedOutputSilencesTheNoteOffButTheRunGoesOnInTime) {
+  TFixture f;
+  TMidiOutHandle handle = f.Recorder;
+  const TRunId run = f.Player.Start(NoteTimeline(0, 1000, 0, u"e1", u"8", 127, 4), f.Origin);
+  f.Step(0ms);
+  CloseMidiOut(handle);
+  f.Clock->AdvanceTo(f.Origin + 500ms);
+  ASSERT_TRUE(f.Log.WaitForEnd(run));
+  EXPECT_EQ(Words(f.Recorder->Messages()), (std::vector<std::uint32_t>{0x007F4090}));
+  ASSERT_EQ(f.Log.Of(run, TPlayerLog::Ended).size(), 1u);
+  EXPECT_EQ(f.Log.Of(run, TPlayerLog::Ended)[0].Ideal, f.Origin + 500ms);
+}
+
+}  // namespace
