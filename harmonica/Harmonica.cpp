@@ -1,9 +1,8 @@
 #include "harmonica/Harmonica.h"
 
 #include "harmonica/HarmonicaHelper.h"
-#include "render/Canvas.h"
-#include "render/Glyphs.h"
 #include "score/PubUtil.h"
+#include "score/ScoreNote.h"
 
 namespace {
 
@@ -21,12 +20,8 @@ constexpr int CaptionGap = 5;
 // The grid moves this far left of centre to make room for the row captions.
 constexpr int CaptionRoom = 10;
 
-const QString NoNote = QStringLiteral("0");
-
-constexpr int GridLineColor = HarmonicaColor(225, 225, 225);
-// All text of the diagram.
-const QString DiagramFontName = QStringLiteral("MS Sans Serif");
-constexpr int DiagramFontPoints = 8;
+// The text of a cell without a note in the definition file.
+constexpr QStringView EmptyCell = u"0";
 
 }  // namespace
 
@@ -67,9 +62,9 @@ bool THarmonica::IsCell(int row, int hole) const {
 
 QString THarmonica::CellPitch(int row, int hole) const {
   // The number row holds hole numbers, not notes.
-  if (!IsCell(row, hole) || row == NumberRow()) return NoNote;
+  if (!IsCell(row, hole) || row == NumberRow()) return qh::RestPitch.toString();
   const QString& cell = FPitchGrid.at(static_cast<std::size_t>(row)).at(hole);
-  return cell == NoNote ? NoNote : CellToToken(cell);
+  return cell == EmptyCell ? qh::RestPitch.toString() : CellToToken(cell);
 }
 
 QString THarmonica::Label(int row, int hole) const {
@@ -79,14 +74,14 @@ QString THarmonica::Label(int row, int hole) const {
 
 std::vector<THarmonicaCell> THarmonica::NoteCells(QStringView pitch, int tune) const {
   std::vector<THarmonicaCell> cells;
-  if (pitch == NoNote) return cells;
+  if (pitch == qh::RestPitch) return cells;
   const std::optional<int> midi = PitchTextToMidi(pitch, tune);
   if (!midi) return cells;
   for (int row = 0; row <= LastRow(); ++row) {
     if (row == NumberRow()) continue;
     for (int hole = 0; hole < FHoleCount; ++hole) {
       const QString cellPitch = CellPitch(row, hole);
-      if (cellPitch != NoNote && PitchTextToMidi(cellPitch, 0) == midi) cells.push_back({row, hole});
+      if (cellPitch != qh::RestPitch && PitchTextToMidi(cellPitch, 0) == midi) cells.push_back({row, hole});
     }
   }
   return cells;
@@ -118,7 +113,7 @@ std::optional<THarmonicaCell> THarmonica::HoleAt(int x, int y) const {
   if (dx % (FLineWidth + FCellWidth) >= FCellWidth || dy % (FLineWidth + FCellHeight) >= FCellHeight)
     return std::nullopt;
   const THarmonicaCell cell{dy / (FLineWidth + FCellHeight), dx / (FLineWidth + FCellWidth)};
-  if (cell.Row == NumberRow() || CellPitch(cell.Row, cell.Hole) == NoNote) return std::nullopt;
+  if (cell.Row == NumberRow() || CellPitch(cell.Row, cell.Hole) == qh::RestPitch) return std::nullopt;
   return cell;
 }
 
@@ -142,55 +137,4 @@ QString THarmonica::CaptionOf(std::span<const THarmonicaRowStyle> rows, int row)
 int THarmonica::FillOf(std::span<const THarmonicaRowStyle> rows, int row) {
   if (row < 0 || static_cast<std::size_t>(row) >= rows.size()) return White;
   return rows[static_cast<std::size_t>(row)].Fill;
-}
-
-void THarmonica::DrawFrame(TCanvas& canvas, int width, int height) {
-  canvas.SetPen(White, 1);
-  canvas.SetBrush(White, TBrushStyle::Solid);
-  canvas.Rectangle(0, 0, width, height);
-  canvas.SetFont(DiagramFontName, DiagramFontPoints, false, Black);
-  Arrange(width, height);
-  const int gridRight = FLeft + GridWidth() - 1;
-  const int gridBottom = FTop + GridHeight() - 1;
-  for (int i = 0; i <= LastRow() + 1; ++i) {
-    const int y = (FLineWidth + FCellHeight) * i + FTop;
-    FillBlock(canvas, GridLineColor, FLeft, y, gridRight, y + FLineWidth - 1);
-  }
-  for (int j = 0; j <= FHoleCount; ++j) {
-    const int x = (FLineWidth + FCellWidth) * j + FLeft;
-    FillBlock(canvas, GridLineColor, x, FTop, x + FLineWidth - 1, gridBottom);
-  }
-  for (int row = 0; row <= LastRow(); ++row) DrawRowCaption(canvas, row);
-}
-
-void THarmonica::DrawCells(TCanvas& canvas) {
-  for (int row = 0; row <= LastRow(); ++row)
-    for (int hole = 0; hole < FHoleCount; ++hole) DrawCell(canvas, row, hole, CellNormal);
-}
-
-void THarmonica::DrawCell(TCanvas& canvas, int row, int hole, int state) {
-  if (!IsCell(row, hole)) return;
-  const int fill = CellColor(row, state);
-  const QRect cell = CellRect(row, hole);
-  const QString label = Label(row, hole);
-  FillBlock(canvas, fill, cell.left(), cell.top(), cell.right(), cell.bottom());
-  canvas.SetFontColor(CellFontColor(row, state));
-  canvas.SetBrush(fill, TBrushStyle::Solid);
-  if (label == NoNote) return;  // an empty cell keeps only its colour
-  const int dx = (FCellWidth - canvas.TextWidth(label)) / 2;
-  const int dy = (FCellHeight - canvas.TextHeight(label)) / 2;
-  canvas.TextOut(cell.left() + dx, cell.top() + dy, label);
-}
-
-void THarmonica::DrawRowCaption(TCanvas& canvas, int row) {
-  const QString caption = RowCaption(row);
-  if (caption.isEmpty()) return;
-  canvas.SetFontColor(Black);
-  canvas.SetBrush(White, TBrushStyle::Solid);
-  const int y = CellRect(row, FHoleCount - 1).top() + (FCellHeight - canvas.TextHeight(caption)) / 2;
-  canvas.TextOut(CaptionLeft(), y, caption);
-}
-
-void THarmonica::MarkNote(QStringView pitch, TCanvas& canvas, int state) {
-  for (const THarmonicaCell& cell : NoteCells(pitch, GlobalOption.tune)) DrawCell(canvas, cell.Row, cell.Hole, state);
 }

@@ -1,7 +1,8 @@
 // The model of one harmonica: the pitch every hole gives for every action, laid
 // out in the rows of the diagram with the row of hole numbers between the blow
 // side and the draw side, the text each diagram cell shows, and the presentation
-// of its kind (cell size, row captions, cell colours).
+// of its kind (cell size, row captions, cell colours, where every cell lies). The
+// diagram is painted from it by render/HarmonicaDiagram.
 //
 // It answers which note a cell plays (CellPitch) and which cells play a note
 // (NoteCells). The three kinds are the subclasses THarmonicaChromatic,
@@ -18,8 +19,6 @@
 #include <optional>
 #include <span>
 #include <vector>
-
-class TCanvas;
 
 // The texts of one row, one entry per hole (hole 1 at index 0).
 using THolePitchs = QStringList;
@@ -93,21 +92,6 @@ class THarmonica {
   // the number row, not an empty "0" cell).
   std::optional<THarmonicaCell> HoleAt(int x, int y) const;
 
-  // ---- drawing the diagram
-
-  // The whole picture's background (white over width x height), the layout for
-  // that size, the grid lines and the row captions.
-  void DrawFrame(TCanvas& canvas, int width, int height);
-  // Every cell in the normal state.
-  void DrawCells(TCanvas& canvas);
-  // One cell in a state (CellNormal, CellPointed, CellSounding): its fill and its label.
-  void DrawCell(TCanvas& canvas, int row, int hole, int state);
-  // A row's caption right of the grid, centred on the row.
-  void DrawRowCaption(TCanvas& canvas, int row);
-  // Draws every cell that plays the note of a pitch text, in the key of the option
-  // `tune`, in the state; nothing for a rest or a note no cell plays.
-  void MarkNote(QStringView pitch, TCanvas& canvas, int state);
-
   // ---- reading the model
 
   const QString& Name() const { return FName; }
@@ -118,6 +102,8 @@ class THarmonica {
   int CellWidth() const { return FCellWidth; }
   int CellHeight() const { return FCellHeight; }
   int LineWidth() const { return FLineWidth; }
+  // Whether a row and hole lie in the diagram's grid.
+  bool IsCell(int row, int hole) const;
   // The text a diagram cell shows ("" outside the grid).
   QString Label(int row, int hole) const;
   const THolePitchs& PitchRow(int index) const { return FPitchRows.at(static_cast<std::size_t>(index)); }
@@ -153,7 +139,4 @@ class THarmonica {
   int FCellWidth = 0;
   int FCellHeight = 0;
   int FLineWidth = 0;
-
- private:
-  bool IsCell(int row, int hole) const;
 };

@@ -7,11 +7,7 @@
 #include <cmath>
 #include <optional>
 
-int PageWidth = DefaultPageWidth;
-QImage ClefGraphic;
-int RowsAboveStaff = 9;
-int RowsBelowStaff = 7;
-int NotationBandHeight = 0;
+namespace qh {
 
 namespace {
 
@@ -25,8 +21,6 @@ constexpr int ClefLeft = 55;
 constexpr int ClefRight = 85;
 constexpr int ClefOverhang = 15;
 
-// Page width left of the first measure plus right of the last one (185 + 50).
-constexpr int PageMargins = FirstMeasureX + StaffRightMargin;
 // The first symbol of a measure stands 36 right of its start; symbols spread over W - 48.
 constexpr int FirstNoteOffset = 36;
 constexpr int MeasureSpreadLess = 48;
@@ -43,12 +37,6 @@ constexpr int KeyLabelAboveBandEnd = 19;
 constexpr int DigitAboveBandEnd = 22;  // the digit's cell ends 22 above the band's bottom
 constexpr int UnderlineHalfWidth = 5;
 
-// The highest and lowest pitches that fit in the usual rows above and below the staff.
-constexpr QStringView HighestUsualPitch = u"e4";
-constexpr QStringView LowestUsualPitch = u"c";
-constexpr int UsualRowsAbove = 9, ExtraRowsAbove = 11;
-constexpr int UsualRowsBelow = 7, ExtraRowsBelow = 10;
-
 // Explorer staff columns: the first drawn note stands at 199.
 constexpr int ExplorerFirstNote = 199;
 
@@ -57,90 +45,37 @@ constexpr std::array<QStringView, 10> NotationDurations = {u"1", u"2", u"2.", u"
 
 bool ValidTune(int tune) { return tune >= MinTune && tune <= MaxTune; }
 
-int SectH() { return std::max(1, GlobalOption.sectH); }
+int SectH(const TPageLayout& layout) { return std::max(1, layout.sectH); }
 
-// A token's pitch and duration parts as SplitToken gives them (both empty without a
-// comma), as views into the token: the page splits every token on every paint.
-struct TTokenParts {
-  QStringView Pitch, Duration;
-};
-TTokenParts SplitTokenView(QStringView token) {
-  const qsizetype comma = token.indexOf(QLatin1Char(','));
-  if (comma < 0) return {};
-  return {token.left(comma), token.mid(comma + 1)};
-}
-
-double DurationWeight(QStringView duration) {
-  const auto length = DurationTo32nds(duration);
-  if (!length || *length < 1 || *length >= static_cast<int>(SpacingWeight.size())) return 0;
-  return SpacingWeight[static_cast<std::size_t>(*length)];
-}
-
-// The spacing weight of a token's duration. A full page asks for thirty thousand weights,
-// so the duration texts of the grammar are recognised by their characters; anything else
-// goes through DurationTo32nds.
-double TokenWeight(QStringView token) {
-  const QStringView d = SplitTokenView(token).Duration;
-  const auto at = [&](qsizetype k) { return k < d.size() ? d[k].unicode() : u'\0'; };
-  int length = 0;
-  switch (d.size()) {
-    case 1: length = at(0) == u'1' ? 32 : at(0) == u'2' ? 16 : at(0) == u'4' ? 8 : at(0) == u'8' ? 4 : 0; break;
-    case 2:
-      if (at(1) == u'.') length = at(0) == u'2' ? 24 : at(0) == u'4' ? 12 : at(0) == u'8' ? 6 : 0;
-      else if (at(0) == u'1' && at(1) == u'6') length = 2;
-      else if (at(0) == u'3' && at(1) == u'2') length = 1;
-      break;
-    case 3: length = at(0) == u'1' && at(1) == u'6' && at(2) == u'.' ? 3 : 0; break;
-    default: break;
-  }
-  return length > 0 ? SpacingWeight[static_cast<std::size_t>(length)] : DurationWeight(d);
+// The spacing weight of a note: the square root of its length.
+double NoteWeight(const TScoreNote& note) {
+  if (note.Length32 < 1 || note.Length32 >= static_cast<int>(SpacingWeight.size())) return 0;
+  return SpacingWeight[static_cast<std::size_t>(note.Length32)];
 }
 
 }  // namespace
 
-// ---------------------------------------------------------------- layout values
-
-bool LoadClefGraphic() {
-  ClefGraphic = QImage(QString::fromLatin1(ClefResource));
-  return !ClefGraphic.isNull();
-}
-
-int LineHeight() { return (RowsAboveStaff + RowsBelowStaff + StaffRows) * StaffRowPixels + NotationBandHeight; }
-
-void ComputeStaffRows(QStringView pitch1, QStringView pitch2) {
-  // A bound that does not read as a pitch asks for no extra rows: it counts as the middle line.
-  const int middle = *DiatonicStep(u"b1");
-  const int step1 = DiatonicStep(pitch1).value_or(middle);
-  const int step2 = DiatonicStep(pitch2).value_or(middle);
-  const bool firstIsHigher = pitch1 == pitch2 || step2 < step1;
-  const int higher = firstIsHigher ? step1 : step2;
-  const int lower = firstIsHigher ? step2 : step1;
-  RowsAboveStaff = higher > *DiatonicStep(HighestUsualPitch) ? ExtraRowsAbove : UsualRowsAbove;
-  RowsBelowStaff = lower < *DiatonicStep(LowestUsualPitch) ? ExtraRowsBelow : UsualRowsBelow;
-}
-
-int MeasureWidth() { return (PageWidth - PageMargins) / SectH(); }
-
 // ---------------------------------------------------------------- geometry
 
-TMeasureBounds GetMeasureBounds(int measure) {
-  const int sectH = SectH();
+TMeasureBounds GetMeasureBounds(const TPageLayout& layout, int measure) {
+  const int sectH = SectH(layout);
   int line = 0, column = 0;
-  if (measure >= 1 && measure <= sectH * GlobalOption.sectV) {
+  if (measure >= 1 && measure <= sectH * layout.sectV) {
     line = (measure - 1) / sectH;
     column = (measure - 1) % sectH;
   }
-  const int w = MeasureWidth();
+  const int w = layout.MeasureWidth();
   return {column * w + FirstMeasureX, (column + 1) * w + FirstMeasureX,
-          line * LineHeight() + RowsAboveStaff * StaffRowPixels + StaffHeight};
+          line * layout.LineHeight() + layout.RowsAboveStaff * StaffRowPixels + StaffHeight};
 }
 
-int GetNoteX(const QStringList& score, int i, int position, int count, int xStart, int xEnd) {
+int GetNoteX(std::span<const TScoreNote> notes, int i, int position, int count, int xStart, int xEnd) {
   const int first = i - position + 1;
+  const int size = static_cast<int>(notes.size());
   double before = 0, total = 0;
   for (int j = first; j < first + count; ++j) {
-    if (j < 0 || j >= score.size()) continue;
-    const double weight = TokenWeight(score[j]);
+    if (j < 0 || j >= size) continue;
+    const double weight = NoteWeight(notes[static_cast<std::size_t>(j)]);
     total += weight;
     if (j < i) before += weight;
   }
@@ -151,72 +86,80 @@ int GetNoteX(const QStringList& score, int i, int position, int count, int xStar
 
 // ---------------------------------------------------------------- drawing
 
-void DrawStaffPage(TCanvas& canvas) {
-  const TGlobalOption& option = GlobalOption;
-  const int lineHeight = LineHeight();
-  const bool notation = option.showNotation == 1;
+void DrawStaffPage(TCanvas& canvas, const TPageLayout& layout) {
+  const int lineHeight = layout.LineHeight();
+  const int rowsAbove = layout.RowsAboveStaff * StaffRowPixels;
+  const bool notation = layout.showNotation == 1;
   canvas.SetPen(ClBlack, 1);
 
-  for (int k = 0; k < option.sectV; ++k) {
+  for (int k = 0; k < layout.sectV; ++k) {
     const int top = k * lineHeight;
-    const int s = top + RowsAboveStaff * StaffRowPixels;
+    const int s = top + rowsAbove;
     const int b = s + StaffHeight;
-    canvas.StretchDraw(ClefLeft, s - ClefOverhang, ClefRight, b + ClefOverhang, ClefGraphic);
-    if (ValidTune(option.tune)) DrawKeySignature(canvas, option.tune, KeySignatureX, b, KeySignatureSpacing);
-    if (notation) DrawKeyLabel(canvas, KeyLabelX, top + lineHeight - KeyLabelAboveBandEnd);
+    canvas.StretchDraw(ClefLeft, s - ClefOverhang, ClefRight, b + ClefOverhang, layout.ClefGraphic);
+    if (ValidTune(layout.tune)) DrawKeySignature(canvas, layout.tune, KeySignatureX, b, KeySignatureSpacing);
+    if (notation) DrawKeyLabel(canvas, layout.tune, KeyLabelX, top + lineHeight - KeyLabelAboveBandEnd);
   }
 
   canvas.SetPen(ClBlack, 1);
-  for (int k = 0; k < option.sectV; ++k) {
-    const int s = k * lineHeight + RowsAboveStaff * StaffRowPixels;
-    for (int j = 0; j < StaffLines; ++j) canvas.Line(StaffLeft, s + j * StaffRowPixels, PageWidth - StaffRightMargin, s + j * StaffRowPixels);
+  for (int k = 0; k < layout.sectV; ++k) {
+    const int s = k * lineHeight + rowsAbove;
+    for (int j = 0; j < StaffLines; ++j)
+      canvas.Line(StaffLeft, s + j * StaffRowPixels, layout.PageWidth - StaffRightMargin, s + j * StaffRowPixels);
   }
 
   canvas.SetPen(ClBlack, BarLineWidth);
-  const int w = MeasureWidth();
-  for (int k = 0; k < option.sectV; ++k) {
+  const int w = layout.MeasureWidth();
+  for (int k = 0; k < layout.sectV; ++k) {
     const int top = k * lineHeight;
-    const int s = top + RowsAboveStaff * StaffRowPixels;
+    const int s = top + rowsAbove;
     const int b = s + StaffHeight;
-    for (int g = 0; g < SectH(); ++g) {
-      const int x = PageWidth - StaffRightMargin - g * w;
+    for (int g = 0; g < SectH(layout); ++g) {
+      const int x = layout.PageWidth - StaffRightMargin - g * w;
       canvas.Line(x, s, x, b);
-      if (notation) canvas.Line(x, b + RowsBelowStaff * StaffRowPixels, x, top + lineHeight);
+      if (notation) canvas.Line(x, b + layout.RowsBelowStaff * StaffRowPixels, x, top + lineHeight);
     }
   }
 }
 
-void DrawScoreNote(TCanvas& canvas, int colour, const QStringList& score, int i, int measure, int position,
-                   int count) {
-  if (i < 0 || i >= score.size()) return;
-  const TMeasureBounds bounds = GetMeasureBounds(measure);
-  const int x = GetNoteX(score, i, position, count, bounds.XStart, bounds.XEnd);
-  const QString& token = score[i];
-  const auto [pitch, duration] = SplitTokenView(token);
+void DrawScoreNote(TCanvas& canvas, const TPageLayout& layout, int colour, std::span<const TScoreNote> notes, int i) {
+  if (i < 0 || i >= static_cast<int>(notes.size())) return;
+  const TScoreNote& note = notes[static_cast<std::size_t>(i)];
+  const TMeasureBounds bounds = GetMeasureBounds(layout, note.Measure);
+  const int x = GetNoteX(notes, i, note.Position, note.Count, bounds.XStart, bounds.XEnd);
 
   // An accidental holds to the end of its measure: shown only where the pitch text first occurs.
   bool withAccidental = true;
-  for (int j = std::max(0, i - position + 1); j < i; ++j)
-    if (SplitTokenView(score[j]).Pitch == pitch) {
+  for (int j = std::max(0, i - note.Position + 1); j < i; ++j)
+    if (notes[static_cast<std::size_t>(j)].PitchText == note.PitchText) {
       withAccidental = false;
       break;
     }
-  DrawNoteSymbol(canvas, colour, token, x, bounds.BottomLineY, true, withAccidental);
+  DrawNoteSymbol(canvas, colour, note, x, bounds.BottomLineY, true, withAccidental);
 
-  if (GlobalOption.showNotation == 1) {
-    const auto numbered = ToNumberedNote(pitch, GlobalOption.tune);
+  if (layout.showNotation == 1) {
+    const auto numbered = note.IsRest ? std::optional<TNumberedNote>(TNumberedNote{}) : ToNumberedNote(note.Pitch, layout.tune);
     if (numbered)
-      DrawNumberedNote(canvas, colour, *numbered, duration, x,
-                       bounds.BottomLineY + RowsBelowStaff * StaffRowPixels + NotationBandHeight);
+      DrawNumberedNote(canvas, colour, *numbered, note.DurationText, x,
+                       bounds.BottomLineY + layout.RowsBelowStaff * StaffRowPixels + layout.NotationBandHeight);
   }
 }
 
-void DrawKeyLabel(TCanvas& canvas, int x, int baseY) {
-  if (!ValidTune(GlobalOption.tune)) return;
+void RedrawScoreNote(TCanvas& canvas, const TPageLayout& layout, std::span<const TScoreNote> notes, int i, int colour) {
+  DrawScoreNote(canvas, layout, colour, notes, i);
+}
+
+void PaintScorePage(TCanvas& canvas, const TPageLayout& layout, std::span<const TScoreNote> notes) {
+  DrawStaffPage(canvas, layout);
+  for (int i = 0; i < static_cast<int>(notes.size()); ++i) DrawScoreNote(canvas, layout, ClBlack, notes, i);
+}
+
+void DrawKeyLabel(TCanvas& canvas, int tune, int x, int baseY) {
+  if (!ValidTune(tune)) return;
   canvas.SetPen(ClBlack, 1);
   canvas.SetFont(NotationFont, KeyLabelPoints, true, ClBlack);
   canvas.SetBrush(ClWhite, TBrushStyle::Solid);
-  const QString label = KeyLabels[GlobalOption.tune].toString();
+  const QString label = KeyLabels[tune].toString();
   canvas.TextOut(x, baseY - canvas.TextHeight(label), label);
   canvas.SetFontBold(false);
 }
@@ -310,34 +253,38 @@ void DrawNumberedDot(TCanvas& canvas, int colour, int x, int topY) {
 
 // ---------------------------------------------------------------- explorer staff
 
-int ExplorerBottomLineY() { return RowsAboveStaff * StaffRowPixels + StaffHeight; }
+int ExplorerBottomLineY(const TPageLayout& layout) { return layout.RowsAboveStaff * StaffRowPixels + StaffHeight; }
 
 int ExplorerFirstNoteX() { return ExplorerFirstNote; }
 
-void DrawExplorerStaff(TCanvas& canvas, int width) {
+void DrawExplorerStaff(TCanvas& canvas, const TPageLayout& layout, int width) {
   canvas.SetPen(ClBlack, 1);
-  const int s = RowsAboveStaff * StaffRowPixels;
-  canvas.StretchDraw(ClefLeft, s - ClefOverhang, ClefRight, s + StaffHeight + ClefOverhang, ClefGraphic);
-  const int rows = RowsAboveStaff + RowsBelowStaff + StaffRows;
+  const int rowsAbove = layout.RowsAboveStaff;
+  const int s = rowsAbove * StaffRowPixels;
+  canvas.StretchDraw(ClefLeft, s - ClefOverhang, ClefRight, s + StaffHeight + ClefOverhang, layout.ClefGraphic);
+  const int rows = rowsAbove + layout.RowsBelowStaff + StaffRows;
   for (int i = 0; i <= rows; ++i) {
     const int y = StaffRowPixels * i;
-    const bool staffLine = i >= RowsAboveStaff && i < RowsAboveStaff + StaffLines;
+    const bool staffLine = i >= rowsAbove && i < rowsAbove + StaffLines;
     canvas.SetPen(staffLine ? ClBlack : ClWhite, 1);
     canvas.Line(staffLine ? StaffLeft : ClefRight, y, width - ExplorerRightMargin, y);
   }
-  if (ValidTune(GlobalOption.tune))
-    DrawKeySignature(canvas, GlobalOption.tune, KeySignatureX, ExplorerBottomLineY(), KeySignatureSpacing);
+  if (ValidTune(layout.tune))
+    DrawKeySignature(canvas, layout.tune, KeySignatureX, ExplorerBottomLineY(layout), KeySignatureSpacing);
 }
 
-void ClearExplorerNotes(TCanvas& canvas, int width, int height) {
+void ClearExplorerNotes(TCanvas& canvas, const TPageLayout& layout, int width, int height) {
   const int right = width - ExplorerRightMargin;
   canvas.SetPen(ClWhite, 1);
   for (int y = 0; y < height; ++y)
     if (y % StaffRowPixels != 0) canvas.Line(ExplorerNoteAreaX, y, right, y);
-  const int rows = RowsAboveStaff + RowsBelowStaff + StaffRows;
+  const int rowsAbove = layout.RowsAboveStaff;
+  const int rows = rowsAbove + layout.RowsBelowStaff + StaffRows;
   for (int i = 0; i <= rows; ++i) {
-    const bool staffLine = i >= RowsAboveStaff && i < RowsAboveStaff + StaffLines;
+    const bool staffLine = i >= rowsAbove && i < rowsAbove + StaffLines;
     canvas.SetPen(staffLine ? ClBlack : ClWhite, 1);
     canvas.Line(ExplorerNoteAreaX, i * StaffRowPixels, right, i * StaffRowPixels);
   }
 }
+
+}  // namespace qh

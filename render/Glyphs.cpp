@@ -355,10 +355,10 @@ std::optional<quint64> SymbolKey(int colour, const TNoteInfo& info, bool withLed
 
 }  // namespace
 
-void DrawNoteSymbol(TCanvas& canvas, int colour, QStringView token, int x, int b, bool withLedgerLines,
-                    bool withAccidental) {
-  TNoteInfo info;
-  if (ParseToken(token, info) != ParseOk) return;
+namespace {
+
+void DrawSymbol(TCanvas& canvas, int colour, const TNoteInfo& info, int x, int b, bool withLedgerLines,
+                bool withAccidental) {
   const auto key = canvas.CanUseSprites() ? SymbolKey(colour, info, withLedgerLines, withAccidental) : std::nullopt;
   if (!key) {
     DrawParsedSymbol(canvas, colour, info, x, b, withLedgerLines, withAccidental);
@@ -377,4 +377,18 @@ void DrawNoteSymbol(TCanvas& canvas, int colour, QStringView token, int x, int b
     });
   });
   canvas.DrawSprite(x, b, sprite);
+}
+
+}  // namespace
+
+void DrawNoteSymbol(TCanvas& canvas, int colour, QStringView token, int x, int b, bool withLedgerLines,
+                    bool withAccidental) {
+  TNoteInfo info;
+  if (ParseToken(token, info) != ParseOk) return;
+  DrawSymbol(canvas, colour, info, x, b, withLedgerLines, withAccidental);
+}
+
+void DrawNoteSymbol(TCanvas& canvas, int colour, const qh::TScoreNote& note, int x, int b, bool withLedgerLines,
+                    bool withAccidental) {
+  DrawSymbol(canvas, colour, qh::ToNoteInfo(note), x, b, withLedgerLines, withAccidental);
 }

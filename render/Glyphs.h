@@ -13,6 +13,7 @@
 #include <QStringView>
 
 #include "render/Canvas.h"
+#include "score/ScoreNote.h"
 
 // Pixels between neighbouring staff steps (a line and the space next to it).
 inline constexpr int StaffStepPixels = 6;
@@ -75,4 +76,7 @@ void DrawKeyFlats(TCanvas& canvas, int count, int x0, int bottomLineY, int spaci
 // bottomLineY. Everything but the ledger lines is in `colour`, so drawing a symbol again
 // in black restores it. A token that does not parse draws nothing.
 void DrawNoteSymbol(TCanvas& canvas, int colour, QStringView token, int x, int bottomLineY,
+                    bool withLedgerLines, bool withAccidental);
+// The same for a note parsed already.
+void DrawNoteSymbol(TCanvas& canvas, int colour, const qh::TScoreNote& note, int x, int bottomLineY,
                     bool withLedgerLines, bool withAccidental);

@@ -38,18 +38,18 @@ class TRandomSource {
 class TNotesGenerator {
  public:
   // Makes a score of MeasureCount measures. The durations are the lesson's
-  // AllowedDurations; `tune` is the key signature the random signs are fitted to; without a
-  // seed the generator takes one from the clock, so every score is new.
+  // AllowedDurations; `tune` is the key signature (-7..7) the random signs are fitted to;
+  // without a seed the generator takes one from the clock, so every score is new.
   //
   // Arguments the generation cannot work with (see CheckArguments) make no score: the
   // note list stays empty and GetError says why. The generation always ends.
   TNotesGenerator(int BeatsInSect, int OneBeatLength, int MeasureCount, const QString& Pitch1,
                   const QString& Pitch2, int PitchSpace, const QStringList& Durations, int RandomPause,
-                  int RandomAscend, int RandomDescend, int tune = GlobalOption.tune,
+                  int RandomAscend, int RandomDescend, int tune,
                   std::optional<std::uint32_t> seed = std::nullopt);
 
   // The lesson's values as arguments; the lesson should have passed CheckLesson.
-  TNotesGenerator(const TLessonInfo& lesson, int MeasureCount, int tune = GlobalOption.tune,
+  TNotesGenerator(const TLessonInfo& lesson, int MeasureCount, int tune,
                   std::optional<std::uint32_t> seed = std::nullopt);
 
   // The note tokens of the score, in playing order.
@@ -132,5 +132,5 @@ struct TLessonScore {
 
 // Checks the lesson and, unless it is refused, generates a score of MeasureCount measures
 // from its sound form.
-TLessonScore GenerateLessonScore(const TLessonInfo& lesson, int MeasureCount, int tune = GlobalOption.tune,
+TLessonScore GenerateLessonScore(const TLessonInfo& lesson, int MeasureCount, int tune,
                                  std::optional<std::uint32_t> seed = std::nullopt);

@@ -2,10 +2,11 @@
 
 #include <cmath>
 
+#include "score/ScoreNote.h"
+
 QString ProgramFolder;
 TGlobalOption GlobalOption;
 std::shared_ptr<TMidiOutput> MidiOut;
-std::array<double, 33> SpacingWeight{};
 
 namespace {
 
@@ -112,6 +113,8 @@ QString PitchToText(const TPitch& pitch) {
   return text;
 }
 
+int StaffStepOf(const TPitch& pitch) { return LetterIndex(QChar::fromLatin1(pitch.Letter)) + 7 * pitch.Octave - 9; }
+
 int ParseToken(QStringView token, TNoteInfo& info) {
   info = TNoteInfo{};
   QString pitchText, durationText;
@@ -121,12 +124,12 @@ int ParseToken(QStringView token, TNoteInfo& info) {
   TNoteInfo parsed;
   parsed.Dotted = durationText.endsWith(QLatin1Char('.'));
   parsed.Denominator = *Digits(parsed.Dotted ? QStringView(durationText).chopped(1) : QStringView(durationText));
-  if (pitchText != QLatin1String("0")) {
+  if (pitchText != qh::RestPitch) {
     const auto pitch = ParsePitch(pitchText);
     if (!pitch) return ParseMalformed;
     parsed.IsNote = true;
     parsed.Accidental = pitch->Accidental;
-    parsed.StaffStep = LetterIndex(QChar::fromLatin1(pitch->Letter)) + 7 * pitch->Octave - 9;
+    parsed.StaffStep = StaffStepOf(*pitch);
   }
   info = parsed;
   return ParseOk;
@@ -190,11 +193,15 @@ std::optional<int> PitchTextToMidi(QStringView pitchText, int tune) {
 }
 
 std::optional<TNumberedNote> ToNumberedNote(QStringView pitchText, int tune) {
-  if (pitchText == QLatin1String("0")) return TNumberedNote{};
+  if (pitchText == qh::RestPitch) return TNumberedNote{};
+  const auto pitch = ParsePitch(pitchText);
+  if (!pitch) return std::nullopt;
+  return ToNumberedNote(*pitch, tune);
+}
+
+std::optional<TNumberedNote> ToNumberedNote(const TPitch& pitch, int tune) {
   if (tune < MinTune || tune > MaxTune) return std::nullopt;
-  const auto midi = PitchTextToMidi(pitchText, tune);
-  if (!midi) return std::nullopt;
-  const int d = *midi - *PitchTextToMidi(KeyTonic[tune], tune);
+  const int d = PitchToMidi(pitch, tune) - *PitchTextToMidi(KeyTonic[tune], tune);
   static constexpr int Degree[12] = {1, 1, 2, 2, 3, 4, 4, 5, 5, 6, 6, 7};
   static constexpr int Raised[12] = {0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 1, 0};
   TNumberedNote note;
@@ -240,9 +247,4 @@ QString ValueAfterKey(QStringView line, QStringView key) {
   const QStringView trimmed = TrimControl(line);
   if (trimmed.size() <= key.size()) return QString();
   return TrimControl(trimmed.mid(key.size())).toString();
-}
-
-void FillSpacingWeights() {
-  SpacingWeight.fill(0.0);
-  for (int length : {1, 2, 3, 4, 6, 8, 12, 16, 24, 32}) SpacingWeight[static_cast<std::size_t>(length)] = std::sqrt(length);
 }

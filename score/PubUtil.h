@@ -71,8 +71,22 @@ extern const TTuneTable<QStringView> KeyTonic;
 extern const TTuneTable<QStringView> KeyLabels;
 
 // SpacingWeight[L] for a note length L in 32nds (1..32): sqrt(L) for the lengths of the
-// plain and dotted values, 0 otherwise. Filled by FillSpacingWeights at start-up.
-extern std::array<double, 33> SpacingWeight;
+// plain and dotted values, 0 otherwise. The numbers are the square roots correctly rounded
+// to doubles, as std::sqrt gives them.
+inline constexpr std::array<double, 33> SpacingWeight = [] {
+  std::array<double, 33> weight{};
+  weight[1] = 1.0;
+  weight[2] = 1.4142135623730951;
+  weight[3] = 1.7320508075688772;
+  weight[4] = 2.0;
+  weight[6] = 2.4494897427831781;
+  weight[8] = 2.8284271247461903;
+  weight[12] = 3.4641016151377544;
+  weight[16] = 4.0;
+  weight[24] = 4.8989794855663562;
+  weight[32] = 5.6568542494923806;
+  return weight;
+}();
 
 // ---------------------------------------------------------------- globals
 
@@ -102,6 +116,9 @@ inline constexpr int ParseOk = 0;
 inline constexpr int ParseNoComma = 1;
 inline constexpr int ParseMalformed = 2;  // a duration or octave mark that is not a number
 
+// The staff step of a pitch as TNoteInfo counts it (1 = e1, the bottom line).
+int StaffStepOf(const TPitch& pitch);
+
 // Parses a token into `info`. On failure `info` is the zero record.
 int ParseToken(QStringView token, TNoteInfo& info);
 
@@ -124,6 +141,8 @@ std::optional<int> PitchTextToMidi(QStringView pitchText, int tune);
 
 // The pitch in numbered notation in a key; "0" (a rest) gives all zeros.
 std::optional<TNumberedNote> ToNumberedNote(QStringView pitchText, int tune);
+// The same for a parsed pitch; empty for a key outside -7..7.
+std::optional<TNumberedNote> ToNumberedNote(const TPitch& pitch, int tune);
 
 // Fills `list` with the quarter-note tokens of every spelling, in the spelling key, of the
 // pitch as it sounds in the sounding key, in the order of display.
@@ -135,5 +154,3 @@ QString PitchAtStep(int step);
 // The value of a data-file line holding `key` and its value: the trimmed line without as many
 // leading characters as the key has, trimmed again. The key's text itself is not compared.
 QString ValueAfterKey(QStringView line, QStringView key);
-
-void FillSpacingWeights();

@@ -16,6 +16,17 @@ std::optional<TScoreNote> ParseScoreNote(QStringView token) {
   return note;
 }
 
+TNoteInfo ToNoteInfo(const TScoreNote& note) {
+  TNoteInfo info;
+  info.Denominator = note.Denominator;
+  info.Dotted = note.Dotted;
+  if (note.IsRest) return info;
+  info.IsNote = true;
+  info.Accidental = note.Pitch.Accidental;
+  info.StaffStep = StaffStepOf(note.Pitch);
+  return info;
+}
+
 std::optional<std::vector<TScoreNote>> ParseScoreNotes(const QStringList& tokens, int measureLength) {
   std::vector<TScoreNote> notes;
   notes.reserve(static_cast<std::size_t>(tokens.size()));

@@ -37,6 +37,9 @@ struct TScoreNote {
 // Parses one token; empty when it is malformed (ParseToken's rules).
 std::optional<TScoreNote> ParseScoreNote(QStringView token);
 
+// The note as ParseToken describes it (staff step, accidental, duration).
+TNoteInfo ToNoteInfo(const TScoreNote& note);
+
 // Parses every token and places the notes in measures of `measureLength` 32nds: each run
 // of notes that fills a measure exactly gets its measure, position and count. Notes after
 // the last measure that is filled exactly (and every note when measureLength < 1) stay

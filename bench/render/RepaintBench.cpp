@@ -14,51 +14,55 @@ namespace {
 
 constexpr std::uint32_t Seed = 2024;
 
-TNotesGenerator LargestPage() {
-  FillSpacingWeights();
-  LoadClefGraphic();
-  GlobalOption.sectH = 3;
-  GlobalOption.sectV = 10;
-  GlobalOption.tune = -4;
-  GlobalOption.showNotation = 1;
-  NotationBandHeight = NotationBandPixels;
-  PageWidth = DefaultPageWidth;
+struct TLargestPage {
+  qh::TPageLayout Layout;
+  TNotesGenerator Score;
+};
+
+TLargestPage LargestPage() {
+  TGlobalOption option;
+  option.sectH = 3;
+  option.sectV = 10;
+  option.tune = -4;
+  option.showNotation = 1;
+  qh::TPageLayout layout = qh::PageLayoutFromOption(option, qh::DefaultPageWidth);
   TLessonInfo lesson = TemporaryLesson();
   lesson.Pitch1 = QStringLiteral("C");
   lesson.Pitch2 = QStringLiteral("b4");
   lesson.LengthTypes = LengthThirtySecond;
   lesson.RandomAscend = 2;
   lesson.RandomDescend = 2;
-  ComputeStaffRows(lesson.Pitch1, lesson.Pitch2);
-  return TNotesGenerator(lesson, GlobalOption.sectH * GlobalOption.sectV, GlobalOption.tune, Seed);
+  qh::ComputeStaffRows(layout, lesson.Pitch1, lesson.Pitch2);
+  return {layout, TNotesGenerator(lesson, option.sectH * option.sectV, option.tune, Seed)};
 }
 
 void BM_RepaintLargestPage(benchmark::State& state) {
-  const TNotesGenerator score = LargestPage();
-  QImage image(PageWidth, GlobalOption.sectV * LineHeight(), QImage::Format_RGB32);
+  const TLargestPage page = LargestPage();
+  QImage image(page.Layout.PageWidth, page.Layout.sectV * page.Layout.LineHeight(), QImage::Format_RGB32);
   for (auto _ : state) {
     image.fill(Qt::white);
     TCanvas canvas(image);
-    PaintScorePage(canvas, &score);
+    qh::PaintScorePage(canvas, page.Layout, page.Score.GetScoreNotes());
   }
-  state.counters["notes"] = static_cast<double>(score.GetNotes().size());
+  state.counters["notes"] = static_cast<double>(page.Score.GetScoreNotes().size());
 }
 BENCHMARK(BM_RepaintLargestPage)->Unit(benchmark::kMillisecond);
 
 void BM_HighlightAndRestoreOneNote(benchmark::State& state) {
-  const TNotesGenerator score = LargestPage();
-  QImage image(PageWidth, GlobalOption.sectV * LineHeight(), QImage::Format_RGB32);
+  const TLargestPage page = LargestPage();
+  const std::vector<qh::TScoreNote>& notes = page.Score.GetScoreNotes();
+  QImage image(page.Layout.PageWidth, page.Layout.sectV * page.Layout.LineHeight(), QImage::Format_RGB32);
   image.fill(Qt::white);
   {
     TCanvas canvas(image);
-    PaintScorePage(canvas, &score);
+    qh::PaintScorePage(canvas, page.Layout, notes);
   }
   int i = 0;
   for (auto _ : state) {
     TCanvas canvas(image);
-    RedrawScoreNote(canvas, score, i, GlobalOption.playingNoteColor);
-    RedrawScoreNote(canvas, score, i, ClBlack);
-    i = (i + 1) % static_cast<int>(score.GetNotes().size());
+    qh::RedrawScoreNote(canvas, page.Layout, notes, i, page.Layout.playingNoteColor);
+    qh::RedrawScoreNote(canvas, page.Layout, notes, i, ClBlack);
+    i = (i + 1) % static_cast<int>(notes.size());
   }
 }
 BENCHMARK(BM_HighlightAndRestoreOneNote)->Unit(benchmark::kMicrosecond);

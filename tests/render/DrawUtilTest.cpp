@@ -10,12 +10,27 @@
 #include "render/DrawUtil.h"
 #include "tests/render/RenderTestUtil.h"
 
+using namespace qh;
+
 namespace {
 
 constexpr int FourFour = 32;  // measure length of 4/4 in 32nds
 
-int StaffTop(int line) { return line * LineHeight() + RowsAboveStaff * StaffRowPixels; }
-int StaffBottom(int line) { return StaffTop(line) + 48; }
+int StaffTop(const TPageLayout& layout, int line) {
+  return line * layout.LineHeight() + layout.RowsAboveStaff * StaffRowPixels;
+}
+int StaffBottom(const TPageLayout& layout, int line) { return StaffTop(layout, line) + 48; }
+
+// Tokens as notes of one measure; a text that is no token stays a note without length.
+std::vector<TScoreNote> NotesOf(const QStringList& tokens) {
+  std::vector<TScoreNote> notes;
+  for (const QString& token : tokens) {
+    TScoreNote none;
+    none.Token = token;
+    notes.push_back(ParseScoreNote(token).value_or(none));
+  }
+  return notes;
+}
 
 // ---------------------------------------------------------------- rows and line height
 
@@ -34,20 +49,20 @@ TEST_F(TLayoutTest, StaffRowsFollowTheLessonRange) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Pitch1 << " " << c.Pitch2);
-    ComputeStaffRows(QString::fromLatin1(c.Pitch1), QString::fromLatin1(c.Pitch2));
-    EXPECT_EQ(RowsAboveStaff, c.Above);
-    EXPECT_EQ(RowsBelowStaff, c.Below);
+    ComputeStaffRows(Layout, QString::fromLatin1(c.Pitch1), QString::fromLatin1(c.Pitch2));
+    EXPECT_EQ(Layout.RowsAboveStaff, c.Above);
+    EXPECT_EQ(Layout.RowsBelowStaff, c.Below);
     ShowNotation(false);
-    EXPECT_EQ(LineHeight(), c.Height);
+    EXPECT_EQ(Layout.LineHeight(), c.Height);
     ShowNotation(true);
-    EXPECT_EQ(LineHeight(), c.HeightWithBand);
+    EXPECT_EQ(Layout.LineHeight(), c.HeightWithBand);
   }
 }
 
 // ---------------------------------------------------------------- measures and notes
 
 TEST_F(TLayoutTest, MeasuresOfA1008PixelPageWithThreePerLine) {
-  EXPECT_EQ(MeasureWidth(), 257);
+  EXPECT_EQ(Layout.MeasureWidth(), 257);
   const int b0 = 9 * 12 + 48, b1 = 240 + b0;
   struct TCase {
     int Measure;
@@ -57,7 +72,7 @@ TEST_F(TLayoutTest, MeasuresOfA1008PixelPageWithThreePerLine) {
                          TCase{4, {185, 442, b1}}, TCase{6, {699, 956, b1}}, TCase{7, {185, 442, b0}},
                          TCase{0, {185, 442, b0}}}) {
     SCOPED_TRACE(c.Measure);
-    const TMeasureBounds m = GetMeasureBounds(c.Measure);
+    const TMeasureBounds m = GetMeasureBounds(Layout, c.Measure);
     EXPECT_EQ(m.XStart, c.Expected.XStart);
     EXPECT_EQ(m.XEnd, c.Expected.XEnd);
     EXPECT_EQ(m.BottomLineY, c.Expected.BottomLineY);
@@ -81,12 +96,12 @@ TEST_F(TLayoutTest, NotesAreSpacedByTheSquareRootOfTheirLength) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    PageWidth = c.PageWidth;
-    GlobalOption.sectH = c.SectH;
-    const TMeasureBounds m = GetMeasureBounds(1);
+    Layout.PageWidth = c.PageWidth;
+    Layout.sectH = c.SectH;
+    const TMeasureBounds m = GetMeasureBounds(Layout, 1);
     std::vector<int> xs;
     for (int i = 0; i < c.Measure.size(); ++i)
-      xs.push_back(GetNoteX(c.Measure, i, i + 1, static_cast<int>(c.Measure.size()), m.XStart, m.XEnd));
+      xs.push_back(GetNoteX(NotesOf(c.Measure), i, i + 1, static_cast<int>(c.Measure.size()), m.XStart, m.XEnd));
     EXPECT_EQ(xs, c.Xs);
   }
 }
@@ -108,18 +123,18 @@ TEST_F(TLayoutTest, EveryDurationWeighsTheSquareRootOfItsLength) {
   for (int i = 0; i < measure.size(); ++i) {
     SCOPED_TRACE(measure[i].toStdString());
     const int expected = 185 + 36 + static_cast<int>(std::nearbyint(209 * before / total));
-    EXPECT_EQ(GetNoteX(measure, i, i + 1, static_cast<int>(measure.size()), 185, 442), expected);
+    EXPECT_EQ(GetNoteX(NotesOf(measure), i, i + 1, static_cast<int>(measure.size()), 185, 442), expected);
     before += weights[static_cast<std::size_t>(i)];
   }
 }
 
 TEST_F(TLayoutTest, SecondMeasureSymbolsSitByTheirOwnMeasure) {
-  const TTestScore score({"e1,1", "e1,2", "e1,4", "e1,4"}, FourFour);
-  const QImage image = Painted(PageWidth, 2 * LineHeight(), [&](TCanvas& c) {
-    for (int i = 0; i < score.Notes.size(); ++i) RedrawScoreNote(c, score, i, Red);
+  const std::vector<TScoreNote> score = TestScore({"e1,1", "e1,2", "e1,4", "e1,4"}, FourFour);
+  const QImage image = Painted(Layout.PageWidth, 2 * Layout.LineHeight(), [&](TCanvas& c) {
+    for (int i = 0; i < static_cast<int>(score.size()); ++i) RedrawScoreNote(c, Layout, score, i, Red);
   });
   // Heads of the second measure (from x 442) at 478, 565 and 626, on the first line.
-  const int y = StaffStepY(StaffBottom(0), 1);
+  const int y = StaffStepY(StaffBottom(Layout, 0), 1);
   for (const int x : {478, 565, 626}) {
     SCOPED_TRACE(x);
     const auto head = ColorBounds(image, RedPixel, QRect(x - 9, y - 1, 19, 3));
@@ -141,35 +156,35 @@ TEST_F(TLayoutTest, BarLinesStandFromTheRightEndOfTheStaff) {
   for (const bool notation : {false, true}) {
     SCOPED_TRACE(notation);
     ShowNotation(notation);
-    const QImage image = Painted(PageWidth, 2 * LineHeight(), [](TCanvas& c) { DrawStaffPage(c); });
+    const QImage image = Painted(Layout.PageWidth, 2 * Layout.LineHeight(), [&](TCanvas& c) { DrawStaffPage(c, Layout); });
     const std::set<int> bars = {443, 444, 700, 701, 957, 958};
     for (int line = 0; line < 2; ++line) {
       // Between two staff lines only the bar lines are black (2 pixels wide, none at 185).
-      EXPECT_EQ(BlackColumns(image, StaffTop(line) + 6, 150), bars);
+      EXPECT_EQ(BlackColumns(image, StaffTop(Layout, line) + 6, 150), bars);
       // Below the staff they continue only through the notation band.
-      const int bandRow = StaffBottom(line) + (notation ? RowsBelowStaff * 12 : 0) + 30;
+      const int bandRow = StaffBottom(Layout, line) + (notation ? Layout.RowsBelowStaff * 12 : 0) + 30;
       EXPECT_EQ(BlackColumns(image, bandRow, 150), notation ? bars : std::set<int>{});
       // Staff lines run from 50 to 957; the last bar line covers 958 down to the bottom line.
       for (int j = 0; j < 5; ++j) {
-        const auto row = ColorBounds(image, BlackPixel, QRect(0, StaffTop(line) + 12 * j, PageWidth, 1));
+        const auto row = ColorBounds(image, BlackPixel, QRect(0, StaffTop(Layout, line) + 12 * j, Layout.PageWidth, 1));
         ASSERT_TRUE(row.has_value());
         EXPECT_EQ(row->left(), 50);
         EXPECT_EQ(row->right(), j < 4 ? 958 : 957);
-        EXPECT_EQ(CountColor(image, BlackPixel, QRect(50, StaffTop(line) + 12 * j, 908, 1)), 908);
+        EXPECT_EQ(CountColor(image, BlackPixel, QRect(50, StaffTop(Layout, line) + 12 * j, 908, 1)), 908);
       }
     }
   }
 }
 
 TEST_F(TLayoutTest, ClefFillsItsBoxAndKeyLabelsNeedTheBand) {
-  GlobalOption.tune = 2;
+  Layout.tune = 2;
   for (const bool notation : {false, true}) {
     SCOPED_TRACE(notation);
     ShowNotation(notation);
-    const QImage image = Painted(PageWidth, 2 * LineHeight(), [](TCanvas& c) { DrawStaffPage(c); });
+    const QImage image = Painted(Layout.PageWidth, 2 * Layout.LineHeight(), [&](TCanvas& c) { DrawStaffPage(c, Layout); });
     for (int line = 0; line < 2; ++line) {
       // The clef: the only black above and below the staff left of the key signature.
-      const int s = StaffTop(line), b = StaffBottom(line);
+      const int s = StaffTop(Layout, line), b = StaffBottom(Layout, line);
       const auto above = ColorBounds(image, BlackPixel, QRect(0, s - 20, 90, 20));
       ASSERT_TRUE(above.has_value());
       EXPECT_GE(above->left(), 55);
@@ -181,7 +196,7 @@ TEST_F(TLayoutTest, ClefFillsItsBoxAndKeyLabelsNeedTheBand) {
       EXPECT_LE(below->bottom(), b + 14);
       EXPECT_LE(below->right(), 84);
       // The key label "1=D" stands in the band from x 55, its cell ending 19 above the line's end.
-      const int lineEnd = (line + 1) * LineHeight();
+      const int lineEnd = (line + 1) * Layout.LineHeight();
       const auto label = ColorBounds(image, BlackPixel, QRect(0, b + 1, 180, lineEnd - b - 1));
       if (!notation) {
         EXPECT_EQ(label, below);
@@ -198,8 +213,8 @@ TEST_F(TLayoutTest, ClefFillsItsBoxAndKeyLabelsNeedTheBand) {
 }
 
 TEST_F(TLayoutTest, HigherRangeMovesEveryStaffDown) {
-  const auto topLine = [] {
-    const QImage image = Painted(PageWidth, 2 * LineHeight(), [](TCanvas& c) { DrawStaffPage(c); });
+  const auto topLine = [&] {
+    const QImage image = Painted(Layout.PageWidth, 2 * Layout.LineHeight(), [&](TCanvas& c) { DrawStaffPage(c, Layout); });
     std::vector<int> rows;
     for (int y = 0; y < image.height(); ++y)
       if (CountColor(image, BlackPixel, QRect(100, y, 800, 1)) == 800) rows.push_back(y);
@@ -207,7 +222,7 @@ TEST_F(TLayoutTest, HigherRangeMovesEveryStaffDown) {
   };
   const std::vector<int> usual = topLine();
   ASSERT_EQ(usual.size(), 10u);
-  ComputeStaffRows(u"b4", u"C");
+  ComputeStaffRows(Layout, u"b4", u"C");
   const std::vector<int> extended = topLine();
   ASSERT_EQ(extended.size(), 10u);
   EXPECT_EQ(extended[0], usual[0] + 24);
@@ -217,15 +232,15 @@ TEST_F(TLayoutTest, HigherRangeMovesEveryStaffDown) {
 // ---------------------------------------------------------------- accidentals in a measure
 
 TEST_F(TLayoutTest, AccidentalIsShownWhereItsPitchTextFirstOccursInTheMeasure) {
-  const TTestScore score({"+f1,4", "+f1,4", "f1,4", ".f1,4", "+f1,4", "g1,2", "g1,2"}, FourFour);
-  const QImage image = Painted(PageWidth, 2 * LineHeight(), [&](TCanvas& c) {
-    for (int i = 0; i < score.Notes.size(); ++i) RedrawScoreNote(c, score, i, Red);
+  const std::vector<TScoreNote> score = TestScore({"+f1,4", "+f1,4", "f1,4", ".f1,4", "+f1,4", "g1,2", "g1,4"}, FourFour);
+  const QImage image = Painted(Layout.PageWidth, 2 * Layout.LineHeight(), [&](TCanvas& c) {
+    for (int i = 0; i < static_cast<int>(score.size()); ++i) RedrawScoreNote(c, Layout, score, i, Red);
   });
   const std::vector<bool> shown = {true, false, false, true, true};
   for (int i = 0; i < 5; ++i) {
     SCOPED_TRACE(i);
-    const TMeasureBounds m = GetMeasureBounds(score.MeasureOf(i));
-    const int x = GetNoteX(score.Notes, i, score.PositionInMeasure(i), score.NotesInMeasure(i), m.XStart, m.XEnd);
+    const TMeasureBounds m = GetMeasureBounds(Layout, score[static_cast<std::size_t>(i)].Measure);
+    const int x = GetNoteX(score, i, score[static_cast<std::size_t>(i)].Position, score[static_cast<std::size_t>(i)].Count, m.XStart, m.XEnd);
     const int y = StaffStepY(m.BottomLineY, 2);
     EXPECT_EQ(ColorBounds(image, RedPixel, QRect(x - 21, y - 20, 12, 40)).has_value(), shown[i]);
   }
@@ -330,17 +345,17 @@ TEST_F(TLayoutTest, CopiedDigitsPaintExactlyWhatDrawingThemPaints) {
 
 TEST_F(TLayoutTest, RestShowsZeroInTheBand) {
   ShowNotation(true);
-  const TTestScore score({"0,8", "c1,8", "c1,4", "c1,2"}, FourFour);
-  const QImage image = Painted(PageWidth, 2 * LineHeight(), [&](TCanvas& c) { RedrawScoreNote(c, score, 0, Red); });
-  const int bandBottom = StaffBottom(0) + RowsBelowStaff * 12 + NotationBandHeight;
-  const auto digit = ColorBounds(image, RedPixel, QRect(180, StaffBottom(0) + 40, 80, bandBottom - StaffBottom(0) - 40));
+  const std::vector<TScoreNote> score = TestScore({"0,8", "c1,8", "c1,4", "c1,2"}, FourFour);
+  const QImage image = Painted(Layout.PageWidth, 2 * Layout.LineHeight(), [&](TCanvas& c) { RedrawScoreNote(c, Layout, score, 0, Red); });
+  const int bandBottom = StaffBottom(Layout, 0) + Layout.RowsBelowStaff * 12 + Layout.NotationBandHeight;
+  const auto digit = ColorBounds(image, RedPixel, QRect(180, StaffBottom(Layout, 0) + 40, 80, bandBottom - StaffBottom(Layout, 0) - 40));
   ASSERT_TRUE(digit.has_value());
   // An eighth rest's zero is underlined once.
   EXPECT_EQ(CountColor(image, RedPixel, QRect(221 - 5, bandBottom - 23, 10, 1)), 10);
   const QImage zero = Painted(200, 160, [](TCanvas& c) { DrawNumberedNote(c, Red, TNumberedNote{}, u"8", 100, 120); });
   const QImage one = Painted(200, 160, [](TCanvas& c) { DrawNumberedNote(c, Red, TNumberedNote{0, 1, 0}, u"8", 100, 120); });
   EXPECT_NE(zero, one);
-  EXPECT_EQ(CountColor(image, RedPixel, QRect(0, bandBottom - 60, PageWidth, 60)), CountColor(zero, RedPixel));
+  EXPECT_EQ(CountColor(image, RedPixel, QRect(0, bandBottom - 60, Layout.PageWidth, 60)), CountColor(zero, RedPixel));
 }
 
 // ---------------------------------------------------------------- highlights
@@ -348,48 +363,47 @@ TEST_F(TLayoutTest, RestShowsZeroInTheBand) {
 TEST_F(TLayoutTest, HighlightDrawnAndRestoredLeavesNoHighlightColour) {
   for (const int tune : {0, 3, -4}) {
     SCOPED_TRACE(tune);
-    GlobalOption.tune = tune;
+    Layout.tune = tune;
     ShowNotation(true);
-    ComputeStaffRows(u"C", u"b4");
-    const TTestScore score({"c1,4", "+d1,8", "e1,8.", "f1,16", "g1,2",                   // measure 1
-                            "b4,16", "C,16", "-b,8", ".a2,4", "0,4", "e2,32", "e2,32", "f,8", "f,8",  // 2
+    ComputeStaffRows(Layout, u"C", u"b4");
+    const std::vector<TScoreNote> score = TestScore({"c1,4", "+d1,8", "e1,16.", "f1,32", "g1,2",                  // measure 1
+                            "b4,16", "C,16", "-b,8", ".a2,8.", "0,4", "e2,32", "e2,32", "f,8", "f,8",  // 2
                             "0,2", "0,4.", "0,16", "0,32", "0,32",                     // 3
                             "c3,1",                                                        // 4
                             "-e1,4", "+e1,4", "e1,4", "-e1,4",                           // 5
                             "d2,2.", "0,4"},                                               // 6
                            FourFour);
-    QImage image = WhiteImage(PageWidth, 2 * LineHeight());
+    QImage image = WhiteImage(Layout.PageWidth, 2 * Layout.LineHeight());
     {
       TCanvas canvas(image);
-      PaintScorePage(canvas, &score);
-      for (int i = 0; i < score.Notes.size(); ++i) RedrawScoreNote(canvas, score, i, Red);
+      PaintScorePage(canvas, Layout, score);
+      for (int i = 0; i < static_cast<int>(score.size()); ++i) RedrawScoreNote(canvas, Layout, score, i, Red);
     }
     EXPECT_GT(CountColor(image, RedPixel), 2000);
     {
       TCanvas canvas(image);
-      for (int i = 0; i < score.Notes.size(); ++i) RedrawScoreNote(canvas, score, i, ClBlack);
+      for (int i = 0; i < static_cast<int>(score.size()); ++i) RedrawScoreNote(canvas, Layout, score, i, ClBlack);
     }
     EXPECT_EQ(CountColor(image, RedPixel), 0);
     // The restored page is the page painted afresh.
-    const QImage fresh = Painted(PageWidth, 2 * LineHeight(), [&](TCanvas& c) { PaintScorePage(c, &score); });
+    const QImage fresh = Painted(Layout.PageWidth, 2 * Layout.LineHeight(), [&](TCanvas& c) { PaintScorePage(c, Layout, score); });
     EXPECT_EQ(image, fresh);
   }
 }
 
 TEST_F(TLayoutTest, PageWithoutScoreHasOnlyTheStaves) {
-  const TTestScore* none = nullptr;
-  EXPECT_EQ(Painted(PageWidth, 2 * LineHeight(), [&](TCanvas& c) { PaintScorePage(c, none); }),
-            Painted(PageWidth, 2 * LineHeight(), [](TCanvas& c) { DrawStaffPage(c); }));
+  EXPECT_EQ(Painted(Layout.PageWidth, 2 * Layout.LineHeight(), [&](TCanvas& c) { PaintScorePage(c, Layout, {}); }),
+            Painted(Layout.PageWidth, 2 * Layout.LineHeight(), [&](TCanvas& c) { DrawStaffPage(c, Layout); }));
 }
 
 // ---------------------------------------------------------------- explorer staff
 
 TEST_F(TLayoutTest, ExplorerStaffIsLineZeroWithoutBand) {
   constexpr int Width = 355, Height = 229;
-  GlobalOption.tune = 1;
-  EXPECT_EQ(ExplorerBottomLineY(), 9 * 12 + 48);
+  Layout.tune = 1;
+  EXPECT_EQ(ExplorerBottomLineY(Layout), 9 * 12 + 48);
   EXPECT_EQ(ExplorerFirstNoteX(), 199);
-  const QImage staff = Painted(Width, Height, [](TCanvas& c) { DrawExplorerStaff(c, Width); });
+  const QImage staff = Painted(Width, Height, [&](TCanvas& c) { DrawExplorerStaff(c, Layout, Width); });
   for (int j = 0; j < 5; ++j) {
     const auto row = ColorBounds(staff, BlackPixel, QRect(0, 9 * 12 + 12 * j, Width, 1));
     ASSERT_TRUE(row.has_value());
@@ -403,20 +417,20 @@ TEST_F(TLayoutTest, ExplorerStaffIsLineZeroWithoutBand) {
   QImage image = staff;
   {
     TCanvas canvas(image);
-    DrawNoteSymbol(canvas, Red, u"+c4,4", 229, ExplorerBottomLineY(), true, true);
-    DrawNoteSymbol(canvas, Red, u"-A,4", 264, ExplorerBottomLineY(), true, true);
+    DrawNoteSymbol(canvas, Red, u"+c4,4", 229, ExplorerBottomLineY(Layout), true, true);
+    DrawNoteSymbol(canvas, Red, u"-A,4", 264, ExplorerBottomLineY(Layout), true, true);
   }
   ASSERT_GT(CountColor(image, RedPixel), 0);
   ASSERT_NE(image, staff);
   {
     TCanvas canvas(image);
-    ClearExplorerNotes(canvas, Width, Height);
+    ClearExplorerNotes(canvas, Layout, Width, Height);
   }
   EXPECT_EQ(image, staff);
 
   // Rows above the staff make it move down with the page.
-  ComputeStaffRows(u"b4", u"c1");
-  EXPECT_EQ(ExplorerBottomLineY(), 11 * 12 + 48);
+  ComputeStaffRows(Layout, u"b4", u"c1");
+  EXPECT_EQ(ExplorerBottomLineY(Layout), 11 * 12 + 48);
 }
 
 }  // namespace

@@ -40,14 +40,7 @@ QString Tokens(const TSheet& sheet) {
   return text;
 }
 
-class SheetTest : public ::testing::Test {
- protected:
-  void SetUp() override { FSaved = GlobalOption; }
-  void TearDown() override { GlobalOption = FSaved; }
-
- private:
-  TGlobalOption FSaved;
-};
+class SheetTest : public ::testing::Test {};
 
 // ---------------------------------------------------------------- arguments
 
@@ -221,10 +214,20 @@ TEST_F(SheetTest, PngIsThePageAsTheScoreViewPaintsIt) {
   EXPECT_EQ(image.width(), 1100);
   EXPECT_EQ(image.height(), 3 * (11 + 10 + 4) * 12 + 3 * 60);
 
+  // The layout of the sheet's own options on a 1100 pixel page, with the rows of the range C to b4.
+  const qh::TPageLayout layout = SheetLayout(sheet);
+  EXPECT_EQ(layout.PageWidth, 1100);
+  EXPECT_EQ(layout.sectV, 3);
+  EXPECT_EQ(layout.showNotation, 1);
+  EXPECT_EQ(layout.NotationBandHeight, qh::NotationBandPixels);
+  EXPECT_EQ(layout.RowsAboveStaff, 11);
+  EXPECT_EQ(layout.RowsBelowStaff, 10);
+  EXPECT_EQ(layout.tune, sheet.Option.tune);
+  EXPECT_FALSE(layout.ClefGraphic.isNull());
   QImage expected = WhiteImage(1100, image.height());
   {
     TCanvas canvas(expected);
-    PaintScorePage(canvas, &*sheet.Generator);
+    qh::PaintScorePage(canvas, layout, sheet.Generator->GetScoreNotes());
   }
   EXPECT_EQ(image, expected);
   QImage decoded;

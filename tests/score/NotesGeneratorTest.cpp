@@ -330,17 +330,27 @@ TEST(NotesGenerator, SameSeedSameScoreAndClockSeedsDiffer) {
   EXPECT_EQ(c.GetNotes(), e.GetNotes());
 }
 
-TEST(NotesGenerator, KeyDefaultsToTheGlobalOption) {
-  const int saved = GlobalOption.tune;
-  GlobalOption.tune = 2;
-  const TNotesGenerator byOption(4, 4, 10, "C", "b4", 9999, {"8"}, 0, 3, 3);
-  const TNotesGenerator byLesson(TemporaryLesson(), 10);
-  GlobalOption.tune = saved;
-  const TNotesGenerator inD(4, 4, 10, "C", "b4", 9999, {"8"}, 0, 3, 3, 2, byOption.GetSeed());
-  const TNotesGenerator inC(4, 4, 10, "C", "b4", 9999, {"8"}, 0, 3, 3, 0, byOption.GetSeed());
-  EXPECT_EQ(byOption.GetNotes(), inD.GetNotes());
-  EXPECT_NE(byOption.GetNotes(), inC.GetNotes());
-  EXPECT_EQ(byLesson.GetNotes(), TNotesGenerator(TemporaryLesson(), 10, 2, byLesson.GetSeed()).GetNotes());
+TEST(NotesGenerator, SignsFollowTheGivenKey) {
+  const TNotesGenerator inD(4, 4, 10, "C", "b4", 9999, {"8"}, 0, 3, 3, 2, FixedSeed);
+  const TNotesGenerator inC(4, 4, 10, "C", "b4", 9999, {"8"}, 0, 3, 3, 0, FixedSeed);
+  EXPECT_NE(inD.GetNotes(), inC.GetNotes());
+  // In D the random signs on f and c become naturals; in C no natural is ever written.
+  bool naturalOnFOrC = false;
+  for (const QString& token : inD.GetNotes()) {
+    const QString pitch = PitchOf(token);
+    EXPECT_FALSE(pitch.startsWith('.') && !(pitch[1] == 'f' || pitch[1] == 'F' || pitch[1] == 'c' || pitch[1] == 'C'))
+        << token.toStdString();
+    naturalOnFOrC = naturalOnFOrC || pitch.startsWith('.');
+  }
+  EXPECT_TRUE(naturalOnFOrC);
+  for (const QString& token : inC.GetNotes()) EXPECT_FALSE(PitchOf(token).startsWith('.')) << token.toStdString();
+
+  const TLessonInfo lesson = TemporaryLesson();
+  const TNotesGenerator byLesson(lesson, 10, 2, FixedSeed);
+  const TNotesGenerator byValues(lesson.BeatsInSect, lesson.OneBeatLength, 10, lesson.Pitch1, lesson.Pitch2,
+                                 lesson.PitchSpace, AllowedDurations(lesson.LengthTypes), lesson.RandomPause,
+                                 lesson.RandomAscend, lesson.RandomDescend, 2, FixedSeed);
+  EXPECT_EQ(byLesson.GetNotes(), byValues.GetNotes());
 }
 
 // Frequencies of the four outcomes of ChooseAlteration over many draws.

@@ -247,11 +247,10 @@ TEST(PubUtil, ValueAfterKey) {
 }
 
 TEST(PubUtil, SpacingWeightsAreSquareRootsOfTheUsedLengths) {
-  FillSpacingWeights();
-  for (int length = 1; length <= 32; ++length) {
+  for (int length = 0; length <= 32; ++length) {
     const bool used = length == 1 || length == 2 || length == 3 || length == 4 || length == 6 || length == 8 ||
                       length == 12 || length == 16 || length == 24 || length == 32;
-    EXPECT_DOUBLE_EQ(SpacingWeight[length], used ? std::sqrt(length) : 0.0) << length;
+    EXPECT_EQ(SpacingWeight[length], used ? std::sqrt(static_cast<double>(length)) : 0.0) << length;
   }
 }
 

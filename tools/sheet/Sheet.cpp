@@ -195,16 +195,6 @@ std::vector<TSheetFlag> MakeFlags() {
   return flags;
 }
 
-// The layout values and options the drawing reads, for this sheet.
-void ApplySheetLayout(const TSheet& sheet) {
-  FillSpacingWeights();
-  if (ClefGraphic.isNull()) LoadClefGraphic();
-  GlobalOption = sheet.Option;
-  PageWidth = sheet.Width;
-  NotationBandHeight = sheet.Option.showNotation == 1 ? NotationBandPixels : 0;
-  ComputeStaffRows(sheet.Lesson.Pitch1, sheet.Lesson.Pitch2);
-}
-
 }  // namespace
 
 const std::vector<TSheetFlag>& SheetFlags() {
@@ -353,10 +343,10 @@ TPreparedSheet PrepareSheet(const TSheetOptions& options) {
 }
 
 void WriteSheetTokens(const TSheet& sheet, QTextStream& out) {
-  const QStringList& notes = sheet.Generator->GetNotes();
-  for (int i = 0; i < notes.size(); ++i) {
-    out << notes[i];
-    const bool last = sheet.Generator->PositionInMeasure(i) == sheet.Generator->NotesInMeasure(i);
+  const std::vector<qh::TScoreNote>& notes = sheet.Generator->GetScoreNotes();
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    out << notes[i].Token;
+    const bool last = notes[i].Position == notes[i].Count;
     out << (last || i + 1 == notes.size() ? "\n" : " ");
   }
 }
@@ -373,12 +363,18 @@ TPerformance SheetPerformance(const TSheet& sheet) {
   return performance;
 }
 
+qh::TPageLayout SheetLayout(const TSheet& sheet) {
+  qh::TPageLayout layout = qh::PageLayoutFromOption(sheet.Option, sheet.Width);
+  qh::ComputeStaffRows(layout, sheet.Lesson.Pitch1, sheet.Lesson.Pitch2);
+  return layout;
+}
+
 QImage RenderSheetImage(const TSheet& sheet) {
-  ApplySheetLayout(sheet);
-  QImage image(PageWidth, GlobalOption.sectV * LineHeight(), QImage::Format_RGB32);
+  const qh::TPageLayout layout = SheetLayout(sheet);
+  QImage image(layout.PageWidth, layout.sectV * layout.LineHeight(), QImage::Format_RGB32);
   image.fill(Qt::white);
   TCanvas canvas(image);
-  PaintScorePage(canvas, &*sheet.Generator);
+  qh::PaintScorePage(canvas, layout, sheet.Generator->GetScoreNotes());
   return image;
 }
 
@@ -404,45 +400,44 @@ void SetUpPdf(QPdfWriter& writer) {
 }
 
 // Scale from page pixels to PDF device units, and score lines per A4 page.
-std::pair<double, int> PdfFit(const QPdfWriter& writer) {
+std::pair<double, int> PdfFit(const QPdfWriter& writer, const qh::TPageLayout& layout) {
   const QRect paint = writer.pageLayout().paintRectPixels(writer.resolution());
-  const double scale = static_cast<double>(paint.width()) / PageWidth;
-  const int lines = static_cast<int>(std::floor(paint.height() / (LineHeight() * scale)));
+  const double scale = static_cast<double>(paint.width()) / layout.PageWidth;
+  const int lines = static_cast<int>(std::floor(paint.height() / (layout.LineHeight() * scale)));
   return {scale, std::max(1, lines)};
 }
 
 }  // namespace
 
 int SheetLinesPerPdfPage(const TSheet& sheet) {
-  ApplySheetLayout(sheet);
   QBuffer buffer;
   buffer.open(QIODevice::WriteOnly);
   QPdfWriter writer(&buffer);
   SetUpPdf(writer);
-  return PdfFit(writer).second;
+  return PdfFit(writer, SheetLayout(sheet)).second;
 }
 
 QByteArray SheetPdf(const TSheet& sheet) {
-  ApplySheetLayout(sheet);
+  const qh::TPageLayout layout = SheetLayout(sheet);
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   {
     QPdfWriter writer(&buffer);
     SetUpPdf(writer);
-    const auto [scale, linesPerPage] = PdfFit(writer);
-    const int lineHeight = LineHeight();
+    const auto [scale, linesPerPage] = PdfFit(writer, layout);
+    const int lineHeight = layout.LineHeight();
     QPainter painter(&writer);
-    for (int first = 0; first < GlobalOption.sectV; first += linesPerPage) {
+    for (int first = 0; first < layout.sectV; first += linesPerPage) {
       if (first > 0) writer.newPage();
-      const int count = std::min(linesPerPage, GlobalOption.sectV - first);
+      const int count = std::min(linesPerPage, layout.sectV - first);
       painter.save();
       painter.scale(scale, scale);
       painter.translate(0, -first * lineHeight);
-      painter.setClipRect(QRect(0, first * lineHeight, PageWidth, count * lineHeight));
+      painter.setClipRect(QRect(0, first * lineHeight, layout.PageWidth, count * lineHeight));
       {
         TCanvas canvas(painter);
-        PaintScorePage(canvas, &*sheet.Generator);
+        qh::PaintScorePage(canvas, layout, sheet.Generator->GetScoreNotes());
       }
       painter.restore();
     }

@@ -22,6 +22,7 @@
 
 #include "score/LessonInfo.h"
 #include "playback/MidiExport.h"
+#include "render/PageLayout.h"
 #include "score/NotesGenerator.h"
 #include "settings/Option.h"
 
@@ -100,6 +101,9 @@ TPreparedSheet PrepareSheet(const TSheetOptions& options);
 
 // The score, one measure per line, tokens separated by single blanks.
 void WriteSheetTokens(const TSheet& sheet, QTextStream& out);
+// The layout the sheet's page is drawn with: its options, its width and the rows its
+// lesson's range needs.
+qh::TPageLayout SheetLayout(const TSheet& sheet);
 // The page as the score view paints it, sectV x LineHeight pixels tall.
 QImage RenderSheetImage(const TSheet& sheet);
 QByteArray SheetPng(const TSheet& sheet);

@@ -4,6 +4,7 @@
 #include "harmonica/HarmonicaHelper.h"
 #include "harmonica/ModuleWriter.h"
 #include "render/Canvas.h"
+#include "render/HarmonicaDiagram.h"
 #include "score/PubUtil.h"
 #include "tests/common/TestUtil.h"
 
@@ -11,6 +12,8 @@
 
 #include <functional>
 #include <memory>
+
+using namespace qh;
 
 namespace {
 
@@ -47,8 +50,8 @@ void Paint(QImage& image, const std::function<void(TCanvas&)>& draw) {
 QImage PaintedDiagram(THarmonica& harmonica) {
   QImage image = WhiteImage(PanelWidth, PanelHeight);
   Paint(image, [&](TCanvas& canvas) {
-    harmonica.DrawFrame(canvas, PanelWidth, PanelHeight);
-    harmonica.DrawCells(canvas);
+    DrawFrame(canvas, harmonica, PanelWidth, PanelHeight);
+    DrawCells(canvas, harmonica);
   });
   return image;
 }
@@ -61,12 +64,6 @@ bool SameOutside(const QImage& a, const QImage& b, const QRect& box) {
   return true;
 }
 
-// Restores the option `tune` after a test that changes it.
-struct TTuneGuard {
-  int Saved = GlobalOption.tune;
-  ~TTuneGuard() { GlobalOption.tune = Saved; }
-};
-
 }  // namespace
 
 TEST(HarmonicaDiagram, FrameClearsTheSurfaceAndDrawsTheGridLines) {
@@ -75,7 +72,7 @@ TEST(HarmonicaDiagram, FrameClearsTheSurfaceAndDrawsTheGridLines) {
     ASSERT_NE(harmonica, nullptr);
     QImage image(PanelWidth, PanelHeight, QImage::Format_RGB32);
     image.fill(Qt::blue);
-    Paint(image, [&](TCanvas& canvas) { harmonica->DrawFrame(canvas, PanelWidth, PanelHeight); });
+    Paint(image, [&](TCanvas& canvas) { DrawFrame(canvas, *harmonica, PanelWidth, PanelHeight); });
 
     EXPECT_EQ(CountColor(image, qRgb(0, 0, 255)), 0) << name;
     const QRect grid(harmonica->Left(), harmonica->Top(), harmonica->GridWidth(), harmonica->GridHeight());
@@ -158,7 +155,7 @@ TEST(HarmonicaDiagram, DrawCellPaintsTheStateColours) {
   };
   for (const auto& c : cases) {
     QImage image = painted;
-    Paint(image, [&](TCanvas& canvas) { harmonica->DrawCell(canvas, c.Row, c.Hole, c.State); });
+    Paint(image, [&](TCanvas& canvas) { DrawCell(canvas, *harmonica, c.Row, c.Hole, c.State); });
     const QRect cell = harmonica->CellRect(c.Row, c.Hole);
     const int fill = CountColor(image, c.Fill, cell);
     const int text = CountColor(image, c.Text, cell);
@@ -173,7 +170,7 @@ TEST(HarmonicaDiagram, AnEmptyCellIsOnlyColoured) {
   const auto blues = Load(Blues);
   ASSERT_NE(blues, nullptr);
   QImage image = PaintedDiagram(*blues);
-  Paint(image, [&](TCanvas& canvas) { blues->DrawCell(canvas, 0, 6, CellPointed); });
+  Paint(image, [&](TCanvas& canvas) { DrawCell(canvas, *blues, 0, 6, CellPointed); });
   const QRect cell = blues->CellRect(0, 6);
   EXPECT_EQ(CountColor(image, qRgb(255, 0, 0), cell), cell.width() * cell.height());
 }
@@ -191,7 +188,6 @@ TEST(HarmonicaDiagram, ViewLabelsAreDrawnInTheCells) {
 }
 
 TEST(HarmonicaDiagram, MarkNotePaintsTheNotesCellsAndRestoresThem) {
-  TTuneGuard guard;
   const struct {
     const char* Harmonica;
     const char* Pitch;
@@ -207,10 +203,9 @@ TEST(HarmonicaDiagram, MarkNotePaintsTheNotesCellsAndRestoresThem) {
   for (const auto& c : cases) {
     const auto harmonica = Load(c.Harmonica);
     ASSERT_NE(harmonica, nullptr);
-    GlobalOption.tune = c.Tune;
     const QImage painted = PaintedDiagram(*harmonica);
     QImage image = painted;
-    Paint(image, [&](TCanvas& canvas) { harmonica->MarkNote(QString::fromLatin1(c.Pitch), canvas, CellSounding); });
+    Paint(image, [&](TCanvas& canvas) { MarkNote(canvas, *harmonica, QString::fromLatin1(c.Pitch), c.Tune, CellSounding); });
     int inCells = 0;
     for (const THarmonicaCell& cell : c.Cells) {
       const int orange = CountColor(image, Orange, harmonica->CellRect(cell.Row, cell.Hole));
@@ -219,7 +214,7 @@ TEST(HarmonicaDiagram, MarkNotePaintsTheNotesCellsAndRestoresThem) {
     }
     EXPECT_EQ(CountColor(image, Orange), inCells) << c.Harmonica << " " << c.Pitch << " tune " << c.Tune;
 
-    Paint(image, [&](TCanvas& canvas) { harmonica->MarkNote(QString::fromLatin1(c.Pitch), canvas, CellNormal); });
+    Paint(image, [&](TCanvas& canvas) { MarkNote(canvas, *harmonica, QString::fromLatin1(c.Pitch), c.Tune, CellNormal); });
     EXPECT_EQ(image, painted) << c.Harmonica << " " << c.Pitch << " tune " << c.Tune;
   }
 }
