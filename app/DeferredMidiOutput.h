@@ -1,0 +1,41 @@
+// The program's MIDI output while the synthesizer is still being opened.
+//
+// Opening the embedded synthesizer (loading the SoundFont, starting the audio driver) takes
+// far longer than drawing the first score, so it runs off the window thread. Until the real
+// output arrives, notes are silent (their threads keep their time); program changes are
+// remembered and sent to the real output the moment it is attached, so every channel has
+// its voice when sound starts.
+#pragma once
+
+#include "playback/MidiOutput.h"
+#include "playback/MidiUtil.h"
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
+namespace qh {
+
+class TDeferredMidiOutput final : public TMidiOutput {
+ public:
+  QString Description() const override;
+  bool IsSilent() const override;
+  // Hands over the real output. Closed at once when this output was closed meanwhile.
+  void Attach(TMidiOutHandle output);
+  // True once Attach has run.
+  bool IsAttached() const;
+
+ protected:
+  void DoShortMsg(std::uint32_t message) override;
+  void DoClose() override;
+
+ private:
+  mutable std::mutex FLock;
+  TMidiOutHandle FOutput;
+  bool FAttached = false;
+  bool FClosed = false;
+  std::array<std::optional<std::uint8_t>, 16> FPrograms;  // the last program of each channel
+};
+
+}  // namespace qh
