@@ -1,0 +1,187 @@
+// The practice controller: the decisions of the three practice modes, the transport
+// buttons, and a demonstration that keeps the tempo grid from its first note to its last.
+//
+// The controller decides what comes after each note exactly as the modes say (a pause or a
+// stop takes effect when the sounding note ends; a measure that has begun is finished), but
+// it makes each decision ahead of time and queues its sounds at their ideal onsets, so that
+// no note ever waits for the window thread. When a pause or stop arrives while decisions are
+// queued, the queued sounds that have not begun are withdrawn and decided again under the
+// new command; the sounds that have begun stand, as they would have under the report chain.
+//
+// It owns no threads, timers or widgets: it asks TPracticeHost to queue sounds and
+// metronomes and to set the buttons, and the host hands the reports back by calling
+// SoundStarted and SoundEnded on the window thread. Tests replace the host and deliver the
+// reports themselves.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "score/ScoreNote.h"
+
+namespace qh {
+
+using TPracticeClock = std::chrono::steady_clock;
+using TPracticeTime = TPracticeClock::time_point;
+
+// The values of the option trainMode.
+inline constexpr int ModeManual = 0;  // practice mode one: a measure, then wait
+inline constexpr int ModeAuto1 = 1;   // practice mode three: straight through
+inline constexpr int ModeAuto2 = 2;   // practice mode two: a measure, a pause, the next
+
+// The values of TransportCommand: the last transport button pressed.
+inline constexpr int CommandNone = 0;
+inline constexpr int CommandPlay = 1;
+inline constexpr int CommandPause = 2;
+inline constexpr int CommandStop = 3;
+
+// Enabled states of the six transport buttons.
+struct TTransportButtons {
+  bool btnPlay = false;
+  bool btnPause = false;
+  bool btnStop = false;
+  bool btnFirst = false;
+  bool btnCurrent = false;
+  bool btnNext = false;
+  friend bool operator==(const TTransportButtons&, const TTransportButtons&) = default;
+};
+
+// One sound the controller queues: a score token (note or rest) or the pause of mode two.
+struct TPracticeSound {
+  int Id = 0;          // handed back in the reports
+  int Token = -1;      // the score token, or -1 for a pause
+  TPracticeTime Onset; // its ideal onset on the grid
+  int Millis = 0;      // how long it lasts
+  bool IsPause() const { return Token < 0; }
+};
+
+class TPracticeHost {
+ public:
+  virtual ~TPracticeHost() = default;
+  virtual TPracticeTime Now() const = 0;
+  // Plays the sound at its onset and reports its start and end (SoundStarted, SoundEnded).
+  virtual void QueueSound(const TPracticeSound& sound) = 0;
+  // Takes back every queued sound with an onset at or after `from`; false (and nothing taken
+  // back) when one of them has already begun.
+  virtual bool WithdrawSounds(TPracticeTime from) = 0;
+  // Clicks `beats` beats of `beatUnit` from `onset`; the answer identifies the metronome.
+  virtual int StartMetronome(TPracticeTime onset, int beats, int beatUnit) = 0;
+  // Stops a metronome before its next click; harmless after its end.
+  virtual void StopMetronome(int metronome) = 0;
+  virtual void SetTransport(const TTransportButtons& buttons) = 0;
+  // A score token begins (highlight it, with its cells, and scroll to it) or ends (restore it).
+  virtual void ShowToken(int token, bool sounding) = 0;
+};
+
+struct TPracticeSettings {
+  int trainMode = ModeManual;
+  int auto2Pause = 1;  // pause length in measures (1 or 2)
+  bool metronomeEnable = true;
+  int beatMillis = 681;
+};
+
+class TStatusControl {
+ public:
+  // How far ahead of the clock decisions are queued (at least one sound is always queued
+  // beyond the one sounding).
+  static constexpr std::chrono::milliseconds LookAhead{1500};
+
+  explicit TStatusControl(TPracticeHost& host) : FHost(host) {}
+
+  // A new score (null: none) with its time signature. Ends whatever runs: queued sounds are
+  // withdrawn, a sounding note finishes unreported, the metronome stops; the buttons take
+  // the Ready (mode one) or Idle state.
+  void SetScore(const std::vector<TScoreNote>* notes, int beatsInSect, int oneBeatLength);
+  void SetSettings(const TPracticeSettings& settings);
+  const TPracticeSettings& Settings() const { return FSettings; }
+  // A switch of practice mode: the same reset as a new score, under the new mode.
+  void SwitchMode(int trainMode);
+
+  // The transport handlers.
+  void btnPlayClick();
+  void btnPauseClick();
+  void btnStopClick();
+  void btnFirstClick();
+  void btnCurrentClick();
+  void btnNextClick();
+  // Space and Enter, released: what the enabled buttons allow. True when the key was used.
+  bool SpaceKey();
+  bool EnterKey();
+
+  // The reports of a queued sound; ids that are not (or no longer) queued are ignored.
+  void SoundStarted(int id);
+  void SoundEnded(int id);
+
+  int CurrentNote() const { return FPlan.CurrentNote; }
+  bool PausePlayed() const { return FPlan.PausePlayed; }
+  int TransportCommand() const { return FCommand; }
+  const TTransportButtons& Buttons() const { return FButtons; }
+  bool IsPlaying() const { return !FSteps.empty(); }
+
+  // The decisions of the modes, open so that each can be checked on its own.
+  bool IsAtScoreStart() const { return FPlan.CurrentNote == 0; }
+  bool IsAtMeasureStart(int note) const;
+  int PauseMeasures() const { return FSettings.auto2Pause == 2 ? 2 : 1; }
+  // The measure last played: from the token before `note` (the last token when `note` is
+  // 0) back to the first token of its measure.
+  int MeasureStartBefore(int note) const;
+  // Length of token i, and of the pause, in milliseconds on the grid.
+  int TokenMillis(int i) const;
+  int PauseMillis() const;
+
+ private:
+  // What the controller remembers across notes.
+  struct TPlan {
+    int CurrentNote = 0;
+    bool PausePlayed = false;
+  };
+  // What happens at a boundary: a sound (with or without a metronome) or a change of state.
+  enum class TAction { None, Note, Pause, WaitForUser, EndManual, Rewind, Paused };
+  struct TDecision {
+    TAction Action = TAction::None;
+    int MetronomeMeasures = 0;
+    TPlan After;
+  };
+  // A decided and queued sound, with the plan before it (to go back to on withdrawal).
+  struct TStep {
+    TPracticeSound Sound;
+    TPlan Before;
+    std::optional<int> Metronome;
+    bool Started = false;
+  };
+
+  // AdvancePractice's tables for a boundary in the given plan.
+  TDecision Decide(const TPlan& plan, bool byUser) const;
+  // Decides from `boundary` on and queues sounds until LookAhead is covered or a decision
+  // without sound is reached.
+  void Plan(TPracticeTime boundary, bool byUser);
+  // A pause or stop changed the command: take back what has not begun and decide again.
+  void Replan();
+  // Applies a decision that makes no sound, when the sounds before it have ended.
+  void ApplyPending();
+  void StopAndRewind();
+  void StopMetronome();
+  void Reset();
+  void SetButtons(const TTransportButtons& buttons);
+  TTransportButtons RestingButtons() const;
+
+  TPracticeHost& FHost;
+  TPracticeSettings FSettings;
+  const std::vector<TScoreNote>* FNotes = nullptr;
+  int FBeatsInSect = 4;
+  int FOneBeatLength = 4;
+
+  TPlan FPlan;
+  int FCommand = CommandNone;
+  TTransportButtons FButtons;
+  std::deque<TStep> FSteps;
+  std::optional<TDecision> FPending;  // a decision without sound, after the last step
+  std::vector<int> FMetronomes;       // metronomes started, newest last
+  int FNextSoundId = 1;
+};
+
+}  // namespace qh

@@ -1,0 +1,412 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "practice/StatusControl.h"
+
+using namespace qh;
+using std::chrono::milliseconds;
+
+namespace {
+
+// A score from the lengths (in 32nds) of its tokens, measure by measure; tokens are "c1"
+// notes named by nothing else.
+std::vector<TScoreNote> MakeScore(const std::vector<std::vector<int>>& measures) {
+  std::vector<TScoreNote> notes;
+  for (std::size_t m = 0; m < measures.size(); ++m)
+    for (std::size_t p = 0; p < measures[m].size(); ++p) {
+      TScoreNote note;
+      note.IsRest = false;
+      note.Length32 = measures[m][p];
+      note.Measure = static_cast<int>(m) + 1;
+      note.Position = static_cast<int>(p) + 1;
+      note.Count = static_cast<int>(measures[m].size());
+      notes.push_back(note);
+    }
+  return notes;
+}
+
+// The sound side and the window, played by hand: sounds begin at their onsets and end
+// after their length, and the reports reach the controller in time order.
+class TFakeHost : public TPracticeHost {
+ public:
+  struct TQueued {
+    TPracticeSound Sound;
+    TPracticeTime QueuedAt;
+    bool Started = false;
+    bool Ended = false;
+  };
+  struct TMetronome {
+    TPracticeTime Onset;
+    int Beats = 0;
+    int BeatUnit = 0;
+    std::optional<TPracticeTime> StoppedAt;
+  };
+
+  TPracticeTime Clock = TPracticeTime{} + std::chrono::hours(1);
+  std::vector<TQueued> Sounds;  // queued and not taken back, in queuing order
+  std::vector<TMetronome> Metronomes;
+  TTransportButtons Buttons;
+  std::vector<std::pair<int, bool>> Shown;  // ShowToken calls
+  TStatusControl* Control = nullptr;
+  // How late every report reaches the controller (a busy window thread).
+  milliseconds Delay{0};
+
+  TPracticeTime Now() const override { return Clock; }
+  void QueueSound(const TPracticeSound& sound) override { Sounds.push_back({sound, Clock}); }
+  bool WithdrawSounds(TPracticeTime from) override {
+    for (const TQueued& q : Sounds)
+      if (q.Sound.Onset >= from && q.Started) return false;
+    std::erase_if(Sounds, [&](const TQueued& q) { return q.Sound.Onset >= from; });
+    return true;
+  }
+  int StartMetronome(TPracticeTime onset, int beats, int beatUnit) override {
+    Metronomes.push_back({onset, beats, beatUnit, std::nullopt});
+    return static_cast<int>(Metronomes.size()) - 1;
+  }
+  void StopMetronome(int metronome) override {
+    TMetronome& m = Metronomes.at(static_cast<std::size_t>(metronome));
+    if (!m.StoppedAt) m.StoppedAt = Clock;
+  }
+  void SetTransport(const TTransportButtons& buttons) override { Buttons = buttons; }
+  void ShowToken(int token, bool sounding) override { Shown.emplace_back(token, sounding); }
+
+  // Delivers the next report in time order (an end before a start at the same time);
+  // false when nothing more will happen.
+  bool Step() {
+    TQueued* ending = nullptr;
+    TQueued* starting = nullptr;
+    for (TQueued& q : Sounds) {
+      if (q.Started && !q.Ended && (!ending || End(q) < End(*ending))) ending = &q;
+      if (!q.Started && (!starting || q.Sound.Onset < starting->Sound.Onset)) starting = &q;
+    }
+    if (ending && (!starting || End(*ending) <= starting->Sound.Onset)) {
+      Clock = std::max(Clock, End(*ending) + Delay);
+      ending->Ended = true;
+      Control->SoundEnded(ending->Sound.Id);
+      return true;
+    }
+    if (starting) {
+      Clock = std::max(Clock, starting->Sound.Onset + Delay);
+      starting->Started = true;
+      Control->SoundStarted(starting->Sound.Id);
+      return true;
+    }
+    return false;
+  }
+  void RunToEnd() {
+    while (Step()) {
+    }
+  }
+  // Runs until token `token` has begun.
+  void RunUntilStarted(int token) {
+    while (std::none_of(Sounds.begin(), Sounds.end(),
+                        [&](const TQueued& q) { return q.Started && q.Sound.Token == token; }))
+      ASSERT_TRUE(Step()) << "token " << token << " never began";
+  }
+  static TPracticeTime End(const TQueued& q) { return q.Sound.Onset + milliseconds(q.Sound.Millis); }
+
+  // What sounded (began), in order: token indices, -1 for a pause.
+  std::vector<int> Played() const {
+    std::vector<int> tokens;
+    for (const TQueued& q : Sounds)
+      if (q.Started) tokens.push_back(q.Sound.Token);
+    return tokens;
+  }
+  // Metronomes that clicked (were not stopped before their onset).
+  int ClickingMetronomes() const {
+    return static_cast<int>(std::count_if(Metronomes.begin(), Metronomes.end(), [](const TMetronome& m) {
+      return !m.StoppedAt || *m.StoppedAt > m.Onset;
+    }));
+  }
+  void Forget() {
+    std::erase_if(Sounds, [](const TQueued& q) { return q.Ended; });
+    Metronomes.clear();
+    Shown.clear();
+  }
+};
+
+TTransportButtons Buttons(std::initializer_list<bool TTransportButtons::*> on) {
+  TTransportButtons b;
+  for (auto field : on) b.*field = true;
+  return b;
+}
+const TTransportButtons Ready = Buttons({&TTransportButtons::btnFirst, &TTransportButtons::btnNext});
+const TTransportButtons Waiting =
+    Buttons({&TTransportButtons::btnFirst, &TTransportButtons::btnCurrent, &TTransportButtons::btnNext});
+const TTransportButtons Idle = Buttons({&TTransportButtons::btnPlay});
+const TTransportButtons Playing = Buttons({&TTransportButtons::btnPause, &TTransportButtons::btnStop});
+const TTransportButtons Paused = Buttons({&TTransportButtons::btnPlay, &TTransportButtons::btnStop});
+
+struct TFixture {
+  // Four measures of 4/4: quarters, eighths, a half and two quarters, and a whole note.
+  std::vector<TScoreNote> Score = MakeScore({{8, 8, 8, 8}, {4, 4, 4, 4, 8, 8}, {16, 8, 8}, {32}});
+  TFakeHost Host;
+  TStatusControl Control{Host};
+
+  explicit TFixture(int mode, int auto2Pause = 1, int beatMillis = 600) {
+    Host.Control = &Control;
+    Control.SetSettings({mode, auto2Pause, true, beatMillis});
+    Control.SetScore(&Score, 4, 4);
+  }
+};
+
+std::vector<int> Range(int first, int last) {
+  std::vector<int> r;
+  for (int i = first; i <= last; ++i) r.push_back(i);
+  return r;
+}
+
+TEST(StatusControl, ModeOnePlaysAMeasureAndWaitsEnterReplaysSpacePlaysTheNext) {
+  TFixture f(ModeManual);
+  EXPECT_EQ(f.Host.Buttons, Ready);
+  EXPECT_FALSE(f.Control.EnterKey()) << "Enter does nothing before a measure was played";
+
+  ASSERT_TRUE(f.Control.SpaceKey());
+  EXPECT_EQ(f.Host.Buttons, TTransportButtons{}) << "playing: every transport button off";
+  f.Host.RunToEnd();
+  EXPECT_EQ(f.Host.Played(), Range(0, 3));
+  EXPECT_EQ(f.Host.Buttons, Waiting);
+  EXPECT_EQ(f.Control.CurrentNote(), 4);
+  ASSERT_EQ(f.Host.Metronomes.size(), 1u);
+  EXPECT_EQ(f.Host.Metronomes[0].Beats, 4);
+  EXPECT_EQ(f.Host.Metronomes[0].BeatUnit, 4);
+
+  f.Host.Forget();
+  ASSERT_TRUE(f.Control.EnterKey());
+  f.Host.RunToEnd();
+  EXPECT_EQ(f.Host.Played(), Range(0, 3)) << "Enter replays measure 1";
+
+  f.Host.Forget();
+  ASSERT_TRUE(f.Control.SpaceKey());
+  f.Host.RunToEnd();
+  EXPECT_EQ(f.Host.Played(), Range(4, 9)) << "space plays measure 2";
+  EXPECT_EQ(f.Host.Buttons, Waiting);
+}
+
+TEST(StatusControl, ModeOneAfterTheLastMeasureStartsOverAndEnterReplaysTheLast) {
+  TFixture f(ModeManual);
+  for (int measure = 0; measure < 4; ++measure) {
+    ASSERT_TRUE(f.Control.SpaceKey());
+    f.Host.RunToEnd();
+  }
+  EXPECT_EQ(f.Control.CurrentNote(), 0) << "finished: back at the first token";
+  EXPECT_EQ(f.Host.Buttons, Waiting);
+  EXPECT_FALSE(f.Host.Metronomes.back().StoppedAt) << "the last measure's metronome ends by itself";
+
+  f.Host.Forget();
+  ASSERT_TRUE(f.Control.EnterKey());
+  f.Host.RunToEnd();
+  EXPECT_EQ(f.Host.Played(), std::vector<int>{13}) << "Enter replays the last measure";
+
+  f.Host.Forget();
+  f.Control.btnFirstClick();
+  f.Host.RunToEnd();
+  EXPECT_EQ(f.Host.Played(), Range(0, 3));
+  f.Host.Forget();
+  ASSERT_TRUE(f.Control.SpaceKey());
+  f.Host.RunToEnd();
+  EXPECT_EQ(f.Host.Played(), Range(4, 9));
+}
+
+TEST(StatusControl, ModeThreePauseInMeasureThreeFinishesItAndSpaceResumesWithMeasureFour) {
+  TFixture f(ModeAuto1);
+  EXPECT_EQ(f.Host.Buttons, Idle);
+  ASSERT_TRUE(f.Control.SpaceKey());
+  EXPECT_EQ(f.Host.Buttons, Playing);
+  f.Host.RunUntilStarted(11);  // the second token of measure 3
+  ASSERT_TRUE(f.Control.SpaceKey());  // pause
+  EXPECT_EQ(f.Host.Buttons, Buttons({&TTransportButtons::btnStop})) << "pausing";
+  f.Host.RunToEnd();
+  EXPECT_EQ(f.Host.Played(), Range(0, 12)) << "measure 3 is finished, measure 4 does not begin";
+  EXPECT_EQ(f.Host.Buttons, Paused);
+  EXPECT_EQ(f.Control.CurrentNote(), 13);
+  EXPECT_EQ(f.Host.ClickingMetronomes(), 3) << "one metronome per measure begun";
+
+  const TPracticeTime resumed = f.Host.Clock + milliseconds(5000);
+  f.Host.Clock = resumed;
+  ASSERT_TRUE(f.Control.SpaceKey());
+  f.Host.RunToEnd();
+  EXPECT_EQ(f.Host.Played(), Range(0, 13));
+  EXPECT_EQ(f.Host.Sounds.back().Sound.Onset, resumed) << "the next measure begins at once";
+  EXPECT_EQ(f.Host.Metronomes.back().Onset, resumed) << "with a new metronome";
+  EXPECT_EQ(f.Host.Buttons, Idle) << "the end of the score";
+  EXPECT_EQ(f.Control.CurrentNote(), 0);
+}
+
+TEST(StatusControl, ModeTwoPausesTwoMeasuresWithSixClicksInThreeFourAndOnceMoreAtTheEnd) {
+  std::vector<TScoreNote> score = MakeScore({{8, 8, 8}, {16, 8}, {24}});
+  TFakeHost host;
+  TStatusControl control(host);
+  host.Control = &control;
+  control.SetSettings({ModeAuto2, 2, true, 600});
+  control.SetScore(&score, 3, 4);
+  control.btnPlayClick();
+  host.RunToEnd();
+  // measure, pause, measure, pause, measure, final pause
+  EXPECT_EQ(host.Played(), (std::vector<int>{0, 1, 2, -1, 3, 4, -1, 5, -1}));
+  for (const TFakeHost::TQueued& q : host.Sounds)
+    if (q.Sound.IsPause()) {
+      EXPECT_EQ(q.Sound.Millis, 3600);
+    }
+  // Metronomes: 3 clicks with each measure, 6 with each pause, each at its sound's onset.
+  std::vector<int> beats;
+  for (const auto& m : host.Metronomes) beats.push_back(m.Beats);
+  EXPECT_EQ(beats, (std::vector<int>{3, 6, 3, 6, 3, 6}));
+  for (std::size_t i = 1; i < host.Sounds.size(); ++i)
+    EXPECT_EQ(host.Sounds[i].Sound.Onset, TFakeHost::End(host.Sounds[i - 1])) << "sound " << i << " off the grid";
+  EXPECT_EQ(host.Buttons, Idle);
+  EXPECT_EQ(control.CurrentNote(), 0);
+}
+
+TEST(StatusControl, ModeTwoPauseDuringAMeasureLetsTheMeasureAndItsPauseRun) {
+  TFixture f(ModeAuto2);
+  ASSERT_TRUE(f.Control.SpaceKey());
+  f.Host.RunUntilStarted(5);
+  ASSERT_TRUE(f.Control.SpaceKey());
+  f.Host.RunToEnd();
+  EXPECT_EQ(f.Host.Played(), (std::vector<int>{0, 1, 2, 3, -1, 4, 5, 6, 7, 8, 9, -1}));
+  EXPECT_EQ(f.Host.Buttons, Paused);
+  f.Host.Forget();
+  ASSERT_TRUE(f.Control.SpaceKey());
+  f.Host.RunUntilStarted(11);
+  EXPECT_EQ(f.Host.Played(), (std::vector<int>{10, 11})) << "no second pause before the resumed measure";
+}
+
+TEST(StatusControl, StopDuringALongNoteLetsItFinishThenRewinds) {
+  for (const int mode : {ModeAuto1, ModeAuto2}) {
+    TFixture f(mode);
+    f.Score = MakeScore({{32}, {32}});
+    f.Control.SetScore(&f.Score, 4, 4);
+    f.Control.btnPlayClick();
+    f.Host.RunUntilStarted(0);
+    f.Host.Clock += milliseconds(100);
+    f.Control.btnStopClick();
+    EXPECT_EQ(f.Host.Buttons, TTransportButtons{}) << "stopping";
+    f.Host.RunToEnd();
+    EXPECT_EQ(f.Host.Played(), std::vector<int>{0}) << mode;
+    EXPECT_TRUE(f.Host.Sounds.at(0).Ended) << "the long note is not cut short";
+    EXPECT_EQ(f.Host.Buttons, Idle) << mode;
+    EXPECT_EQ(f.Control.CurrentNote(), 0);
+    EXPECT_TRUE(f.Host.Metronomes.back().StoppedAt) << mode;
+  }
+}
+
+TEST(StatusControl, StopWhilePausedRewindsAtOnce) {
+  TFixture f(ModeAuto1);
+  f.Control.btnPlayClick();
+  f.Host.RunUntilStarted(1);
+  f.Control.btnPauseClick();
+  f.Host.RunToEnd();
+  ASSERT_EQ(f.Host.Buttons, Paused);
+  f.Control.btnStopClick();
+  EXPECT_EQ(f.Host.Buttons, Idle);
+  EXPECT_EQ(f.Control.CurrentNote(), 0);
+}
+
+TEST(StatusControl, ANewScoreOrModeWhileANoteSoundsEndsTheRunWithoutHighlight) {
+  for (const bool switchMode : {false, true}) {
+    TFixture f(ModeAuto1);
+    f.Control.btnPlayClick();
+    f.Host.RunUntilStarted(1);
+    const std::size_t shown = f.Host.Shown.size();
+    if (switchMode) f.Control.SwitchMode(ModeManual);
+    else f.Control.SetScore(&f.Score, 4, 4);
+    f.Host.RunToEnd();
+    EXPECT_EQ(f.Host.Played(), (std::vector<int>{0, 1})) << "nothing after the sounding note";
+    EXPECT_EQ(f.Host.Shown.size(), shown) << "the stale reports of the sounding note draw nothing";
+    EXPECT_EQ(f.Host.Buttons, switchMode ? Ready : Idle);
+    EXPECT_EQ(f.Control.CurrentNote(), 0);
+    EXPECT_TRUE(f.Host.Metronomes.at(0).StoppedAt);
+  }
+}
+
+TEST(StatusControl, ReportsOfUnknownSoundsChangeNothing) {
+  TFixture f(ModeAuto1);
+  f.Control.btnPlayClick();
+  f.Host.RunUntilStarted(2);
+  const auto buttons = f.Host.Buttons;
+  const auto shown = f.Host.Shown.size();
+  const auto queued = f.Host.Sounds.size();
+  const int current = f.Control.CurrentNote();
+  for (const int id : {0, -5, 99999}) {
+    f.Control.SoundStarted(id);
+    f.Control.SoundEnded(id);
+  }
+  EXPECT_EQ(f.Host.Buttons, buttons);
+  EXPECT_EQ(f.Host.Shown.size(), shown);
+  EXPECT_EQ(f.Host.Sounds.size(), queued);
+  EXPECT_EQ(f.Control.CurrentNote(), current);
+}
+
+TEST(StatusControl, HighlightFollowsEachTokenFromItsStartToItsEnd) {
+  TFixture f(ModeAuto1);
+  f.Control.btnPlayClick();
+  f.Host.RunToEnd();
+  std::vector<std::pair<int, bool>> expected;
+  for (int i = 0; i < 14; ++i) {
+    expected.emplace_back(i, true);
+    expected.emplace_back(i, false);
+  }
+  EXPECT_EQ(f.Host.Shown, expected);
+}
+
+TEST(StatusControl, EverySoundIsQueuedBeforeItsOnsetAndLiesOnTheGrid) {
+  // 30 measures of sixteenths at 208 quarters per minute, reports delivered only after
+  // every sound they concern has long begun: no sound may wait for them.
+  std::vector<std::vector<int>> measures(30, std::vector<int>(16, 2));
+  for (const int mode : {ModeAuto1, ModeAuto2}) {
+    TFixture f(mode, 1, 60000 / 208);
+    f.Score = MakeScore(measures);
+    f.Control.SetScore(&f.Score, 4, 4);
+    f.Control.btnPlayClick();
+    f.Host.Delay = milliseconds(300);  // a busy window thread
+    f.Host.RunToEnd();
+    ASSERT_EQ(f.Host.Played().size(), mode == ModeAuto1 ? 480u : 510u);
+    const TPracticeTime origin = f.Host.Sounds.front().Sound.Onset;
+    for (std::size_t i = 1; i < f.Host.Sounds.size(); ++i) {
+      const TFakeHost::TQueued& q = f.Host.Sounds[i];
+      EXPECT_EQ(q.Sound.Onset, TFakeHost::End(f.Host.Sounds[i - 1])) << i;
+      EXPECT_LT(q.QueuedAt, q.Sound.Onset) << "sound " << i << " was decided only after its onset";
+    }
+    // No drift: the last sound ends where the score's length on the grid ends.
+    const auto total = std::chrono::duration_cast<milliseconds>(TFakeHost::End(f.Host.Sounds.back()) - origin);
+    const int sixteenth = 288 / 4;  // beatMillis 288
+    const int pauses = mode == ModeAuto1 ? 0 : 30 * 4 * 288;
+    EXPECT_EQ(total.count(), 480 * sixteenth + pauses);
+  }
+}
+
+TEST(StatusControl, APauseWithdrawsWhatWasQueuedBeyondTheMeasure) {
+  TFixture f(ModeAuto1, 1, 150);  // short notes: the look-ahead spans several measures
+  f.Control.btnPlayClick();
+  f.Host.RunUntilStarted(0);
+  bool queuedBeyond = false;
+  for (const auto& q : f.Host.Sounds) queuedBeyond |= q.Sound.Token >= 4;
+  ASSERT_TRUE(queuedBeyond) << "the look-ahead reaches into measure 2";
+  f.Control.btnPauseClick();
+  for (const auto& q : f.Host.Sounds) EXPECT_LT(q.Sound.Token, 4) << "queued after the pause";
+  EXPECT_EQ(f.Host.ClickingMetronomes(), 1) << "the metronomes of later measures were taken back";
+  f.Host.RunToEnd();
+  EXPECT_EQ(f.Host.Played(), Range(0, 3));
+  EXPECT_EQ(f.Host.Buttons, Paused);
+}
+
+TEST(StatusControl, NoteAndPauseLengthsFollowTheTempoGrid) {
+  const struct {
+    int BeatMillis, Length32, Millis;
+  } cases[] = {{681, 8, 681}, {681, 4, 340}, {681, 12, 1022}, {682, 2, 170}, {681, 1, 85}, {288, 2, 72}};
+  for (const auto& c : cases) {
+    TFixture f(ModeAuto1, 1, c.BeatMillis);
+    f.Score = MakeScore({{c.Length32}});
+    f.Control.SetScore(&f.Score, 4, 4);
+    EXPECT_EQ(f.Control.TokenMillis(0), c.Millis) << c.BeatMillis << " " << c.Length32;
+  }
+  TFixture six(ModeAuto2, 2, 681);
+  six.Control.SetScore(&six.Score, 6, 8);
+  EXPECT_EQ(six.Control.PauseMillis(), 4086) << "two measures of 6/8";
+}
+
+}  // namespace
