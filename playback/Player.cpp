@@ -51,13 +51,12 @@ TScoreNote PlayedNote(const QString& token) {
 
 // ---------------------------------------------------------------- timelines
 
-void TPlayTimeline::Then(const TPlayTimeline& more) {
-  const TPlayTime shift = End;
+void TPlayTimeline::Add(const TPlayTimeline& more, TPlayTime at) {
   for (TPlayEvent e : more.Events) {
-    e.Onset += shift;
+    e.Onset += at;
     Events.push_back(e);
   }
-  End = shift + more.End;
+  End = std::max(End, at + more.End);
 }
 
 TPlayTime ThirtySecondLength(std::uint32_t beatMillis) { return TPlayTime(std::int64_t{125} * beatMillis); }

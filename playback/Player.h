@@ -86,8 +86,11 @@ struct TPlayEvent {
 struct TPlayTimeline {
   std::vector<TPlayEvent> Events;
   TPlayTime End{};
-  // Adds `more` shifted to start where this timeline ends; End becomes more's end.
-  void Then(const TPlayTimeline& more);
+  // Adds `more` shifted by `at` (a metronome beside a pause, a measure at its boundary);
+  // End becomes the later of the two ends.
+  void Add(const TPlayTimeline& more, TPlayTime at = TPlayTime::zero());
+  // Adds `more` where this timeline ends.
+  void Then(const TPlayTimeline& more) { Add(more, End); }
 };
 
 // ---------------------------------------------------------------- timelines

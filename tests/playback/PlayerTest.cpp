@@ -167,14 +167,12 @@ TEST(Player, AppendedMeasurePlaysOnTheGridAndAWithdrawnOneDoesNot) {
   const TRunId run = f.Player.Start(ScoreTimeline(score, settings, 0, 2), f.Origin);
   f.Step(150ms);
   // Before the boundary at 200 ms: the second measure follows on the same grid.
-  TPlayTimeline second = ScoreTimeline(score, settings, 2, 3);
-  for (auto& e : second.Events) e.Onset += 200ms;
-  second.End += 200ms;
+  TPlayTimeline second;
+  second.Add(ScoreTimeline(score, settings, 2, 3), 200ms);
   ASSERT_TRUE(f.Player.Append(run, second));
   // And a third after it, then withdrawn in time (a pause arrived).
-  TPlayTimeline third = ScoreTimeline(score, settings, 3, 4);
-  for (auto& e : third.Events) e.Onset += 400ms;
-  third.End += 400ms;
+  TPlayTimeline third;
+  third.Add(ScoreTimeline(score, settings, 3, 4), 400ms);
   ASSERT_TRUE(f.Player.Append(run, third));
   f.Step(200ms);
   EXPECT_TRUE(f.Player.WithdrawAfter(run, 400ms));

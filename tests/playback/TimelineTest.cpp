@@ -129,6 +129,16 @@ TEST(Timeline, ScoreTokensLieOnTheExactGridWithClicksPerBeat) {
   chained.Then(second);
   EXPECT_EQ(chained.End, 2 * 1362ms);
   EXPECT_EQ(chained.Events.back().Onset, 1362ms + 681ms);  // the second click of measure two
+
+  // A pause of two measures with its clicks beside it, after the first measure.
+  TPlayTimeline paused = ScoreTimeline(tokens, settings, 0, 5);
+  TPlayTimeline pause = PauseTimeline(681, 1.0, 100);
+  pause.Add(MetronomeTimeline(MetronomeChannel, 681, 4, 4, ClickVelocity));
+  paused.Then(pause);
+  EXPECT_EQ(paused.End, 1362ms + 2724ms);
+  EXPECT_EQ(paused.Events.size(), 5u + 2 + 1 + 4);
+  EXPECT_EQ(paused.Events[7].Onset, 1362ms);
+  EXPECT_EQ(paused.Events.back().Onset, 1362ms + 3 * 681ms);
 }
 
 }  // namespace
