@@ -4,9 +4,6 @@
 
 #include "score/ScoreNote.h"
 
-QString ProgramFolder;
-TGlobalOption GlobalOption;
-std::shared_ptr<TMidiOutput> MidiOut;
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Note tokens, pitch arithmetic, key tables and the process-wide globals.
+// Note tokens, pitch arithmetic and key tables.
 //
 // A note token is the text of one note or rest: a pitch part, one comma and a
 // duration part ("g2,8", "b2,8.", "0,4" for a quarter rest). Everything here is
@@ -14,10 +14,7 @@
 #include <QStringView>
 
 #include <array>
-#include <memory>
 #include <optional>
-
-#include "settings/Option.h"
 
 // ---------------------------------------------------------------- records
 
@@ -87,17 +84,6 @@ inline constexpr std::array<double, 33> SpacingWeight = [] {
   weight[32] = 5.6568542494923806;
   return weight;
 }();
-
-// ---------------------------------------------------------------- globals
-
-class TMidiOutput;  // the MIDI output interface (playback/MidiUtil.h)
-
-// The folder of the program's data (storage/ and module/ lie in it), without a trailing separator.
-extern QString ProgramFolder;
-// The program options, filled at start-up.
-extern TGlobalOption GlobalOption;
-// The shared MIDI output handle; null when no output is open.
-extern std::shared_ptr<TMidiOutput> MidiOut;
 
 // ---------------------------------------------------------------- operations
 
