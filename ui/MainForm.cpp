@@ -356,6 +356,11 @@ void TfrmMain::FormCreate() {
   MidiProgramChange(FState.MidiOut, MetronomeChannel, WoodblockProgram);
   MidiProgramChange(FState.MidiOut, ExplorerChannel, HarmonicaProgram);
   FPlayer = std::make_unique<TPlayer>(FState.MidiOut);
+  FPracticeHost = std::make_unique<TPracticePlayer>(*FPlayer);
+  FPractice = std::make_unique<TStatusControl>(*FPracticeHost);
+  FPracticeHost->SetControl(FPractice.get());
+  FPracticeHost->OnTransport = [this](const TTransportButtons& buttons) { SetTransport(buttons); };
+  FPracticeHost->OnShowToken = [this](int token, bool sounding) { ShowPracticeToken(token, sounding); };
   // 10. The clef picture for the score drawing.
   FLayout = PageLayoutFromOption(FState.GlobalOption, DefaultPageWidth);
   // 11. Transport buttons off, practice mode one.
@@ -376,6 +381,8 @@ void TfrmMain::FormDestroy() {
   StoreWindowPlacement();
   StopMetronome();
   // Every run stops at once (its sounding notes get their note-off) and its thread is joined.
+  FPractice.reset();
+  FPracticeHost.reset();
   FPlayer.reset();
   CloseMidiOut(FState.MidiOut);
   Generator.reset();
@@ -464,6 +471,10 @@ void TfrmMain::btnGenerateClick() {
   PlayId = FRandom.Draw(1000000);
   CurrentNote = 0;
   StopMetronome();
+  // The new score ends any demonstration: what was queued is taken back, a sounding note's
+  // reports are dropped.
+  ApplyPracticeSettings();
+  if (FPractice) FPractice->SetScore(&Generator->GetScoreNotes(), Generator->GetBeatsInSect(), Generator->GetOneBeatLength());
   pbMusic->Repaint();
   if (option.trainMode == 0) SetTransportReady();
   else SetTransportIdle();
@@ -793,9 +804,6 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
-bool TfrmMain::FormKeyDown(int) { return false; }
-
-bool TfrmMain::FormKeyUp(int) { return false; }
 
 // ---------------------------------------------------------------- the tool bar's commands
 
@@ -817,18 +825,16 @@ void TfrmMain::SelectTrainMode(int mode) {
     PlayId = FRandom.Draw(1000000);
     CurrentNote = 0;
     StopMetronome();
+    if (FPractice) FPractice->SwitchMode(mode);
     pbMusic->Repaint();
     pbHarmonica->Repaint();
+  } else if (FPractice) {
+    FPractice->SwitchMode(mode);
   }
   SaveOptions();
 }
 
-void TfrmMain::btnPlayClick() { TransportCommand = 1; }
-void TfrmMain::btnPauseClick() { TransportCommand = 2; }
-void TfrmMain::btnStopClick() { TransportCommand = 3; }
-void TfrmMain::btnFirstClick() {}
-void TfrmMain::btnNextClick() {}
-void TfrmMain::btnCurrentClick() {}
+// The transport buttons and keys belong to the practice controller (MainFormPractice.cpp).
 
 void TfrmMain::btnOptionClick() {}
 
@@ -840,7 +846,13 @@ void TfrmMain::pmMusicPopup() {
   (FState.GlobalOption.auto2Pause == 2 ? miPause2 : miPause1)->setChecked(true);
 }
 
-void TfrmMain::miPause1Click() { FState.GlobalOption.auto2Pause = 1; }
-void TfrmMain::miPause2Click() { FState.GlobalOption.auto2Pause = 2; }
+void TfrmMain::miPause1Click() {
+  FState.GlobalOption.auto2Pause = 1;
+  ApplyPracticeSettings();
+}
+void TfrmMain::miPause2Click() {
+  FState.GlobalOption.auto2Pause = 2;
+  ApplyPracticeSettings();
+}
 
 }  // namespace qh

@@ -24,6 +24,8 @@
 #include "harmonica/Harmonica.h"
 #include "playback/MidiUtil.h"
 #include "playback/Player.h"
+#include "practice/PracticePlayer.h"
+#include "practice/StatusControl.h"
 #include "render/Canvas.h"
 #include "render/PageLayout.h"
 #include "score/LessonInfo.h"
@@ -158,6 +160,8 @@ class TfrmMain : public QMainWindow {
   const TPageLayout& PageLayout() const { return FLayout; }
   // Plays every note of the window; made in the start-up sequence once the output is open.
   TPlayer* GetPlayer() const { return FPlayer.get(); }
+  // The practice controller (made with the player).
+  TStatusControl* Practice() const { return FPractice.get(); }
   // What the start-up load found damaged and repaired, in Chinese; empty for sound files.
   const QString& StartupNotice() const { return FStartupNotice; }
 
@@ -199,10 +203,17 @@ class TfrmMain : public QMainWindow {
   // Plays a note on the explorer channel as a quarter note of the current tempo.
   void PlayExplorerNote(const QString& pitch, int tune);
   void MarkHarmonicaNote(const QString& pitch, int state);
+  // The practice controller's side of the window: its options, the buttons it sets, and
+  // a token that begins (highlighted on the page and the diagram, scrolled into view) or ends.
+  void ApplyPracticeSettings();
+  void SetTransport(const TTransportButtons& buttons);
+  void ShowPracticeToken(int token, bool sounding);
 
   TProgramState& FState;
   TMidiOpener FOpenMidiOut;
   std::unique_ptr<TPlayer> FPlayer;
+  std::unique_ptr<TPracticePlayer> FPracticeHost;
+  std::unique_ptr<TStatusControl> FPractice;
   TPageLayout FLayout;
   TRandomSource FRandom;
   int FScrollRange = 0;
