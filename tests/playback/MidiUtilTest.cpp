@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 #include <gtest/gtest.h>
 
@@ -114,18 +115,48 @@ TEST(SoundFont, ModuleFolderComesFirstRankedByTuning) {
   for (const QString& c : candidates) EXPECT_TRUE(c.endsWith(".sf2") || c.endsWith(".sf3")) << c.toStdString();
 }
 
-TEST(SoundFont, SystemFontsAreRankedTooAndExist) {
-  TTempProgramFolder folder;  // empty module/: only system places
-  const QStringList candidates = SoundFontCandidates(folder.Path());
-  int lastRank = -1;
-  for (const QString& path : candidates) {
-    EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
-    const QString name = QFileInfo(path).fileName().toLower();
-    const int rank = name.startsWith("musescore_general") ? 0 : name.startsWith("fluidr3") ? 1
-                   : name.startsWith("timgm6mb") ? 3 : name.startsWith("default-gm") ? 4 : 2;
-    EXPECT_GE(rank, lastRank) << path.toStdString();
-    lastRank = rank;
-  }
+TEST(SoundFont, SystemPlacesComeAfterTheModuleFolderBestTunedFirst) {
+  TTempProgramFolder program;
+  program.WriteBytes("module/Zeta.sf2", "x");
+  // A data folder of this user with fonts in each of the usual places.
+  TTempProgramFolder data;
+  for (const char* name : {"sounds/sf3/TimGM6mb.sf3", "sounds/sf2/FluidR3_GM.sf2", "soundfonts/My Font.sf2",
+                           "soundfonts/MuseScore_General.sf2", "soundfonts/readme.txt", "elsewhere/Other.sf2"})
+    data.WriteBytes(QLatin1String(name), "x");
+  const QByteArray savedHome = qgetenv("XDG_DATA_HOME");
+  qputenv("XDG_DATA_HOME", data.Path().toLocal8Bit());
+  const QStringList candidates = SoundFontCandidates(program.Path());
+  qputenv("XDG_DATA_HOME", savedHome);
+
+  ASSERT_FALSE(candidates.isEmpty());
+  EXPECT_EQ(candidates[0], program.File("module/Zeta.sf2"));
+  // The planted fonts, in the order they come among everything the system holds.
+  const QStringList planted{data.File("soundfonts/MuseScore_General.sf2"), data.File("sounds/sf2/FluidR3_GM.sf2"),
+                            data.File("soundfonts/My Font.sf2"), data.File("sounds/sf3/TimGM6mb.sf3")};
+  QStringList seen;
+  for (const QString& path : candidates)
+    if (planted.contains(path)) seen << path;
+  EXPECT_EQ(seen, planted);
+  EXPECT_FALSE(candidates.contains(data.File("soundfonts/readme.txt")));
+  EXPECT_FALSE(candidates.contains(data.File("elsewhere/Other.sf2")));
+  for (const QString& path : candidates) EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+}
+
+TEST(SoundFont, FluidSynthDiagnosticsGoToTheSoundCategory) {
+  TTempProgramFolder folder;
+  folder.WriteBytes("module/Broken.sf2", "not a soundfont");
+  static QStringList categories;
+  categories.clear();
+  QLoggingCategory::setFilterRules(QStringLiteral("qh.sound=true"));
+  const QtMessageHandler previous = qInstallMessageHandler(
+      [](QtMsgType, const QMessageLogContext& context, const QString&) { categories << QLatin1String(context.category); });
+  EXPECT_EQ(TFluidSynth::Create(folder.File("module/Broken.sf2")), nullptr);
+  EXPECT_EQ(TFluidSynth::Create(folder.File("module/Missing.sf2")), nullptr);
+  qInstallMessageHandler(previous);
+  QLoggingCategory::setFilterRules(QString());
+  // FluidSynth says why the file does not load, through the program's logging only.
+  ASSERT_FALSE(categories.isEmpty());
+  for (const QString& category : categories) EXPECT_EQ(category, QStringLiteral("qh.sound"));
 }
 
 TEST(SoundFont, FileThatIsNoSoundFontDoesNotLoad) {
