@@ -4,6 +4,8 @@
 #include "score/PubUtil.h"
 #include "score/ScoreNote.h"
 
+namespace qh {
+
 namespace {
 
 constexpr int Black = HarmonicaColor(0, 0, 0);
@@ -62,9 +64,9 @@ bool THarmonica::IsCell(int row, int hole) const {
 
 QString THarmonica::CellPitch(int row, int hole) const {
   // The number row holds hole numbers, not notes.
-  if (!IsCell(row, hole) || row == NumberRow()) return qh::RestPitch.toString();
+  if (!IsCell(row, hole) || row == NumberRow()) return RestPitch.toString();
   const QString& cell = FPitchGrid.at(static_cast<std::size_t>(row)).at(hole);
-  return cell == EmptyCell ? qh::RestPitch.toString() : CellToToken(cell);
+  return cell == EmptyCell ? RestPitch.toString() : CellToToken(cell);
 }
 
 QString THarmonica::Label(int row, int hole) const {
@@ -74,14 +76,14 @@ QString THarmonica::Label(int row, int hole) const {
 
 std::vector<THarmonicaCell> THarmonica::NoteCells(QStringView pitch, int tune) const {
   std::vector<THarmonicaCell> cells;
-  if (pitch == qh::RestPitch) return cells;
+  if (pitch == RestPitch) return cells;
   const std::optional<int> midi = PitchTextToMidi(pitch, tune);
   if (!midi) return cells;
   for (int row = 0; row <= LastRow(); ++row) {
     if (row == NumberRow()) continue;
     for (int hole = 0; hole < FHoleCount; ++hole) {
       const QString cellPitch = CellPitch(row, hole);
-      if (cellPitch != qh::RestPitch && PitchTextToMidi(cellPitch, 0) == midi) cells.push_back({row, hole});
+      if (cellPitch != RestPitch && PitchTextToMidi(cellPitch, 0) == midi) cells.push_back({row, hole});
     }
   }
   return cells;
@@ -113,7 +115,7 @@ std::optional<THarmonicaCell> THarmonica::HoleAt(int x, int y) const {
   if (dx % (FLineWidth + FCellWidth) >= FCellWidth || dy % (FLineWidth + FCellHeight) >= FCellHeight)
     return std::nullopt;
   const THarmonicaCell cell{dy / (FLineWidth + FCellHeight), dx / (FLineWidth + FCellWidth)};
-  if (cell.Row == NumberRow() || CellPitch(cell.Row, cell.Hole) == qh::RestPitch) return std::nullopt;
+  if (cell.Row == NumberRow() || CellPitch(cell.Row, cell.Hole) == RestPitch) return std::nullopt;
   return cell;
 }
 
@@ -138,3 +140,5 @@ int THarmonica::FillOf(std::span<const THarmonicaRowStyle> rows, int row) {
   if (row < 0 || static_cast<std::size_t>(row) >= rows.size()) return White;
   return rows[static_cast<std::size_t>(row)].Fill;
 }
+
+}  // namespace qh

@@ -20,6 +20,8 @@
 #include <span>
 #include <vector>
 
+namespace qh {
+
 // The texts of one row, one entry per hole (hole 1 at index 0).
 using THolePitchs = QStringList;
 
@@ -140,3 +142,5 @@ class THarmonica {
   int FCellHeight = 0;
   int FLineWidth = 0;
 };
+
+}  // namespace qh

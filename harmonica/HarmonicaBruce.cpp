@@ -2,6 +2,8 @@
 
 #include "harmonica/HarmonicaHelper.h"
 
+namespace qh {
+
 namespace {
 
 constexpr int CellPixelsWide = 30;
@@ -32,3 +34,5 @@ int THarmonicaBruce::NumberRow() const { return HoleNumberRow; }
 int THarmonicaBruce::CellFontColor(int row, int state) const { return StateFontColor(row, state); }
 int THarmonicaBruce::CellColor(int row, int state) const { return StateCellColor(row, state, FillOf(Rows, row)); }
 QString THarmonicaBruce::RowCaption(int row) const { return CaptionOf(Rows, row); }
+
+}  // namespace qh

@@ -3,6 +3,8 @@
 
 #include "harmonica/Harmonica.h"
 
+namespace qh {
+
 class THarmonicaBruce : public THarmonica {
  public:
   THarmonicaBruce();
@@ -12,3 +14,5 @@ class THarmonicaBruce : public THarmonica {
   int CellColor(int row, int state) const override;
   QString RowCaption(int row) const override;
 };
+
+}  // namespace qh

@@ -2,6 +2,8 @@
 
 #include "harmonica/HarmonicaHelper.h"
 
+namespace qh {
+
 namespace {
 
 constexpr int CellPixels = 25;
@@ -26,3 +28,5 @@ int THarmonicaChromatic::NumberRow() const { return HoleNumberRow; }
 int THarmonicaChromatic::CellFontColor(int row, int state) const { return StateFontColor(row, state); }
 int THarmonicaChromatic::CellColor(int row, int state) const { return StateCellColor(row, state, FillOf(Rows, row)); }
 QString THarmonicaChromatic::RowCaption(int row) const { return CaptionOf(Rows, row); }
+
+}  // namespace qh

@@ -3,6 +3,8 @@
 
 #include "harmonica/Harmonica.h"
 
+namespace qh {
+
 class THarmonicaChromatic : public THarmonica {
  public:
   THarmonicaChromatic();
@@ -12,3 +14,5 @@ class THarmonicaChromatic : public THarmonica {
   int CellColor(int row, int state) const override;
   QString RowCaption(int row) const override;
 };
+
+}  // namespace qh

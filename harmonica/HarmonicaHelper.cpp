@@ -13,6 +13,8 @@
 
 #include <set>
 
+namespace qh {
+
 namespace {
 
 constexpr QStringView NameKey = u"name:";
@@ -254,3 +256,5 @@ std::unique_ptr<THarmonica> CreateHarmonica(const QStringList& lines, int n, int
     harmonica->LabelRowRef(j < numberRow ? j : j + 1) = (*rows)[static_cast<std::size_t>(j)];
   return harmonica;
 }
+
+}  // namespace qh

@@ -19,6 +19,8 @@
 #include <memory>
 #include <optional>
 
+namespace qh {
+
 class THarmonica;
 
 // The largest hole count a block may declare. The default harmonicas have 10 to 24
@@ -95,3 +97,5 @@ bool IsValidView(const QStringList& lines, QStringView harmonicaName, QStringVie
 // show (a missing or unusable view leaves the pitches as labels).
 std::unique_ptr<THarmonica> CreateHarmonica(const QStringList& lines, int n, int chromaticStartc1,
                                             QStringView harmonicaView);
+
+}  // namespace qh

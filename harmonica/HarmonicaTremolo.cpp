@@ -2,6 +2,8 @@
 
 #include "harmonica/HarmonicaHelper.h"
 
+namespace qh {
+
 namespace {
 
 constexpr int CellPixels = 22;
@@ -24,3 +26,5 @@ int THarmonicaTremolo::NumberRow() const { return HoleNumberRow; }
 int THarmonicaTremolo::CellFontColor(int row, int state) const { return StateFontColor(row, state); }
 int THarmonicaTremolo::CellColor(int row, int state) const { return StateCellColor(row, state, FillOf(Rows, row)); }
 QString THarmonicaTremolo::RowCaption(int row) const { return CaptionOf(Rows, row); }
+
+}  // namespace qh

@@ -3,6 +3,8 @@
 
 #include "harmonica/Harmonica.h"
 
+namespace qh {
+
 class THarmonicaTremolo : public THarmonica {
  public:
   THarmonicaTremolo();
@@ -12,3 +14,5 @@ class THarmonicaTremolo : public THarmonica {
   int CellColor(int row, int state) const override;
   QString RowCaption(int row) const override;
 };
+
+}  // namespace qh

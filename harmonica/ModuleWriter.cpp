@@ -3,6 +3,8 @@
 #include "harmonica/HarmonicaHelper.h"
 #include "score/PubUtil.h"
 
+namespace qh {
+
 namespace {
 
 // The three chromatics and the blues block with its first two positions.
@@ -134,3 +136,5 @@ void WriteDefaultHarmonicas(QStringList& lines) {
     lines.append(PositionView(bluesPitchRows, position));
   for (const char* line : TailLines) lines.append(QString::fromUtf8(line));
 }
+
+}  // namespace qh

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace qh {
+
 // Lines in the default file.
 inline constexpr int DefaultHarmonicaLineCount = 170;
 // Playing positions of the ten-hole blues harmonica, each a view of the block.
@@ -18,3 +20,5 @@ void WriteDefaultHarmonicas(QStringList& lines);
 // ten-hole blues block: the header ":第<position>把位" and one label row per pitch
 // row, each cell the scale degree of its pitch counted from the position's tonic.
 QStringList PositionView(const QStringList& pitchRows, int position);
+
+}  // namespace qh

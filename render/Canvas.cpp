@@ -9,6 +9,8 @@
 #include <numbers>
 #include <vector>
 
+namespace qh {
+
 namespace {
 
 // Screen resolution the point sizes of the layout were chosen for.
@@ -455,3 +457,5 @@ const TSprite& TSpriteCache::Get(quint64 key, const std::function<TSprite()>& ma
   if (FSprites.size() >= MaxSprites) FSprites.clear();
   return FSprites.emplace(key, make()).first->second;
 }
+
+}  // namespace qh

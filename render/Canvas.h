@@ -28,6 +28,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace qh {
+
 // Colours as the program stores them: 0x00BBGGRR.
 inline constexpr int ClBlack = 0x000000;
 inline constexpr int ClWhite = 0xFFFFFF;
@@ -175,3 +177,5 @@ class TCanvas {
   static const TFontEntry& FindFont(const QString& name, int points, bool bold);
   const TFontEntry* FFontEntry = nullptr;
 };
+
+}  // namespace qh

@@ -7,6 +7,8 @@
 
 #include "score/PubUtil.h"
 
+namespace qh {
+
 namespace {
 
 // The note head is an ellipse turned so that its long axis rises 30 degrees to the right.
@@ -388,7 +390,9 @@ void DrawNoteSymbol(TCanvas& canvas, int colour, QStringView token, int x, int b
   DrawSymbol(canvas, colour, info, x, b, withLedgerLines, withAccidental);
 }
 
-void DrawNoteSymbol(TCanvas& canvas, int colour, const qh::TScoreNote& note, int x, int b, bool withLedgerLines,
+void DrawNoteSymbol(TCanvas& canvas, int colour, const TScoreNote& note, int x, int b, bool withLedgerLines,
                     bool withAccidental) {
-  DrawSymbol(canvas, colour, qh::ToNoteInfo(note), x, b, withLedgerLines, withAccidental);
+  DrawSymbol(canvas, colour, ToNoteInfo(note), x, b, withLedgerLines, withAccidental);
 }
+
+}  // namespace qh

@@ -15,6 +15,8 @@
 #include "render/Canvas.h"
 #include "score/ScoreNote.h"
 
+namespace qh {
+
 // Pixels between neighbouring staff steps (a line and the space next to it).
 inline constexpr int StaffStepPixels = 6;
 // The y of a staff step's centre on the staff whose bottom line is at bottomLineY.
@@ -78,5 +80,7 @@ void DrawKeyFlats(TCanvas& canvas, int count, int x0, int bottomLineY, int spaci
 void DrawNoteSymbol(TCanvas& canvas, int colour, QStringView token, int x, int bottomLineY,
                     bool withLedgerLines, bool withAccidental);
 // The same for a note parsed already.
-void DrawNoteSymbol(TCanvas& canvas, int colour, const qh::TScoreNote& note, int x, int bottomLineY,
+void DrawNoteSymbol(TCanvas& canvas, int colour, const TScoreNote& note, int x, int bottomLineY,
                     bool withLedgerLines, bool withAccidental);
+
+}  // namespace qh

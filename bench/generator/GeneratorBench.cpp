@@ -8,6 +8,8 @@
 
 #include "score/NotesGenerator.h"
 
+using namespace qh;
+
 namespace {
 
 constexpr int LargestMeasureCount = 30;  // 3 measures per line x 10 lines

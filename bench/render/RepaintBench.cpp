@@ -10,6 +10,8 @@
 #include "score/LessonInfo.h"
 #include "score/NotesGenerator.h"
 
+using namespace qh;
+
 namespace {
 
 constexpr std::uint32_t Seed = 2024;

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+using namespace qh;
+
 namespace {
 
 const char* const Chromatic16 = "半音阶-16孔-C调";

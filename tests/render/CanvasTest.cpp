@@ -8,6 +8,8 @@
 #include "render/Canvas.h"
 #include "tests/common/TestUtil.h"
 
+using namespace qh;
+
 namespace {
 
 constexpr QRgb Black = 0x000000;

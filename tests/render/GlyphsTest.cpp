@@ -9,6 +9,8 @@
 #include "render/Glyphs.h"
 #include "tests/render/RenderTestUtil.h"
 
+using namespace qh;
+
 namespace {
 
 constexpr int X = 100;  // anchor x of every glyph under test

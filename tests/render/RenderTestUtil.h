@@ -16,6 +16,8 @@
 #include "score/ScoreNote.h"
 #include "tests/common/TestUtil.h"
 
+using namespace qh;
+
 // The highlight colour of the tests, 0x00BBGGRR (pure red), and the pixel it gives.
 inline constexpr int Red = 0x0000FF;
 inline constexpr QRgb RedPixel = 0xFF0000;

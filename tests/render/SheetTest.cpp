@@ -17,6 +17,8 @@
 #include "tests/common/TestUtil.h"
 #include "tools/sheet/Sheet.h"
 
+using namespace qh;
+
 namespace {
 
 TSheetOptions Parsed(const QStringList& arguments) {

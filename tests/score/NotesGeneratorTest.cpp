@@ -8,6 +8,8 @@
 
 #include "score/NotesGenerator.h"
 
+using namespace qh;
+
 namespace {
 
 constexpr std::uint32_t FixedSeed = 20240601;

@@ -11,6 +11,8 @@
 
 #include <cstdio>
 
+namespace qh {
+
 namespace {
 
 constexpr int ClefWidth = 125;
@@ -20,6 +22,10 @@ constexpr char32_t GClef = 0x1D11E;
 const char* DefaultFont = "/usr/share/fonts/truetype/freefont/FreeSerif.ttf";
 
 }  // namespace
+
+}  // namespace qh
+
+using namespace qh;
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -62,3 +68,4 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+

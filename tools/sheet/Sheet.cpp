@@ -20,6 +20,8 @@
 #include "settings/LessonLibrary.h"
 #include "settings/TextFile.h"
 
+namespace qh {
+
 namespace {
 
 // The screen the first-start window placement is computed for; the sheet draws no window.
@@ -343,7 +345,7 @@ TPreparedSheet PrepareSheet(const TSheetOptions& options) {
 }
 
 void WriteSheetTokens(const TSheet& sheet, QTextStream& out) {
-  const std::vector<qh::TScoreNote>& notes = sheet.Generator->GetScoreNotes();
+  const std::vector<TScoreNote>& notes = sheet.Generator->GetScoreNotes();
   for (std::size_t i = 0; i < notes.size(); ++i) {
     out << notes[i].Token;
     const bool last = notes[i].Position == notes[i].Count;
@@ -363,18 +365,18 @@ TPerformance SheetPerformance(const TSheet& sheet) {
   return performance;
 }
 
-qh::TPageLayout SheetLayout(const TSheet& sheet) {
-  qh::TPageLayout layout = qh::PageLayoutFromOption(sheet.Option, sheet.Width);
-  qh::ComputeStaffRows(layout, sheet.Lesson.Pitch1, sheet.Lesson.Pitch2);
+TPageLayout SheetLayout(const TSheet& sheet) {
+  TPageLayout layout = PageLayoutFromOption(sheet.Option, sheet.Width);
+  ComputeStaffRows(layout, sheet.Lesson.Pitch1, sheet.Lesson.Pitch2);
   return layout;
 }
 
 QImage RenderSheetImage(const TSheet& sheet) {
-  const qh::TPageLayout layout = SheetLayout(sheet);
+  const TPageLayout layout = SheetLayout(sheet);
   QImage image(layout.PageWidth, layout.sectV * layout.LineHeight(), QImage::Format_RGB32);
   image.fill(Qt::white);
   TCanvas canvas(image);
-  qh::PaintScorePage(canvas, layout, sheet.Generator->GetScoreNotes());
+  PaintScorePage(canvas, layout, sheet.Generator->GetScoreNotes());
   return image;
 }
 
@@ -400,7 +402,7 @@ void SetUpPdf(QPdfWriter& writer) {
 }
 
 // Scale from page pixels to PDF device units, and score lines per A4 page.
-std::pair<double, int> PdfFit(const QPdfWriter& writer, const qh::TPageLayout& layout) {
+std::pair<double, int> PdfFit(const QPdfWriter& writer, const TPageLayout& layout) {
   const QRect paint = writer.pageLayout().paintRectPixels(writer.resolution());
   const double scale = static_cast<double>(paint.width()) / layout.PageWidth;
   const int lines = static_cast<int>(std::floor(paint.height() / (layout.LineHeight() * scale)));
@@ -418,7 +420,7 @@ int SheetLinesPerPdfPage(const TSheet& sheet) {
 }
 
 QByteArray SheetPdf(const TSheet& sheet) {
-  const qh::TPageLayout layout = SheetLayout(sheet);
+  const TPageLayout layout = SheetLayout(sheet);
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
@@ -437,7 +439,7 @@ QByteArray SheetPdf(const TSheet& sheet) {
       painter.setClipRect(QRect(0, first * lineHeight, layout.PageWidth, count * lineHeight));
       {
         TCanvas canvas(painter);
-        qh::PaintScorePage(canvas, layout, sheet.Generator->GetScoreNotes());
+        PaintScorePage(canvas, layout, sheet.Generator->GetScoreNotes());
       }
       painter.restore();
     }
@@ -463,3 +465,5 @@ QString WriteSheetOutputs(const std::vector<TSheetOutput>& outputs) {
   }
   return {};
 }
+
+}  // namespace qh

@@ -26,6 +26,8 @@
 #include "score/NotesGenerator.h"
 #include "settings/Option.h"
 
+namespace qh {
+
 inline constexpr int MinSheetWidth = 400;
 inline constexpr int MaxSheetWidth = 10000;
 
@@ -103,7 +105,7 @@ TPreparedSheet PrepareSheet(const TSheetOptions& options);
 void WriteSheetTokens(const TSheet& sheet, QTextStream& out);
 // The layout the sheet's page is drawn with: its options, its width and the rows its
 // lesson's range needs.
-qh::TPageLayout SheetLayout(const TSheet& sheet);
+TPageLayout SheetLayout(const TSheet& sheet);
 // The page as the score view paints it, sectV x LineHeight pixels tall.
 QImage RenderSheetImage(const TSheet& sheet);
 QByteArray SheetPng(const TSheet& sheet);
@@ -124,3 +126,5 @@ struct TSheetOutput {
 // when all were written, else why not. Files already written by this call are removed
 // again when a later one fails.
 QString WriteSheetOutputs(const std::vector<TSheetOutput>& outputs);
+
+}  // namespace qh

@@ -9,6 +9,8 @@
 #include "playback/FluidSynthOutput.h"
 #include "tools/sheet/Sheet.h"
 
+namespace qh {
+
 namespace {
 
 constexpr int ExitBadInput = 2;
@@ -25,6 +27,10 @@ int Fail(const QString& message) {
 }
 
 }  // namespace
+
+}  // namespace qh
+
+using namespace qh;
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
