@@ -3,8 +3,8 @@
 # offscreen: once as a normal build, then once built with AddressSanitizer and
 # UndefinedBehaviorSanitizer.
 #   scripts/test.sh [--no-install] [--quick]
-# --quick skips the sanitizer pass; --no-install skips the package check, for machines where
-# the packages came another way.
+# --quick skips the sanitizer pass and the fuzz targets (30 s each); --no-install skips the
+# package check, for machines where the packages came another way.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export QT_QPA_PLATFORM=offscreen
@@ -29,4 +29,9 @@ if [ "$quick" = 0 ]; then
   scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DQH_SANITIZE=ON -DQH_TESTS=ON -DQH_BENCH=OFF
   (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
      ctest --output-on-failure -j"$(nproc)")
+fi
+
+if [ "$quick" = 0 ]; then
+  echo "== fuzz targets, 30 s each (scripts/fuzz.sh)"
+  if [ "$install" = 1 ]; then scripts/fuzz.sh 30; else scripts/fuzz.sh --no-install 30; fi
 fi
