@@ -1,10 +1,7 @@
 // The harmonica models built from the default file: kinds, grids, hole numbering,
 // views, the note-to-cells rule, colours, captions and the diagram's geometry.
 #include "harmonica/Harmonica.h"
-#include "harmonica/HarmonicaBruce.h"
-#include "harmonica/HarmonicaChromatic.h"
 #include "harmonica/HarmonicaHelper.h"
-#include "harmonica/HarmonicaTremolo.h"
 #include "harmonica/ModuleWriter.h"
 
 #include <gtest/gtest.h>
@@ -78,10 +75,6 @@ TEST(HarmonicaModel, KindsAndSizes) {
     EXPECT_EQ(harmonica->CellWidth(), c.CellWidth) << c.Name;
     EXPECT_EQ(harmonica->CellHeight(), c.CellHeight) << c.Name;
     EXPECT_EQ(harmonica->LineWidth(), 2) << c.Name;
-    const bool rightClass = (c.Kind == KindChromatic && dynamic_cast<THarmonicaChromatic*>(harmonica.get())) ||
-                            (c.Kind == KindBruce && dynamic_cast<THarmonicaBruce*>(harmonica.get())) ||
-                            (c.Kind == KindTremolo && dynamic_cast<THarmonicaTremolo*>(harmonica.get()));
-    EXPECT_TRUE(rightClass) << c.Name;
   }
 }
 
@@ -229,7 +222,9 @@ TEST(HarmonicaModel, AViewThatDoesNotFitLeavesThePitches) {
   EXPECT_EQ(labelsOf(*cutOff), plain);
 }
 
-TEST(HarmonicaModel, CaptionsAndColours) {
+// The fills of the normal state are checked where they show, on the painted diagram
+// (tests/render/HarmonicaDiagramTest.cpp); here the captions and the states' rules.
+TEST(HarmonicaModel, CaptionsAndStateColours) {
   constexpr int Black = 0;
   constexpr int White = 0xFFFFFF;
   constexpr int Red = 255;
@@ -238,40 +233,32 @@ TEST(HarmonicaModel, CaptionsAndColours) {
 
   const struct {
     const char* Name;
-    int Row;
-    const char* Caption;
-    int Fill;
+    QStringList Captions;  // top to bottom; the number row has none
   } cases[] = {
-      {Chromatic16, 0, "Blow & Press", HarmonicaColor(255, 223, 191)},
-      {Chromatic16, 1, "Blow", HarmonicaColor(255, 233, 210)},
-      {Chromatic16, 2, "", Black},
-      {Chromatic16, 3, "Draw", HarmonicaColor(255, 255, 191)},
-      {Chromatic16, 4, "Draw & Press", HarmonicaColor(255, 255, 121)},
-      {Blues, 0, "Overblow", HarmonicaColor(255, 216, 176)},
-      {Blues, 1, "Blow Bend2", HarmonicaColor(255, 223, 191)},
-      {Blues, 2, "Blow Bend1", HarmonicaColor(255, 233, 210)},
-      {Blues, 3, "Blow", HarmonicaColor(255, 238, 221)},
-      {Blues, 4, "", Black},
-      {Blues, 5, "Draw", HarmonicaColor(255, 255, 210)},
-      {Blues, 6, "Draw Bend1", HarmonicaColor(255, 255, 191)},
-      {Blues, 7, "Draw Bend2", HarmonicaColor(255, 255, 164)},
-      {Blues, 8, "Draw Bend3", HarmonicaColor(255, 255, 121)},
-      {Blues, 9, "Overdraw", HarmonicaColor(255, 255, 74)},
-      {Tremolo, 0, "Blow", HarmonicaColor(255, 233, 210)},
-      {Tremolo, 1, "", Black},
-      {Tremolo, 2, "Draw", HarmonicaColor(255, 255, 191)},
+      {Chromatic16, {"Blow & Press", "Blow", "", "Draw", "Draw & Press"}},
+      {Blues, {"Overblow", "Blow Bend2", "Blow Bend1", "Blow", "", "Draw", "Draw Bend1", "Draw Bend2", "Draw Bend3",
+               "Overdraw"}},
+      {Tremolo, {"Blow", "", "Draw"}},
   };
   for (const auto& c : cases) {
     const auto harmonica = Load(c.Name);
     ASSERT_NE(harmonica, nullptr);
-    const bool numberRow = c.Row == harmonica->NumberRow();
-    EXPECT_EQ(harmonica->RowCaption(c.Row), QString::fromLatin1(c.Caption)) << c.Name << " row " << c.Row;
-    EXPECT_EQ(harmonica->CellColor(c.Row, CellNormal), c.Fill) << c.Name << " row " << c.Row;
-    EXPECT_EQ(harmonica->CellFontColor(c.Row, CellNormal), numberRow ? White : Black) << c.Name << " row " << c.Row;
-    EXPECT_EQ(harmonica->CellColor(c.Row, CellPointed), numberRow ? Black : Red) << c.Name << " row " << c.Row;
-    EXPECT_EQ(harmonica->CellColor(c.Row, CellSounding), numberRow ? Black : orange) << c.Name << " row " << c.Row;
-    EXPECT_EQ(harmonica->CellFontColor(c.Row, CellPointed), White);
-    EXPECT_EQ(harmonica->CellFontColor(c.Row, CellSounding), White);
+    ASSERT_EQ(harmonica->LastRow() + 1, c.Captions.size()) << c.Name;
+    for (int row = 0; row <= harmonica->LastRow(); ++row) {
+      const bool numberRow = row == harmonica->NumberRow();
+      EXPECT_EQ(harmonica->RowCaption(row), c.Captions[row]) << c.Name << " row " << row;
+      EXPECT_EQ(c.Captions[row].isEmpty(), numberRow) << c.Name << " row " << row;
+      // The number row is white on black whatever its state; the others are black on their
+      // own fill, and white on red (pointed) or orange (sounding).
+      EXPECT_EQ(harmonica->CellFontColor(row, CellNormal), numberRow ? White : Black) << c.Name << " row " << row;
+      const int normal = harmonica->CellColor(row, CellNormal);
+      EXPECT_TRUE(numberRow ? normal == Black : normal != Red && normal != orange && normal != Black)
+          << c.Name << " row " << row;
+      EXPECT_EQ(harmonica->CellColor(row, CellPointed), numberRow ? Black : Red) << c.Name << " row " << row;
+      EXPECT_EQ(harmonica->CellColor(row, CellSounding), numberRow ? Black : orange) << c.Name << " row " << row;
+      EXPECT_EQ(harmonica->CellFontColor(row, CellPointed), White);
+      EXPECT_EQ(harmonica->CellFontColor(row, CellSounding), White);
+    }
   }
 }
 

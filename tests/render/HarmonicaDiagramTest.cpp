@@ -32,9 +32,6 @@ std::unique_ptr<THarmonica> Load(const char* name, const QString& view = {}) {
   return n ? CreateHarmonica(lines, *n, 0, view) : nullptr;
 }
 
-// A stored colour (0x00BBGGRR) as an image pixel.
-QRgb Pixel(int bgr) { return qRgb(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
-
 const QRgb GridGrey = qRgb(225, 225, 225);
 const QRgb Black = qRgb(0, 0, 0);
 const QRgb White = qRgb(255, 255, 255);
@@ -116,24 +113,40 @@ TEST(HarmonicaDiagram, CaptionsStandRightOfTheirRows) {
   }
 }
 
-TEST(HarmonicaDiagram, CellsShowTheirNormalColours) {
-  for (const char* name : AllHarmonicas) {
-    const auto harmonica = Load(name);
+TEST(HarmonicaDiagram, CellsShowTheirRowsColours) {
+  // The normal fill of every row of each kind, top to bottom, as red, green, blue.
+  const struct {
+    const char* Name;
+    std::vector<QRgb> Fills;
+  } cases[] = {
+      {Chromatic16, {qRgb(255, 223, 191), qRgb(255, 233, 210), Black, qRgb(255, 255, 191), qRgb(255, 255, 121)}},
+      {"半音阶-12孔-C调", {qRgb(255, 223, 191), qRgb(255, 233, 210), Black, qRgb(255, 255, 191), qRgb(255, 255, 121)}},
+      {Blues,
+       {qRgb(255, 216, 176), qRgb(255, 223, 191), qRgb(255, 233, 210), qRgb(255, 238, 221), Black, qRgb(255, 255, 210),
+        qRgb(255, 255, 191), qRgb(255, 255, 164), qRgb(255, 255, 121), qRgb(255, 255, 74)}},
+      {"复音-24孔-C调", {qRgb(255, 233, 210), Black, qRgb(255, 255, 191)}},
+  };
+  for (const auto& c : cases) {
+    const auto harmonica = Load(c.Name);
     ASSERT_NE(harmonica, nullptr);
+    ASSERT_EQ(static_cast<std::size_t>(harmonica->LastRow() + 1), c.Fills.size()) << c.Name;
     const QImage image = PaintedDiagram(*harmonica);
-    for (int row = 0; row <= harmonica->LastRow(); ++row)
+    for (int row = 0; row <= harmonica->LastRow(); ++row) {
+      const QRgb fill = c.Fills[static_cast<std::size_t>(row)];
+      const QRgb ink = fill == Black ? White : Black;  // the number row is white on black
       for (int hole = 0; hole < harmonica->HoleCount(); ++hole) {
         const QRect cell = harmonica->CellRect(row, hole);
-        const QRgb fill = Pixel(harmonica->CellColor(row, CellNormal));
-        EXPECT_EQ(image.pixel(cell.topLeft()) & 0xFFFFFF, fill & 0xFFFFFF) << name << " " << row << "," << hole;
-        EXPECT_EQ(image.pixel(cell.bottomRight()) & 0xFFFFFF, fill & 0xFFFFFF) << name << " " << row << "," << hole;
-        // Every cell but an empty one carries its label in the row's text colour.
-        const int text = CountColor(image, Pixel(harmonica->CellFontColor(row, CellNormal)), cell);
+        EXPECT_EQ(image.pixel(cell.topLeft()) & 0xFFFFFF, fill & 0xFFFFFF) << c.Name << " " << row << "," << hole;
+        EXPECT_EQ(image.pixel(cell.bottomRight()) & 0xFFFFFF, fill & 0xFFFFFF) << c.Name << " " << row << "," << hole;
+        // Every cell but an empty one carries its label; the cell holds only fill and ink.
+        const int text = CountColor(image, ink, cell);
+        EXPECT_EQ(text + CountColor(image, fill, cell), cell.width() * cell.height()) << c.Name << " " << row << "," << hole;
         if (harmonica->Label(row, hole) == QStringLiteral("0"))
-          EXPECT_EQ(text, 0) << name << " " << row << "," << hole;
+          EXPECT_EQ(text, 0) << c.Name << " " << row << "," << hole;
         else
-          EXPECT_GT(text, 0) << name << " " << row << "," << hole;
+          EXPECT_GT(text, 0) << c.Name << " " << row << "," << hole;
       }
+    }
   }
 }
 
