@@ -526,13 +526,16 @@ void TfrmMain::StopMetronome() {
 
 void TfrmMain::LoadLessons() {
   const TLoadLessonsResult loaded = FState.LessonList.Load(FState.ProgramFolder);
-  if (!loaded.Problems.isEmpty() || !loaded.DamagedCopy.isEmpty()) {
-    FStartupNotice += QStringLiteral("课程文件 %1 已损坏，已修复").arg(QDir::toNativeSeparators(FState.LessonList.Path()));
-    if (!loaded.DamagedCopy.isEmpty())
-      FStartupNotice += QStringLiteral("；原文件保存为 %1").arg(QFileInfo(loaded.DamagedCopy).fileName());
-    FStartupNotice += QStringLiteral("。\n");
-    for (const QString& problem : loaded.Problems) FStartupNotice += problem + QLatin1Char('\n');
+  const QString lessonFile = QDir::toNativeSeparators(FState.LessonList.Path());
+  if (!loaded.DamagedCopy.isEmpty()) {
+    FStartupNotice += QStringLiteral("课程文件 %1 已损坏，已修复；原文件保存为 %2。\n")
+                          .arg(lessonFile, QFileInfo(loaded.DamagedCopy).fileName());
+  } else if (!loaded.Problems.isEmpty()) {
+    // Damaged lessons are repaired as they are read; the file keeps its bytes until the
+    // library is next written, when a copy of it is kept.
+    FStartupNotice += QStringLiteral("课程文件 %1 有损坏的内容，读取时已修复：\n").arg(lessonFile);
   }
+  for (const QString& problem : loaded.Problems) FStartupNotice += problem + QLatin1Char('\n');
   CurrentLesson = loaded.CurrentLesson;
   CurrentLesson.NotSet = false;
   btnGenerate->setEnabled(true);
@@ -561,7 +564,7 @@ void TfrmMain::RebuildLessonMenu() {
   const QList<QAction*> entries = pmLesson->actions();
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
     pmLesson->removeAction(*it);
-    delete *it;
+    (*it)->deleteLater();
   }
   for (const QString& name : FState.LessonList.GetLessonNames()) {
     QAction* entry = pmLesson->addAction(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")));
@@ -596,10 +599,11 @@ void TfrmMain::ApplyHarmonica() {
 }
 
 void TfrmMain::RebuildHarmonicaMenu() {
+  // An entry may be the one whose command is running: it goes when that command returns.
   for (QAction* entry : FViewEntries) {
     pmHarmonica->removeAction(entry);
     FViewGroup->removeAction(entry);
-    delete entry;
+    entry->deleteLater();
   }
   FViewEntries.clear();
   FHarmonicaMenuOffers = false;
