@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdlib>
 
+namespace qh {
+
 namespace {
 
 struct TLengthValue {
@@ -151,3 +153,5 @@ TLessonCheck CheckLesson(const TLessonInfo& lesson) {
   check.Lesson = sound;
   return check;
 }
+
+}  // namespace qh

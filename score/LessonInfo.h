@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace qh {
+
 // The fixed name of the working lesson kept in the library beside the named ones.
 inline const QString TemporaryLessonName = QStringLiteral("临时设定的课程");
 
@@ -91,3 +93,5 @@ struct TLessonCheck {
 // a probability level outside 0..3 and a step limit outside 1..21 / 9999 take the
 // nearest allowed value. Bits that stand for no note value are left as they are.
 TLessonCheck CheckLesson(const TLessonInfo& lesson);
+
+}  // namespace qh

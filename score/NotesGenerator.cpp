@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <limits>
 
+namespace qh {
+
 namespace {
 
 // MeasureIndex packs measure x 65536 + position x 256 + count into one 32-bit number.
@@ -20,7 +22,7 @@ constexpr int MaxMeasureCount = std::numeric_limits<std::int32_t>::max() >> Meas
 constexpr int MaxBeatsInSect = 255;
 constexpr int MaxOneBeatLength = 32;
 
-using qh::RestPitch;
+
 
 // The natural pitch names of the range walk, rising: C2 .. B2, C1 .. B1, C .. B, c .. b,
 // c1 .. b1, c2 .. b2, c3 .. b3, c4 .. b4.
@@ -201,7 +203,7 @@ void TNotesGenerator::Generate(const QString& Pitch1, const QString& Pitch2, int
   }
   CarryAccidentals(Notes, BuildMeasureIndex(Notes, measureLength));
   // Every token was made from the candidates and the durations, so every one parses.
-  FScoreNotes = qh::ParseScoreNotes(Notes, measureLength).value_or(std::vector<qh::TScoreNote>{});
+  FScoreNotes = ParseScoreNotes(Notes, measureLength).value_or(std::vector<TScoreNote>{});
 }
 
 int TNotesGenerator::ChoosePitch(const std::vector<int>& candidateSteps, int PitchSpace) {
@@ -347,3 +349,5 @@ TLessonScore GenerateLessonScore(const TLessonInfo& lesson, int MeasureCount, in
   if (score.Check.Lesson) score.Generator.emplace(*score.Check.Lesson, MeasureCount, tune, seed);
   return score;
 }
+
+}  // namespace qh

@@ -18,6 +18,8 @@
 #include "score/PubUtil.h"
 #include "score/ScoreNote.h"
 
+namespace qh {
+
 // The uniform source every draw of a score comes from. The same seed gives the same
 // draws on every platform (the engine is fully specified and Draw does its own
 // reduction to a range, unlike std::uniform_int_distribution).
@@ -55,7 +57,7 @@ class TNotesGenerator {
   // The note tokens of the score, in playing order.
   const QStringList& GetNotes() const { return Notes; }
   // The same notes parsed, each with its measure, position and the measure's note count.
-  const std::vector<qh::TScoreNote>& GetScoreNotes() const { return FScoreNotes; }
+  const std::vector<TScoreNote>& GetScoreNotes() const { return FScoreNotes; }
   // Measure number (1-based) of note i.
   int MeasureOf(int i) const;
   // 1-based position of note i in its measure; 1 marks the first note of a measure.
@@ -109,7 +111,7 @@ class TNotesGenerator {
   int ChoosePitch(const std::vector<int>& candidateSteps, int PitchSpace);
 
   QStringList Notes;
-  std::vector<qh::TScoreNote> FScoreNotes;
+  std::vector<TScoreNote> FScoreNotes;
   int MeasureCount = 0;
   int BeatsInSect = 0;
   int OneBeatLength = 0;
@@ -134,3 +136,5 @@ struct TLessonScore {
 // from its sound form.
 TLessonScore GenerateLessonScore(const TLessonInfo& lesson, int MeasureCount, int tune,
                                  std::optional<std::uint32_t> seed = std::nullopt);
+
+}  // namespace qh

@@ -4,6 +4,7 @@
 
 #include "score/ScoreNote.h"
 
+namespace qh {
 
 namespace {
 
@@ -121,7 +122,7 @@ int ParseToken(QStringView token, TNoteInfo& info) {
   TNoteInfo parsed;
   parsed.Dotted = durationText.endsWith(QLatin1Char('.'));
   parsed.Denominator = *Digits(parsed.Dotted ? QStringView(durationText).chopped(1) : QStringView(durationText));
-  if (pitchText != qh::RestPitch) {
+  if (pitchText != RestPitch) {
     const auto pitch = ParsePitch(pitchText);
     if (!pitch) return ParseMalformed;
     parsed.IsNote = true;
@@ -190,7 +191,7 @@ std::optional<int> PitchTextToMidi(QStringView pitchText, int tune) {
 }
 
 std::optional<TNumberedNote> ToNumberedNote(QStringView pitchText, int tune) {
-  if (pitchText == qh::RestPitch) return TNumberedNote{};
+  if (pitchText == RestPitch) return TNumberedNote{};
   const auto pitch = ParsePitch(pitchText);
   if (!pitch) return std::nullopt;
   return ToNumberedNote(*pitch, tune);
@@ -245,3 +246,5 @@ QString ValueAfterKey(QStringView line, QStringView key) {
   if (trimmed.size() <= key.size()) return QString();
   return TrimControl(trimmed.mid(key.size())).toString();
 }
+
+}  // namespace qh

@@ -16,6 +16,8 @@
 #include <array>
 #include <optional>
 
+namespace qh {
+
 // ---------------------------------------------------------------- records
 
 // Accidental values of TPitch and TNoteInfo.
@@ -140,3 +142,5 @@ QString PitchAtStep(int step);
 // The value of a data-file line holding `key` and its value: the trimmed line without as many
 // leading characters as the key has, trimmed again. The key's text itself is not compared.
 QString ValueAfterKey(QStringView line, QStringView key);
+
+}  // namespace qh

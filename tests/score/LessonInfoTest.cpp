@@ -2,6 +2,8 @@
 
 #include "score/LessonInfo.h"
 
+using namespace qh;
+
 namespace {
 
 struct TAllowedCase {

@@ -4,6 +4,8 @@
 
 #include "score/PubUtil.h"
 
+using namespace qh;
+
 namespace {
 
 struct PitchCase {
