@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <mutex>
 
+namespace qh {
+
 Q_LOGGING_CATEGORY(lcSynth, "qh.sound", QtWarningMsg)
 
 namespace {
@@ -205,3 +207,5 @@ void TFluidSynthOutput::DoClose() {
   FDriver = nullptr;
   FSynth.reset();
 }
+
+}  // namespace qh

@@ -13,6 +13,8 @@
 
 #include <fluidsynth/types.h>
 
+namespace qh {
+
 // Sample rate of every synthesizer the program makes, live or offline.
 inline constexpr int SynthSampleRate = 44100;
 
@@ -74,3 +76,5 @@ class TFluidSynthOutput final : public TMidiOutput {
   QString FDriverName;
   QString FSoundFont;
 };
+
+}  // namespace qh

@@ -10,6 +10,8 @@
 #include <array>
 #include <bit>
 
+namespace qh {
+
 namespace {
 
 // Release and reverb after the last event of a WAV.
@@ -64,17 +66,17 @@ int PerformanceBeatMillis(const TPerformance& performance) {
 namespace {
 
 // The performance on the player's timeline: exactly what a live run of the score plays.
-qh::TPlayTimeline PerformanceTimeline(const TPerformance& p) {
-  const qh::TScoreTimelineSettings settings{.BeatMillis = static_cast<std::uint32_t>(PerformanceBeatMillis(p)),
+TPlayTimeline PerformanceTimeline(const TPerformance& p) {
+  const TScoreTimelineSettings settings{.BeatMillis = static_cast<std::uint32_t>(PerformanceBeatMillis(p)),
                                             .BeatsInSect = p.BeatsInSect,
                                             .BeatUnit = p.BeatUnit,
                                             .Tune = p.Tune,
                                             .Click = p.Click};
-  return qh::ScoreTimeline(p.Tokens, settings);
+  return ScoreTimeline(p.Tokens, settings);
 }
 
 // A time of the timeline in ticks: microseconds x 480 / (beatMillis x 1000), a half rounded up.
-std::int64_t TickOf(qh::TPlayTime time, std::int64_t beatMillis) {
+std::int64_t TickOf(TPlayTime time, std::int64_t beatMillis) {
   const std::int64_t denominator = 2 * beatMillis * 1000;
   return (time.count() * TicksPerQuarter * 2 + beatMillis * 1000) / denominator;
 }
@@ -92,11 +94,11 @@ std::vector<TMidiEvent> PerformanceEvents(const TPerformance& p) {
       {0, PackShortMsg(ProgramChangeStatus + ExplorerChannel, HarmonicaProgram, 0)},
   };
   const std::int64_t beatMillis = PerformanceBeatMillis(p);
-  for (const qh::TPlayEvent& e : PerformanceTimeline(p).Events) {
+  for (const TPlayEvent& e : PerformanceTimeline(p).Events) {
     if (!e.Key) continue;
     const std::int64_t on = TickOf(e.Onset, beatMillis);
     // A note that sounds at all (a click's 5 ms) lasts at least one tick.
-    const std::int64_t off = std::max(on + (e.Length > qh::TPlayTime::zero() ? 1 : 0), TickOf(e.Onset + e.Length, beatMillis));
+    const std::int64_t off = std::max(on + (e.Length > TPlayTime::zero() ? 1 : 0), TickOf(e.Onset + e.Length, beatMillis));
     const auto status = [&e](std::uint8_t base) { return static_cast<std::uint8_t>(base + e.Channel); };
     events.push_back({on, PackShortMsg(status(NoteOnStatus), *e.Key, e.Velocity)});
     events.push_back({off, PackShortMsg(status(NoteOffStatus), *e.Key, e.Velocity)});
@@ -216,3 +218,5 @@ bool WriteWavFile(const TPerformance& performance, TFluidSynth& synth, const QSt
   }
   return WriteBytes(*bytes, path, error);
 }
+
+}  // namespace qh

@@ -15,6 +15,8 @@
 #include <optional>
 #include <vector>
 
+namespace qh {
+
 class TFluidSynth;
 
 struct TPerformance {
@@ -57,3 +59,5 @@ std::optional<QByteArray> WavFileBytes(const TPerformance& performance, TFluidSy
                                        QString* error = nullptr);
 bool WriteWavFile(const TPerformance& performance, TFluidSynth& synth, const QString& path,
                   QString* error = nullptr);
+
+}  // namespace qh

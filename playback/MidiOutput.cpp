@@ -1,5 +1,7 @@
 #include "playback/MidiOutput.h"
 
+namespace qh {
+
 void TMidiOutput::ShortMsg(std::uint32_t message) {
   std::lock_guard lock(FLock);
   if (!FClosed) DoShortMsg(message);
@@ -32,3 +34,5 @@ void TRecordingMidiOutput::DoShortMsg(std::uint32_t message) {
   std::lock_guard lock(FMessagesLock);
   FMessages.push_back({now, message});
 }
+
+}  // namespace qh

@@ -15,6 +15,8 @@
 #include <mutex>
 #include <vector>
 
+namespace qh {
+
 class TMidiOutput {
  public:
   virtual ~TMidiOutput() = default;
@@ -81,3 +83,5 @@ class TRecordingMidiOutput final : public TMidiOutput {
   mutable std::mutex FMessagesLock;
   std::vector<TRecordedMidiMessage> FMessages;
 };
+
+}  // namespace qh

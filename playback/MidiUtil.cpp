@@ -2,6 +2,8 @@
 
 #include "playback/FluidSynthOutput.h"
 
+namespace qh {
+
 namespace {
 
 void Send(const TMidiOutHandle& handle, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
@@ -30,3 +32,5 @@ void MidiNoteOn(const TMidiOutHandle& handle, std::uint8_t channel, std::uint8_t
 void MidiNoteOff(const TMidiOutHandle& handle, std::uint8_t channel, std::uint8_t note, std::uint8_t velocity) {
   Send(handle, static_cast<std::uint8_t>(NoteOffStatus + channel), note, velocity);
 }
+
+}  // namespace qh

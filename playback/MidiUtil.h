@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace qh {
+
 // Channels and programs of the channel plan (General MIDI programs counted from 0).
 inline constexpr std::uint8_t ScoreChannel = 0;
 inline constexpr std::uint8_t MetronomeChannel = 1;
@@ -47,3 +49,5 @@ void MidiProgramChange(const TMidiOutHandle& handle, std::uint8_t channel, std::
 void MidiNoteOn(const TMidiOutHandle& handle, std::uint8_t channel, std::uint8_t note, std::uint8_t velocity);
 // Callers pass the velocity they gave the note-on.
 void MidiNoteOff(const TMidiOutHandle& handle, std::uint8_t channel, std::uint8_t note, std::uint8_t velocity);
+
+}  // namespace qh

@@ -13,6 +13,8 @@
 
 namespace {
 
+using namespace qh;
+
 TPerformance OneMeasure() {
   TPerformance p;
   p.Tokens = {"c1,8", "c1,8", "0,4", "f1,2"};

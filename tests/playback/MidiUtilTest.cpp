@@ -13,6 +13,8 @@
 
 namespace {
 
+using namespace qh;
+
 struct TMessageCase {
   const char* Name;
   std::function<void(const TMidiOutHandle&)> Send;

@@ -11,14 +11,16 @@
 #include <numbers>
 #include <thread>
 
-qh::TPlayInstant TManualPlayerClock::Now() const {
+namespace qh {
+
+TPlayInstant TManualPlayerClock::Now() const {
   std::lock_guard lock(FLock);
   return FNow;
 }
 
 void TManualPlayerClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
-                                   qh::TPlayInstant deadline) {
-  std::multiset<qh::TPlayInstant>::iterator sleeper;
+                                   TPlayInstant deadline) {
+  std::multiset<TPlayInstant>::iterator sleeper;
   {
     std::lock_guard own(FLock);
     if (FNow >= deadline) return;
@@ -29,7 +31,7 @@ void TManualPlayerClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::cond
   FSleepers.erase(sleeper);
 }
 
-void TManualPlayerClock::AdvanceTo(qh::TPlayInstant time) {
+void TManualPlayerClock::AdvanceTo(TPlayInstant time) {
   std::lock_guard lock(FLock);
   FNow = std::max(FNow, time);
 }
@@ -47,29 +49,29 @@ bool TManualPlayerClock::WaitUntilIdle(int threads, int timeoutMs) const {
   }
 }
 
-TPlayerLog::TPlayerLog(qh::TPlayer& player) {
-  connect(&player, &qh::TPlayer::NoteStarted, this,
-          [this](qh::TRunId run, int tag, qh::TPlayInstant ideal, qh::TPlayInstant sent) {
+TPlayerLog::TPlayerLog(TPlayer& player) {
+  connect(&player, &TPlayer::NoteStarted, this,
+          [this](TRunId run, int tag, TPlayInstant ideal, TPlayInstant sent) {
             Reports.push_back({Started, run, tag, ideal, sent});
           });
-  connect(&player, &qh::TPlayer::NoteEnded, this, [this](qh::TRunId run, int tag, qh::TPlayInstant ideal) {
+  connect(&player, &TPlayer::NoteEnded, this, [this](TRunId run, int tag, TPlayInstant ideal) {
     Reports.push_back({Ended, run, tag, ideal, {}});
   });
-  connect(&player, &qh::TPlayer::RunEnded, this, [this](qh::TRunId run, qh::TPlayInstant ideal) {
-    Reports.push_back({RunEnded, run, qh::NoTag, ideal, {}});
+  connect(&player, &TPlayer::RunEnded, this, [this](TRunId run, TPlayInstant ideal) {
+    Reports.push_back({RunEnded, run, NoTag, ideal, {}});
   });
-  connect(&player, &qh::TPlayer::RunStopped, this,
-          [this](qh::TRunId run) { Reports.push_back({RunStopped, run, qh::NoTag, {}, {}}); });
+  connect(&player, &TPlayer::RunStopped, this,
+          [this](TRunId run) { Reports.push_back({RunStopped, run, NoTag, {}, {}}); });
 }
 
-std::vector<TPlayerLog::TReport> TPlayerLog::Of(qh::TRunId run, TKind kind) const {
+std::vector<TPlayerLog::TReport> TPlayerLog::Of(TRunId run, TKind kind) const {
   std::vector<TReport> result;
   for (const TReport& r : Reports)
     if (r.Run == run && r.Kind == kind) result.push_back(r);
   return result;
 }
 
-bool TPlayerLog::WaitForEnd(qh::TRunId run, int timeoutMs) {
+bool TPlayerLog::WaitForEnd(TRunId run, int timeoutMs) {
   const auto deadline = TMidiClock::now() + std::chrono::milliseconds(timeoutMs);
   const auto ended = [this, run] {
     return std::any_of(Reports.begin(), Reports.end(),
@@ -173,3 +175,5 @@ std::optional<double> PeakInBand(std::span<const float> samples, double expected
   const double offset = 0.5 * (a - c) / (a - 2 * b + c);
   return (best + offset) * binHz;
 }
+
+}  // namespace qh

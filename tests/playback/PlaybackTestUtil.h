@@ -14,23 +14,25 @@
 #include <span>
 #include <vector>
 
+namespace qh {
+
 // A clock that stands still until the test moves it. Waiting scheduler threads look at it
 // again every fraction of a millisecond of real time.
-class TManualPlayerClock final : public qh::TPlayerClock {
+class TManualPlayerClock final : public TPlayerClock {
  public:
   TManualPlayerClock() = default;
-  qh::TPlayInstant Now() const override;
+  TPlayInstant Now() const override;
   void WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
-                 qh::TPlayInstant deadline) override;
-  void AdvanceTo(qh::TPlayInstant time);
+                 TPlayInstant deadline) override;
+  void AdvanceTo(TPlayInstant time);
   // Waits (real time) until `threads` scheduler threads sleep towards a deadline still
   // ahead of the clock: everything due has been done. False after `timeoutMs`.
   bool WaitUntilIdle(int threads, int timeoutMs = 5000) const;
 
  private:
   mutable std::mutex FLock;
-  qh::TPlayInstant FNow = qh::TPlayInstant{} + std::chrono::hours(1);
-  std::multiset<qh::TPlayInstant> FSleepers;
+  TPlayInstant FNow = TPlayInstant{} + std::chrono::hours(1);
+  std::multiset<TPlayInstant> FSleepers;
 };
 
 // Records every report of a player, in arrival order.
@@ -39,18 +41,18 @@ class TPlayerLog : public QObject {
   enum TKind { Started, Ended, RunEnded, RunStopped };
   struct TReport {
     TKind Kind;
-    qh::TRunId Run;
+    TRunId Run;
     int Tag;
-    qh::TPlayInstant Ideal;
-    qh::TPlayInstant Sent;
+    TPlayInstant Ideal;
+    TPlayInstant Sent;
     friend bool operator==(const TReport&, const TReport&) = default;
   };
-  explicit TPlayerLog(qh::TPlayer& player);
+  explicit TPlayerLog(TPlayer& player);
   std::vector<TReport> Reports;
   // The reports of one run, of one kind.
-  std::vector<TReport> Of(qh::TRunId run, TKind kind) const;
+  std::vector<TReport> Of(TRunId run, TKind kind) const;
   // Processes events until `run` has ended or been stopped; false after `timeoutMs`.
-  bool WaitForEnd(qh::TRunId run, int timeoutMs = 10000);
+  bool WaitForEnd(TRunId run, int timeoutMs = 10000);
 };
 
 // Waits until `recorder` holds at least `count` messages; false after `timeoutMs`.
@@ -77,3 +79,5 @@ double CentsBetween(double expected, double frequency);
 // 65536 of them, 44.1 kHz), interpolated between bins. Empty when the band's maximum lies
 // on its edge (no peak inside) or the window is silent.
 std::optional<double> PeakInBand(std::span<const float> samples, double expected);
+
+}  // namespace qh

@@ -17,6 +17,8 @@
 
 namespace {
 
+using namespace qh;
+
 TEST(SheetSound, FlagsSetTempoVoiceAndClick) {
   const auto parsed = ParseSheetArguments({"--tempo", "208", "--voice=40", "--no-click", "--midi", "a.mid", "--wav", "b.wav"});
   ASSERT_TRUE(parsed.Error.isEmpty()) << parsed.Error.toStdString();

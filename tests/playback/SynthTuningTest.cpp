@@ -15,6 +15,8 @@
 
 namespace {
 
+using namespace qh;
+
 constexpr int LowestNote = 48;   // c
 constexpr int HighestNote = 100;
 constexpr double ToleranceCents = 10.0;
