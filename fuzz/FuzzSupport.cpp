@@ -39,6 +39,13 @@ QString Numbered(const QStringList& lines) {
   return text;
 }
 
+QString LessonText(const TLessonInfo& l) {
+  const auto n = [](auto value) { return QString::number(value); };
+  return u'[' + l.LessonName + "] " + n(l.BeatsInSect) + u'/' + n(l.OneBeatLength) + u' ' + l.Pitch1 + ".." + l.Pitch2 +
+         " space " + n(l.PitchSpace) + " levels " + n(l.RandomPause) + u' ' + n(l.RandomAscend) + u' ' +
+         n(l.RandomDescend) + " lengths " + n(l.LengthTypes);
+}
+
 void WriteFile(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   QFile file(path);

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "score/LessonInfo.h"
+
 namespace qh::fuzz {
 
 // What a failed property reports, made only when it fails (the texts can be long).
@@ -38,6 +40,10 @@ inline QByteArray Bytes(const std::uint8_t* data, std::size_t size) {
 
 // A list of texts for a failure message, one per line, numbered.
 QString Numbered(const QStringList& lines);
+
+// A lesson's values on one line, for a failure message (put together piece by piece: the
+// name may hold anything, "%1" included).
+QString LessonText(const TLessonInfo& lesson);
 
 // Writes bytes to a file, creating its folder; aborts when that fails (the harness, not
 // the program, is at fault then).

@@ -3,9 +3,9 @@
 // The input ends with the generation's settings (taken from its last bytes: measure
 // count 1..MaxMeasures, key -7..7, seed); the rest is lesson.dat text. Every block (at
 // most MaxBlocks; without a name line the lines are read as one block) is read and
-// checked. A lesson CheckLesson accepts must give a score; the lesson as read, unchecked,
-// may be refused by the generator but must give a sound score when it is not. A score
-// is sound when:
+// checked; every message of the check names the lesson as it is. A lesson CheckLesson
+// accepts must give a score; the lesson as read, unchecked, may be refused by the
+// generator but must give a sound score when it is not. A score is sound when:
 // - every token parses and its duration is one of the lesson's values;
 // - the notes fill exactly the measure count, every measure's lengths summing to the
 //   measure length, and MeasureOf, PositionInMeasure and NotesInMeasure agree;
@@ -50,15 +50,8 @@ struct TSettings {
 };
 
 QString Describe(const TLessonInfo& l, const TSettings& s) {
-  return QStringLiteral(
-             "lesson [%1] %2/%3 %4..%5 space %6 levels %7 %8 %9 lengths %10; measures %11 key %12 seed %13\n")
-      .arg(l.LessonName, QString::number(l.BeatsInSect), QString::number(l.OneBeatLength), l.Pitch1, l.Pitch2,
-           QString::number(l.PitchSpace), QString::number(l.RandomPause), QString::number(l.RandomAscend),
-           QString::number(l.RandomDescend))
-      .arg(l.LengthTypes)
-      .arg(s.Measures)
-      .arg(s.Tune)
-      .arg(s.Seed);
+  return "lesson " + fuzz::LessonText(l) + "; measures " + QString::number(s.Measures) + " key " +
+         QString::number(s.Tune) + " seed " + QString::number(s.Seed) + u'\n';
 }
 
 QChar SignOf(const QString& pitch) {
@@ -142,6 +135,12 @@ void CheckScore(const TNotesGenerator& generator, const TLessonInfo& lesson, con
 
 void CheckLessonScores(const TLessonInfo& read, TSettings settings) {
   const TLessonCheck check = CheckLesson(read);
+  // Every message names the lesson as it is: a name is never read as a format.
+  const QString quoted = u'“' + read.LessonName + u'”';
+  QStringList messages = check.Repairs;
+  if (check.Refused()) messages << check.Refusal;
+  for (const QString& message : messages)
+    QH_REQUIRE(message.contains(quoted), "message: " + message + "\n" + Describe(read, settings));
   if (check.Lesson) {
     const TLessonScore score = GenerateLessonScore(read, settings.Measures, settings.Tune, settings.Seed);
     QH_REQUIRE(score.Generator.has_value() && score.Check.Lesson == check.Lesson, Describe(read, settings));

@@ -11,7 +11,7 @@
 // - an operation changes only its own lesson: read block by block, the library after it
 //   is the library before it with that one lesson removed, replaced or appended;
 // - what is written is what the library holds, and loading the file again gives the
-//   same lines.
+//   same lines; the library's messages name each lesson as it is.
 
 #include <cstddef>
 #include <cstdint>
@@ -43,12 +43,7 @@ TSnapshot Snapshot(const QStringList& lines) {
 
 QString Describe(const TSnapshot& lessons) {
   QString text;
-  for (const TLessonInfo& l : lessons)
-    text += QStringLiteral("  [%1] %2/%3 %4..%5 space %6 levels %7 %8 %9 lengths %10\n")
-                .arg(l.LessonName, QString::number(l.BeatsInSect), QString::number(l.OneBeatLength), l.Pitch1, l.Pitch2,
-                     QString::number(l.PitchSpace), QString::number(l.RandomPause), QString::number(l.RandomAscend),
-                     QString::number(l.RandomDescend))
-                .arg(l.LengthTypes);
+  for (const TLessonInfo& lesson : lessons) text += "  " + fuzz::LessonText(lesson) + u'\n';
   return text;
 }
 
@@ -168,6 +163,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (qsizetype i = 0; i < names.size(); ++i) {
     const QString& name = names[i];
+    for (TLibraryResult result : {TLibraryResult::Done, TLibraryResult::WriteFailed, TLibraryResult::ReadOnly,
+                                  TLibraryResult::NotFound, TLibraryResult::NameTaken, TLibraryResult::BadName})
+      QH_REQUIRE(LibraryResultText(result, name).contains(u'“' + name + u'”'),
+                 "the message does not name [" + name + "]: " + LibraryResultText(result, name));
     // Another lesson's values, under this lesson's name or a new one.
     const TLessonInfo& other = initial[*FirstOf(initial, names[(i + 1) % names.size()])];
     {

@@ -14,7 +14,8 @@
 #
 # New inputs go to build-fuzz/corpus/<target>/, which later runs continue from; the
 # committed seeds (fuzz/corpus/<target>/) and regression inputs
-# (fuzz/regressions/<target>/) are run first, every time.
+# (fuzz/regressions/<target>/) are run first, every time. fuzz/dict/<target>.dict lists
+# the words of the target's input format for libFuzzer's mutations.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -79,10 +80,12 @@ for t in "${targets[@]}"; do
   mkdir -p "$work" "$findings" "fuzz/corpus/$t"
   inputs=("$work" "fuzz/corpus/$t")
   [ -d "fuzz/regressions/$t" ] && inputs+=("fuzz/regressions/$t")
+  dict=()
+  [ -f "fuzz/dict/$t.dict" ] && dict=(-dict="fuzz/dict/$t.dict")
   echo "== fuzz_$t for ${seconds} s"
   status=0
   "$dir/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -max_len=8192 \
-    -print_final_stats=1 -artifact_prefix="$findings/" "${inputs[@]}" >"$log" 2>&1 || status=$?
+    -print_final_stats=1 -artifact_prefix="$findings/" "${dict[@]}" "${inputs[@]}" >"$log" 2>&1 || status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   final=$(grep -E '^#[0-9]+[[:space:]]+(DONE|pulse|NEW|REDUCE|INITED)' "$log" | tail -1 || true)
   cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$final")
