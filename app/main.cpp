@@ -81,8 +81,10 @@ int main(int argc, char** argv) {
     QObject::connect(window.pbMusic, &qh::TPaintBox::Painted, &window, [&, done = false]() mutable {
       if (done || !window.GetGenerator()) return;
       done = true;
-      if (reportFirstPaint)
+      if (reportFirstPaint) {
         std::printf("first-paint-ms %.1f rss-kb %ld\n", MillisSinceProcessStart(mainEntry), ResidentKilobytes());
+        std::fflush(stdout);
+      }
       QTimer::singleShot(0, &window, [&] {
         if (!screenshot.isEmpty()) {
           const QString path = QFileInfo(screenshot).absoluteFilePath();

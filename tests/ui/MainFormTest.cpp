@@ -1,0 +1,514 @@
+// The real main window, offscreen, in a temporary program folder, playing into a recording
+// MIDI output.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QEnterEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "MainFormFixture.h"
+#include "harmonica/HarmonicaHelper.h"
+#include "harmonica/ModuleWriter.h"
+#include "render/Canvas.h"
+#include "render/DrawUtil.h"
+#include "settings/TextFile.h"
+#include "tests/common/TestUtil.h"
+#include "ui/PaintBox.h"
+
+using namespace qh;
+
+namespace {
+
+const QString TemporaryLessonBlock = QStringLiteral(
+    "\r\nLessonName:临时设定的课程\r\nBeatsInSect:4\r\nOneBeatLength:4\r\nPitch1:b2\r\nPitch2:c2\r\n"
+    "PitchSpace:9999\r\nRandomPause:0\r\nRandomAscend:0\r\nRandomDescend:0\r\nLengthTypes:6\r\n");
+
+QByteArray LessonBlock(const QString& name) {
+  return Gb18030(QStringLiteral("\r\nLessonName:%1\r\nBeatsInSect:3\r\nOneBeatLength:4\r\nPitch1:g1\r\nPitch2:c1\r\n"
+                                "PitchSpace:9999\r\nRandomPause:0\r\nRandomAscend:0\r\nRandomDescend:0\r\nLengthTypes:6\r\n")
+                     .arg(name));
+}
+
+QRgb Rgb(int bgr) { return BgrToQColor(bgr).rgb(); }
+
+constexpr int PointedRed = 0x0000FF;  // the pointed cell's fill, 0x00BBGGRR
+
+int ExplorerBottomLine(const TfrmMain& window) { return ExplorerBottomLineY(window.PageLayout()); }
+
+// The status bar's text after the pointer has entered a control.
+QString StatusAfterEntering(TfrmMain& window, QWidget& control) {
+  QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(control.mapToGlobal(QPoint(1, 1))));
+  QApplication::sendEvent(&control, &enter);
+  return window.StatusPanel->text();
+}
+
+bool IsNoteOn(const TRecordedMidiMessage& message, int channel) {
+  return message.Status() == 0x90 + channel && message.Data2() > 0;
+}
+
+}  // namespace
+
+TEST(MainForm, FirstStartWritesTheThreeDataFilesAndShowsAScoreOfSectHBySectVMeasures) {
+  TMainFormFixture program;
+  TfrmMain& window = program.Start();
+
+  const QSize screen = QGuiApplication::primaryScreen()->size();
+  const QString options = QStringLiteral(
+                              "sectH:3\r\nsectV:2\r\nbeatSpeed:88\r\ntrainMode:0\r\nmetronomeEnable:1\r\ntune:0\r\n"
+                              "playingNoteColor:15572116\r\ntimbre:22\r\nharmonica:半音阶-16孔-C调\r\nwindowState:0\r\n"
+                              "formWidth:1024\r\nformHeight:800\r\nformLeft:%1\r\nformTop:%2\r\nshowNotation:0\r\n"
+                              "auto2Pause:1\r\nchromaticStartc1:0\r\nharmonicaView:\r\n")
+                              .arg((screen.width() - 1024) / 2)
+                              .arg((screen.height() - 800) / 2);
+  EXPECT_EQ(program.ReadBytes(QStringLiteral("storage/option.dat")), Gb18030(options));
+  EXPECT_EQ(program.ReadBytes(QStringLiteral("storage/lesson.dat")), Gb18030(TemporaryLessonBlock));
+  QStringList harmonicas;
+  WriteDefaultHarmonicas(harmonicas);
+  EXPECT_EQ(program.ReadBytes(QStringLiteral("module/harmonica.txt")), EncodeTextLines(harmonicas));
+
+  ASSERT_NE(window.GetGenerator(), nullptr);
+  const std::vector<TScoreNote>& notes = window.GetGenerator()->GetScoreNotes();
+  ASSERT_FALSE(notes.empty());
+  EXPECT_EQ(window.GetGenerator()->GetMeasureCount(), 6);
+  EXPECT_EQ(notes.back().Measure, 6);
+  EXPECT_EQ(window.GetCurrentLesson().LessonName, QStringLiteral("临时设定的课程"));
+  EXPECT_FALSE(window.GetCurrentLesson().NotSet);
+  EXPECT_EQ(window.ScrollRange(), 2 * 240);
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("Quibra Harmonica"));
+  EXPECT_TRUE(window.StartupNotice().isEmpty());
+  EXPECT_TRUE(window.pnlBottom->isVisible());
+  // The voices of the channel plan: metronome woodblock, explorer harmonica, score timbre.
+  std::vector<std::uint32_t> programs;
+  for (const TRecordedMidiMessage& message : program.Midi()->Messages())
+    if ((message.Status() & 0xF0) == 0xC0) programs.push_back(message.Message & 0xFFFF);
+  EXPECT_EQ(programs, (std::vector<std::uint32_t>{0x73C1, 0x16C2, 0x16C0}));
+}
+
+TEST(MainForm, ASecondStartReadsTheChangedOptionsBack) {
+  struct TCase {
+    std::vector<std::pair<QString, QString>> Options;
+    int Measures;
+    int ScrollRange;
+  };
+  const TCase cases[] = {
+      {{{QStringLiteral("sectH"), QStringLiteral("1")}, {QStringLiteral("sectV"), QStringLiteral("10")}}, 10, 10 * 240},
+      {{{QStringLiteral("showNotation"), QStringLiteral("1")}}, 6, 600},
+      {{{QStringLiteral("showNotation"), QStringLiteral("0")}, {QStringLiteral("sectH"), QStringLiteral("2")}}, 4, 480},
+  };
+  for (const TCase& c : cases) {
+    TMainFormFixture program;
+    program.WriteOptions(c.Options);
+    TfrmMain& window = program.Start();
+    ASSERT_NE(window.GetGenerator(), nullptr);
+    EXPECT_EQ(window.GetGenerator()->GetMeasureCount(), c.Measures);
+    EXPECT_EQ(window.GetGenerator()->GetScoreNotes().back().Measure, c.Measures);
+    EXPECT_EQ(window.ScrollRange(), c.ScrollRange);
+    EXPECT_GE(window.pbMusic->height(), c.ScrollRange);
+    EXPECT_EQ(window.sbMusic->verticalScrollBar()->value(), 0);
+    // Every line of the page has its staff: the bottom staff line of line i is black.
+    const int lineHeight = window.PageLayout().LineHeight();
+    const int lines = c.ScrollRange / lineHeight;
+    for (int i = 0; i < lines; ++i)
+      EXPECT_EQ(window.pbMusic->Image().pixel(60, i * lineHeight + 9 * 12 + 48), qRgb(0, 0, 0)) << "line " << i;
+  }
+}
+
+TEST(MainForm, ADamagedDataFileIsRepairedWithACopyOfItsBytesAndTheUserIsToldOnce) {
+  struct TCase {
+    const char* File;
+    QByteArray Damaged;
+  };
+  // A damaged library without the temporary lesson: adding it rewrites the file.
+  QByteArray lessons = LessonBlock(QStringLiteral("甲课"));
+  lessons.replace("BeatsInSect:3", "BeatsInSect:x");
+  const TCase cases[] = {
+      {"storage/option.dat", QByteArray("sectH:3\r\nsectV:two\r\nbeatSpeed:88\r\n")},
+      {"storage/lesson.dat", lessons},
+  };
+  for (const TCase& c : cases) {
+    TMainFormFixture program;
+    const QString file = QString::fromLatin1(c.File);
+    program.WriteBytes(file, c.Damaged);
+    TfrmMain& window = program.Start();
+    const QString copy = file + QStringLiteral(".damaged");
+    EXPECT_EQ(program.ReadBytes(copy), c.Damaged) << c.File;
+    EXPECT_NE(program.ReadBytes(file), c.Damaged) << c.File;
+    EXPECT_TRUE(window.StartupNotice().contains(QFileInfo(file).fileName())) << c.File;
+    EXPECT_TRUE(window.StartupNotice().contains(QFileInfo(copy).fileName())) << c.File;
+    ASSERT_NE(window.GetGenerator(), nullptr);
+
+    QApplication::processEvents();
+    const QList<QMessageBox*> boxes = window.findChildren<QMessageBox*>();
+    ASSERT_EQ(boxes.size(), 1) << c.File;
+    EXPECT_EQ(boxes[0]->windowTitle(), QStringLiteral("提示"));
+    EXPECT_EQ(boxes[0]->icon(), QMessageBox::Information);
+    EXPECT_TRUE(boxes[0]->text().contains(QFileInfo(copy).fileName()));
+    EXPECT_TRUE(boxes[0]->isVisible());
+    boxes[0]->accept();
+    QApplication::processEvents();
+    window.hide();
+    window.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(window.findChildren<QMessageBox*>().isEmpty()) << "told twice: " << c.File;
+  }
+}
+
+TEST(MainForm, AnOptionFileThatCouldNotBeReadIsNeverWrittenOverAtShutdown) {
+  TMainFormFixture program;
+  // A folder where option.dat belongs cannot be read as a file, nor copied aside.
+  QDir().mkpath(program.Path(QStringLiteral("storage/option.dat")));
+  TfrmMain& window = program.Start();
+  ASSERT_NE(window.GetGenerator(), nullptr);
+  EXPECT_FALSE(window.StartupNotice().isEmpty());
+  // By the time the program quits, the user's file is back as an ordinary file.
+  QDir(program.Path(QStringLiteral("storage/option.dat"))).removeRecursively();
+  const QByteArray users = QByteArray("sectH:1\r\nsectV:1\r\n");
+  program.WriteBytes(QStringLiteral("storage/option.dat"), users);
+  window.pic1HoleClick();  // a command that saves the options
+  program.Quit();
+  EXPECT_EQ(program.ReadBytes(QStringLiteral("storage/option.dat")), users);
+}
+
+TEST(MainForm, ShutdownRecordsThePlacementInTheOptionFile) {
+  TMainFormFixture program;
+  TfrmMain& window = program.Start();
+  window.resize(1100, 700);
+  QApplication::processEvents();
+  program.Quit();
+  const QString options = QString::fromUtf8(program.ReadBytes(QStringLiteral("storage/option.dat")));
+  EXPECT_TRUE(options.contains(QStringLiteral("formWidth:1100\r\n"))) << qPrintable(options);
+  EXPECT_TRUE(options.contains(QStringLiteral("formHeight:700\r\n"))) << qPrintable(options);
+  EXPECT_TRUE(options.contains(QStringLiteral("windowState:0\r\n")));
+}
+
+TEST(MainForm, TheLayoutHasTheDesignSizes) {
+  TMainFormFixture program;
+  program.WriteOptions({{QStringLiteral("formHeight"), QStringLiteral("825")}});
+  TfrmMain& window = program.Start();
+  EXPECT_EQ(window.size(), QSize(1024, 825));
+  EXPECT_EQ(window.minimumSize(), QSize(1024, 600));
+  EXPECT_EQ(window.CoolBar1->height(), 44);
+  EXPECT_EQ(window.ToolBar1->height(), 40);
+  const QList<QToolButton*> buttons{window.btnLesson,  window.btnGenerate,  window.btnModeManual, window.btnModeAuto2,
+                                    window.btnModeAuto1, window.btnPlay,    window.btnPause,      window.btnStop,
+                                    window.btnFirst,   window.btnNext,      window.btnCurrent,    window.btnOption,
+                                    window.btnExit,    window.btnHelp};
+  int previousRight = -1;
+  for (QToolButton* button : buttons) {
+    EXPECT_EQ(button->height(), 38);
+    const bool dropDown = button == window.btnLesson || button == window.btnHelp;
+    EXPECT_EQ(button->width(), dropDown ? 39 + 14 : 39);
+    EXPECT_EQ(button->iconSize(), QSize(32, 32));
+    EXPECT_FALSE(button->icon().isNull());
+    EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
+    EXPECT_GE(button->x(), previousRight) << "buttons in the table's order";
+    previousRight = button->x() + button->width();
+  }
+  EXPECT_EQ(window.btnLesson->popupMode(), QToolButton::MenuButtonPopup);
+  EXPECT_EQ(window.btnHelp->popupMode(), QToolButton::MenuButtonPopup);
+  EXPECT_EQ(window.btnGenerate->x() - (window.btnLesson->x() + window.btnLesson->width()), 8) << "separator";
+  EXPECT_EQ(window.pnlBottom->height(), 237);
+  EXPECT_EQ(window.pnlMusic2->width(), 359);
+  EXPECT_EQ(window.pbMusic2->size(), QSize(355, 229));
+  EXPECT_EQ(window.pnlHarmonica->height(), 233);
+  EXPECT_EQ(window.pbHarmonica->height(), 229);
+  EXPECT_EQ(window.pnlHarmonica->width() - window.pbHarmonica->width(), 4);
+  EXPECT_EQ(window.StatusBar->height(), 19);
+  EXPECT_EQ(window.pnlMusic->geometry().bottom() + 1, window.pnlBottom->geometry().top());
+  EXPECT_FALSE(window.windowIcon().isNull());
+  // Hidden parts: the menus' fixed entries.
+  EXPECT_EQ(window.pmHelp->actions().size(), 2);
+  EXPECT_EQ(window.pmHelp->actions()[0]->text(), QStringLiteral("帮助 F1"));
+  EXPECT_EQ(window.pmMusic->actions()[1]->text(), QStringLiteral("停顿时长 - 2小节"));
+}
+
+TEST(MainForm, HintsGiveToolTipAndStatusBarTextForToolButtonsAndPaintBoxes) {
+  TMainFormFixture program;
+  TfrmMain& window = program.Start();
+  EXPECT_EQ(window.btnGenerate->toolTip(), QStringLiteral("生成乐谱"));
+  EXPECT_EQ(StatusAfterEntering(window, *window.btnGenerate), QStringLiteral(" 根据当前选择的课程选项，随机生成乐谱"));
+  EXPECT_EQ(window.pbMusic2->toolTip(), QString());
+  EXPECT_EQ(StatusAfterEntering(window, *window.pbMusic2),
+            QStringLiteral(" 鼠标在五线谱上移动，右侧的口琴图中将显示音符对应的孔位"));
+  EXPECT_EQ(StatusAfterEntering(window, *window.pbHarmonica),
+            QStringLiteral(" 鼠标在口琴孔位上移动，左侧的五线谱中将显示孔位对应的音符"));
+  EXPECT_EQ(StatusAfterEntering(window, *window.btnExit), QStringLiteral(" 退出程序"));
+}
+
+TEST(MainForm, TheGenerateCommandSetsTheTransportButtonsOfThePracticeMode) {
+  struct TCase {
+    int TrainMode;
+    bool Play, Pause, Stop, First, Current, Next;
+    QToolButton* TfrmMain::*ModeButton;
+  };
+  const TCase cases[] = {
+      {0, false, false, false, true, false, true, &TfrmMain::btnModeManual},
+      {1, true, false, false, false, false, false, &TfrmMain::btnModeAuto1},
+      {2, true, false, false, false, false, false, &TfrmMain::btnModeAuto2},
+  };
+  for (const TCase& c : cases) {
+    TMainFormFixture program;
+    program.WriteOptions({{QStringLiteral("trainMode"), QString::number(c.TrainMode)}});
+    TfrmMain& window = program.Start();
+    EXPECT_TRUE(window.btnGenerate->isEnabled());
+    EXPECT_EQ(window.btnPlay->isEnabled(), c.Play) << c.TrainMode;
+    EXPECT_EQ(window.btnPause->isEnabled(), c.Pause) << c.TrainMode;
+    EXPECT_EQ(window.btnStop->isEnabled(), c.Stop) << c.TrainMode;
+    EXPECT_EQ(window.btnFirst->isEnabled(), c.First) << c.TrainMode;
+    EXPECT_EQ(window.btnCurrent->isEnabled(), c.Current) << c.TrainMode;
+    EXPECT_EQ(window.btnNext->isEnabled(), c.Next) << c.TrainMode;
+    EXPECT_TRUE((window.*c.ModeButton)->isChecked()) << c.TrainMode;
+    for (QToolButton* never : {window.btnLesson, window.btnModeManual, window.btnModeAuto1, window.btnModeAuto2,
+                               window.btnOption, window.btnExit, window.btnHelp})
+      EXPECT_TRUE(never->isEnabled());
+  }
+}
+
+TEST(MainForm, GeneratingTwiceGivesADifferentScoreAndPlayId) {
+  TMainFormFixture program;
+  TfrmMain& window = program.Start();
+  ASSERT_NE(window.GetGenerator(), nullptr);
+  const std::uint32_t seed = window.GetGenerator()->GetSeed();
+  const QStringList first = window.GetGenerator()->GetNotes();
+  const int playId = window.GetPlayId();
+  const QImage page = window.pbMusic->Image();
+  window.SetCurrentNote(3);
+  window.btnGenerate->click();
+  ASSERT_NE(window.GetGenerator(), nullptr);
+  EXPECT_NE(window.GetGenerator()->GetSeed(), seed);
+  EXPECT_NE(window.GetGenerator()->GetNotes(), first);
+  EXPECT_NE(window.GetPlayId(), playId);
+  EXPECT_GE(window.GetPlayId(), 0);
+  EXPECT_LT(window.GetPlayId(), 1000000);
+  EXPECT_EQ(window.GetCurrentNote(), 0);
+  EXPECT_NE(window.pbMusic->Image(), page) << "the new score is painted";
+}
+
+TEST(MainForm, TheLessonMenuListsTheNamedLessonsInFileOrderButNeverTheTemporaryOne) {
+  TMainFormFixture program;
+  program.WriteBytes(QStringLiteral("storage/lesson.dat"), LessonBlock(QStringLiteral("乙课")) +
+                                                               Gb18030(TemporaryLessonBlock) +
+                                                               LessonBlock(QStringLiteral("甲课")));
+  TfrmMain& window = program.Start();
+  QStringList entries;
+  for (const QAction* entry : window.pmLesson->actions()) entries << entry->text();
+  EXPECT_EQ(entries, (QStringList{QStringLiteral("乙课"), QStringLiteral("甲课")}));
+  EXPECT_EQ(window.GetCurrentLesson().LessonName, QStringLiteral("临时设定的课程"));
+  EXPECT_EQ(window.GetCurrentLesson().BeatsInSect, 4);
+}
+
+TEST(MainForm, AMissingTemporaryLessonIsAddedAndCurrent) {
+  TMainFormFixture program;
+  program.WriteBytes(QStringLiteral("storage/lesson.dat"), LessonBlock(QStringLiteral("甲课")));
+  TfrmMain& window = program.Start();
+  EXPECT_EQ(window.GetCurrentLesson().LessonName, QStringLiteral("临时设定的课程"));
+  EXPECT_EQ(program.ReadBytes(QStringLiteral("storage/lesson.dat")),
+            LessonBlock(QStringLiteral("甲课")) + Gb18030(TemporaryLessonBlock));
+  EXPECT_EQ(window.pmLesson->actions().size(), 1);
+}
+
+TEST(MainForm, HoveringTheExplorerShowsThePlainOrSharpNoteAndLightsItsHoles) {
+  TMainFormFixture program;
+  TfrmMain& window = program.Start();
+  const int bottom = ExplorerBottomLine(window);
+  const QRgb highlight = Rgb(window.Options().playingNoteColor);
+  struct TCase {
+    int X;
+    int NoteX;
+    bool Sharp;
+  };
+  for (const TCase& c : {TCase{205, 194, false}, TCase{206, 229, true}}) {
+    MoveMouse(*window.pbMusic2, QPoint(c.X, bottom));
+    const std::optional<QRect> note = ColorBounds(window.pbMusic2->Image(), highlight);
+    ASSERT_TRUE(note.has_value()) << c.X;
+    EXPECT_TRUE(note->left() <= c.NoteX && c.NoteX <= note->right()) << c.X;
+    // The head is about 11 pixels wide; a sharp adds a sign about 15 pixels left of it.
+    EXPECT_EQ(note->left() < c.NoteX - 10, c.Sharp) << c.X;
+    EXPECT_GT(CountColor(window.pbHarmonica->Image(), Rgb(PointedRed)), 0) << "holes lit, x " << c.X;
+  }
+  LeaveWidget(*window.pbMusic2);
+  EXPECT_FALSE(ColorBounds(window.pbMusic2->Image(), highlight).has_value());
+  EXPECT_EQ(CountColor(window.pbHarmonica->Image(), Rgb(PointedRed)), 0);
+  // Left of the columns nothing is shown.
+  MoveMouse(*window.pbMusic2, QPoint(60, bottom));
+  EXPECT_FALSE(ColorBounds(window.pbMusic2->Image(), highlight).has_value());
+}
+
+TEST(MainForm, HoveringAHoleShowsEverySpellingOfItsPitchAndLeavingRestoresBoth) {
+  TMainFormFixture program;
+  TfrmMain& window = program.Start();
+  const THarmonica* harmonica = window.State().CurrentHarmonica.get();
+  ASSERT_NE(harmonica, nullptr);
+  ASSERT_EQ(harmonica->CellPitch(0, 3), QStringLiteral("+c1"));  // "#c1", blow with the slide in
+  const QImage before = window.pbHarmonica->Image();
+  MoveMouse(*window.pbHarmonica, harmonica->CellRect(0, 3).center());
+  const QRgb highlight = Rgb(window.Options().playingNoteColor);
+  const QImage staff = window.pbMusic2->Image();
+  const std::optional<QRect> first = ColorBounds(staff, highlight, QRect(170, 0, 45, staff.height()));
+  const std::optional<QRect> second = ColorBounds(staff, highlight, QRect(215, 0, 45, staff.height()));
+  ASSERT_TRUE(first.has_value());
+  ASSERT_TRUE(second.has_value());
+  EXPECT_TRUE(first->left() <= 199 && 199 <= first->right());
+  EXPECT_TRUE(second->left() <= 234 && 234 <= second->right());
+  EXPECT_FALSE(ColorBounds(staff, highlight, QRect(260, 0, 100, staff.height())).has_value());
+  const std::optional<QRect> red = ColorBounds(window.pbHarmonica->Image(), Rgb(PointedRed));
+  ASSERT_TRUE(red.has_value());
+  EXPECT_EQ(*red, harmonica->CellRect(0, 3));
+
+  LeaveWidget(*window.pbHarmonica);
+  EXPECT_FALSE(ColorBounds(window.pbMusic2->Image(), highlight).has_value());
+  EXPECT_EQ(window.pbHarmonica->Image(), before);
+}
+
+TEST(MainForm, ClicksPlayTheirNoteOnTheExplorerChannel) {
+  struct TCase {
+    int Tune;
+    bool Harmonica;
+    QPoint At;  // explorer: x of the column, y = bottom line; harmonica: row and hole
+    int Key;
+  };
+  const TCase cases[] = {
+      {0, false, QPoint(100, 0), 64},   // E on the bottom line
+      {-2, false, QPoint(100, 0), 63},  // E flat by the key signature
+      {-2, false, QPoint(280, 0), 64},  // E natural
+      {1, false, QPoint(210, 0), 65},   // E sharp
+      {-2, true, QPoint(1, 4), 60},     // the blow c1 of the 16-hole chromatic, whatever the key
+  };
+  for (const TCase& c : cases) {
+    TMainFormFixture program;
+    program.WriteOptions({{QStringLiteral("tune"), QString::number(c.Tune)}});
+    TfrmMain& window = program.Start();
+    if (c.Harmonica) ASSERT_NE(window.State().CurrentHarmonica, nullptr);
+    const auto clicked = TMidiClock::now();
+    if (c.Harmonica) {
+      ClickMouse(*window.pbHarmonica, window.State().CurrentHarmonica->CellRect(c.At.x(), c.At.y()).center());
+    } else {
+      ClickMouse(*window.pbMusic2, QPoint(c.At.x(), ExplorerBottomLine(window)));
+    }
+    const auto on = program.WaitForMessage([](const TRecordedMidiMessage& m) { return IsNoteOn(m, 2); });
+    ASSERT_TRUE(on.has_value()) << c.Tune << " " << c.Harmonica;
+    EXPECT_EQ(on->Data1(), c.Key) << c.Tune << " " << c.Harmonica;
+    EXPECT_EQ(on->Data2(), 127);
+    const auto off = program.WaitForMessage([&](const TRecordedMidiMessage& m) {
+      return (m.Status() == 0x82 || (m.Status() == 0x92 && m.Data2() == 0)) && m.Data1() == c.Key;
+    });
+    ASSERT_TRUE(off.has_value());
+    // A quarter note of the current tempo (88: 681 ms), timed from the click.
+    EXPECT_GE(off->Time - clicked, std::chrono::milliseconds(681));
+  }
+}
+
+TEST(MainForm, QuittingWhileANoteSoundsEndsItAtOnce) {
+  TMainFormFixture program;
+  TfrmMain& window = program.Start();
+  ClickMouse(*window.pbMusic2, QPoint(100, ExplorerBottomLine(window)));
+  const auto on = program.WaitForMessage([](const TRecordedMidiMessage& m) { return IsNoteOn(m, 2); });
+  ASSERT_TRUE(on.has_value());
+  program.Quit();
+  const std::vector<TRecordedMidiMessage> messages = program.Midi()->Messages();
+  const auto off = std::find_if(messages.begin(), messages.end(), [](const TRecordedMidiMessage& m) {
+    return m.Status() == 0x82 || (m.Status() == 0x92 && m.Data2() == 0);
+  });
+  ASSERT_NE(off, messages.end()) << "the sounding note is ended";
+  EXPECT_LT(off->Time - on->Time, std::chrono::milliseconds(681)) << "quitting did not wait for the note";
+  EXPECT_TRUE(program.Midi()->IsClosed());
+}
+
+TEST(MainForm, TheHarmonicaMenuOffersNumberingOnlyForLongChromaticsAndOneEntryPerView) {
+  struct TCase {
+    const char* Harmonica;
+    bool Numbering;
+    int Views;
+    bool Split;
+  };
+  const TCase cases[] = {
+      {"半音阶-16孔-C调", true, 1, true},
+      {"半音阶-14孔-C调", true, 0, false},
+      {"半音阶-12孔-C调", false, 0, false},
+      {"布鲁斯-10孔-C调", false, 12, false},
+      {"", false, 0, false},
+  };
+  for (const TCase& c : cases) {
+    TMainFormFixture program;
+    program.WriteOptions({{QStringLiteral("harmonica"), QString::fromUtf8(c.Harmonica)}});
+    TfrmMain& window = program.Start();
+    EXPECT_EQ(window.pnlBottom->isVisible(), *c.Harmonica != 0) << c.Harmonica;
+    EXPECT_EQ(window.piFirstHole->isVisible(), c.Numbering) << c.Harmonica;
+    EXPECT_EQ(window.pic1Hole->isVisible(), c.Numbering) << c.Harmonica;
+    EXPECT_EQ(window.piDefault->isVisible(), c.Views > 0) << c.Harmonica;
+    EXPECT_EQ(window.piSplit->isVisible(), c.Split) << c.Harmonica;
+    EXPECT_EQ(window.pmHarmonica->actions().size(), 4 + c.Views) << c.Harmonica;
+    // The menu opens on a right click only when it offers something.
+    window.pbHarmonica->show();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), window.pbHarmonica->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(window.pbHarmonica, &click);
+    EXPECT_EQ(window.pmHarmonica->isVisible(), c.Numbering || c.Views > 0) << c.Harmonica;
+    window.pmHarmonica->hide();
+    if (c.Numbering) EXPECT_TRUE(window.piFirstHole->isChecked());
+    if (c.Views > 0) EXPECT_TRUE(window.piDefault->isChecked());
+  }
+}
+
+TEST(MainForm, AViewEntryRelabelsTheDiagramAndIsSaved) {
+  TMainFormFixture program;
+  program.WriteOptions({{QStringLiteral("harmonica"), QStringLiteral("布鲁斯-10孔-C调")}});
+  TfrmMain& window = program.Start();
+  const QImage plain = window.pbHarmonica->Image();
+  const auto labels = [&window] {
+    QStringList all;
+    const THarmonica& harmonica = *window.State().CurrentHarmonica;
+    for (int row = 0; row <= harmonica.LastRow(); ++row)
+      for (int hole = 0; hole < harmonica.HoleCount(); ++hole) all << harmonica.Label(row, hole);
+    return all;
+  };
+  const auto entry = [&window](const QString& caption) -> QAction* {
+    for (QAction* item : window.pmHarmonica->actions())
+      if (item->text() == caption) return item;
+    return nullptr;
+  };
+  const QStringList pitches = labels();
+  ASSERT_NE(entry(QStringLiteral("第5把位")), nullptr);
+  entry(QStringLiteral("第5把位"))->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(window.Options().harmonicaView, QStringLiteral("第5把位"));
+  ASSERT_NE(entry(QStringLiteral("第5把位")), nullptr);
+  EXPECT_TRUE(entry(QStringLiteral("第5把位"))->isChecked());
+  EXPECT_FALSE(window.piDefault->isChecked());
+  EXPECT_NE(labels(), pitches);
+  EXPECT_NE(window.pbHarmonica->Image(), plain);
+  EXPECT_TRUE(program.ReadBytes(QStringLiteral("storage/option.dat"))
+                  .contains(Gb18030(QStringLiteral("harmonicaView:第5把位\r\n"))));
+
+  window.piDefault->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(window.Options().harmonicaView, QString());
+  EXPECT_EQ(labels(), pitches);
+  EXPECT_EQ(window.pbHarmonica->Image(), plain);
+  EXPECT_TRUE(program.ReadBytes(QStringLiteral("storage/option.dat")).contains("harmonicaView:\r\n"));
+}
+
+TEST(MainForm, TheNumberingEntriesRenumberTheLongChromaticAndAreSaved) {
+  TMainFormFixture program;
+  TfrmMain& window = program.Start();
+  const int numberRow = window.State().CurrentHarmonica->NumberRow();
+  EXPECT_EQ(window.State().CurrentHarmonica->Label(numberRow, 4), QStringLiteral("5"));
+  window.pic1Hole->trigger();
+  EXPECT_EQ(window.Options().chromaticStartc1, 1);
+  EXPECT_TRUE(window.pic1Hole->isChecked());
+  EXPECT_EQ(window.State().CurrentHarmonica->Label(numberRow, 4), QStringLiteral("1"));
+  EXPECT_TRUE(QString::fromUtf8(program.ReadBytes(QStringLiteral("storage/option.dat")))
+                  .contains(QStringLiteral("chromaticStartc1:1\r\n")));
+}
