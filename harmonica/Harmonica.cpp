@@ -22,8 +22,6 @@ constexpr int CaptionGap = 5;
 // The grid moves this far left of centre to make room for the row captions.
 constexpr int CaptionRoom = 10;
 
-// The text of a cell without a note in the definition file.
-constexpr QStringView EmptyCell = u"0";
 
 }  // namespace
 

@@ -41,6 +41,9 @@ QStringList ReadHarmonicaLines(const QString& programFolder);
 
 // ---------------------------------------------------------------- rows and cells
 
+// The text of a cell that has no note.
+inline constexpr QStringView EmptyCell = u"0";
+
 // Splits a row into its cells: commas separate cells, a comma at the very start or
 // end adds none, two neighbouring commas give an empty cell, blanks vanish.
 QStringList SplitCells(QStringView row);

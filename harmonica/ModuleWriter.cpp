@@ -105,7 +105,7 @@ constexpr int LabelWidth = 2;
 int PositiveModulo(int value, int modulus) { return ((value % modulus) + modulus) % modulus; }
 
 QString PositionLabel(const QString& cell, int tonic, bool sharpRow) {
-  static const QString noNote = QStringLiteral("0");
+  const QString noNote = EmptyCell.toString();
   if (cell == noNote || !IsPitchCell(cell)) return noNote;
   const std::optional<int> midi = PitchTextToMidi(CellToToken(cell), 0);
   if (!midi) return noNote;

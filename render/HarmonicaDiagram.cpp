@@ -3,14 +3,12 @@
 #include <QRect>
 #include <QString>
 
+#include "harmonica/HarmonicaHelper.h"
 #include "render/Glyphs.h"
 
 namespace qh {
 
 namespace {
-
-// The text of a cell without a note.
-constexpr QStringView EmptyCell = u"0";
 
 constexpr int GridLineColor = HarmonicaColor(225, 225, 225);
 // All text of the diagram.
