@@ -512,3 +512,36 @@ TEST(MainForm, TheNumberingEntriesRenumberTheLongChromaticAndAreSaved) {
   EXPECT_TRUE(QString::fromUtf8(program.ReadBytes(QStringLiteral("storage/option.dat")))
                   .contains(QStringLiteral("chromaticStartc1:1\r\n")));
 }
+
+TEST(MainForm, ThePauseLengthMenuOpensInPracticeModeTwoOnlyAndShowsTheLength) {
+  struct TCase {
+    int TrainMode;
+    int Pause;
+    bool Opens;
+  };
+  for (const TCase& c : {TCase{0, 1, false}, TCase{1, 2, false}, TCase{2, 2, true}, TCase{2, 1, true}}) {
+    TMainFormFixture program;
+    program.WriteOptions({{QStringLiteral("trainMode"), QString::number(c.TrainMode)},
+                          {QStringLiteral("auto2Pause"), QString::number(c.Pause)}});
+    TfrmMain& window = program.Start();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), window.pbMusic->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(window.pbMusic, &click);
+    EXPECT_EQ(window.pmMusic->isVisible(), c.Opens) << c.TrainMode;
+    if (c.Opens) EXPECT_TRUE((c.Pause == 2 ? window.miPause2 : window.miPause1)->isChecked());
+    window.pmMusic->hide();
+  }
+}
+
+TEST(MainForm, PickingAPracticeModeSetsItsButtonsAndSavesIt) {
+  TMainFormFixture program;
+  TfrmMain& window = program.Start();
+  const int playId = window.GetPlayId();
+  window.btnModeAuto2->click();
+  EXPECT_TRUE(window.btnModeAuto2->isChecked());
+  EXPECT_FALSE(window.btnModeManual->isChecked());
+  EXPECT_EQ(window.Options().trainMode, 2);
+  EXPECT_TRUE(window.btnPlay->isEnabled());
+  EXPECT_FALSE(window.btnNext->isEnabled());
+  EXPECT_NE(window.GetPlayId(), playId);
+  EXPECT_TRUE(program.ReadBytes(QStringLiteral("storage/option.dat")).contains("trainMode:2\r\n"));
+}
