@@ -166,8 +166,9 @@ class TPlayer : public QObject {
   // has been stopped or is unknown, or when an event at or after `from` has already
   // started (then nothing is withdrawn).
   bool WithdrawAfter(TRunId run, TPlayTime from);
-  // Stops one run at once: its sounding notes get their note-off, nothing more is sent and
-  // RunStopped follows. False when the run had already ended or is unknown.
+  // Stops one run at once: its sounding notes get their note-off before this returns,
+  // nothing more is sent, and of its reports still on their way only RunStopped arrives.
+  // False when RunEnded has already been delivered or the run is unknown.
   bool Stop(TRunId run);
   void StopAll();
   // True from Start until the run has ended or been stopped.
