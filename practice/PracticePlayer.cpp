@@ -26,7 +26,7 @@ TPracticeTime TPracticePlayer::Now() const { return FPlayer.Clock().Now(); }
 
 void TPracticePlayer::QueueSound(const TPracticeSound& sound) {
   TPlayEvent event;
-  event.Length = std::chrono::milliseconds(sound.Millis);
+  event.Length = sound.Length;
   event.Tag = sound.Id;
   if (sound.IsPause()) {
     event.Kind = TPlayEventKind::Pause;

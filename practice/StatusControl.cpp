@@ -4,19 +4,6 @@
 
 namespace qh {
 
-namespace {
-
-// value / divisor, a half rounded to even (the rounding of every length the program plays).
-int DivideHalfToEven(std::int64_t value, std::int64_t divisor) {
-  if (divisor <= 0) return 0;
-  std::int64_t quotient = value / divisor;
-  const std::int64_t twice = 2 * (value % divisor);
-  if (twice > divisor || (twice == divisor && quotient % 2 != 0)) ++quotient;
-  return static_cast<int>(quotient);
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------- score and settings
 
 void TStatusControl::SetScore(const std::vector<TScoreNote>* notes, int beatsInSect, int oneBeatLength) {
@@ -142,7 +129,7 @@ void TStatusControl::SoundStarted(int id) {
   // Keep what follows the sound that now begins queued already, LookAhead ahead of the clock.
   if (FPending) return;
   const TPracticeSound& last = FSteps.back().Sound;
-  const TPracticeTime lastEnd = last.Onset + std::chrono::milliseconds(last.Millis);
+  const TPracticeTime lastEnd = last.End();
   if (std::next(step) == FSteps.end() || lastEnd - FHost.Now() < LookAhead) Plan(lastEnd, false);
 }
 
@@ -155,7 +142,7 @@ void TStatusControl::SoundEnded(int id) {
   if (!sound.IsPause()) FHost.ShowToken(sound.Token, false);
   if (!FSteps.empty()) return;
   if (FPending) ApplyPending();
-  else Plan(sound.Onset + std::chrono::milliseconds(sound.Millis), false);
+  else Plan(sound.End(), false);
 }
 
 // ---------------------------------------------------------------- deciding
@@ -172,15 +159,15 @@ int TStatusControl::MeasureStartBefore(int note) const {
   return i;
 }
 
-int TStatusControl::TokenMillis(int i) const {
-  // A 32nd note lasts an eighth of a beat of beatMillis.
-  return DivideHalfToEven(static_cast<std::int64_t>((*FNotes)[i].Length32) * FSettings.beatMillis, 8);
+TPracticeLength TStatusControl::TokenLength(int i) const {
+  return TPracticeLength(static_cast<std::int64_t>((*FNotes)[i].Length32) * 125 * FSettings.beatMillis);
 }
 
-int TStatusControl::PauseMillis() const {
+TPracticeLength TStatusControl::PauseLength() const {
   // PauseMeasures x numerator / denominator whole notes of 4 x beatMillis each.
-  return DivideHalfToEven(static_cast<std::int64_t>(PauseMeasures()) * FBeatsInSect * 4 * FSettings.beatMillis,
-                          FOneBeatLength);
+  if (FOneBeatLength <= 0) return {};
+  return TPracticeLength(static_cast<std::int64_t>(PauseMeasures()) * FBeatsInSect * 4000 * FSettings.beatMillis /
+                         FOneBeatLength);
 }
 
 TStatusControl::TDecision TStatusControl::Decide(const TPlan& plan, bool byUser) const {
@@ -274,9 +261,9 @@ void TStatusControl::Plan(TPracticeTime boundary, bool byUser) {
     step.Sound.Onset = boundary;
     if (d.Action == TAction::Note) {
       step.Sound.Token = FPlan.CurrentNote;
-      step.Sound.Millis = TokenMillis(FPlan.CurrentNote);
+      step.Sound.Length = TokenLength(FPlan.CurrentNote);
     } else {
-      step.Sound.Millis = PauseMillis();
+      step.Sound.Length = PauseLength();
     }
     if (d.MetronomeMeasures > 0 && FSettings.metronomeEnable) {
       step.Metronome = FHost.StartMetronome(boundary, FBeatsInSect * d.MetronomeMeasures, FOneBeatLength);
@@ -285,7 +272,7 @@ void TStatusControl::Plan(TPracticeTime boundary, bool byUser) {
     FPlan = d.After;
     FSteps.push_back(step);
     FHost.QueueSound(step.Sound);
-    boundary += std::chrono::milliseconds(step.Sound.Millis);
+    boundary += step.Sound.Length;
     if (boundary - FHost.Now() >= LookAhead) return;
   }
 }
@@ -309,7 +296,7 @@ void TStatusControl::Replan() {
     Plan(FHost.Now(), false);
   } else {
     const TPracticeSound& last = FSteps.back().Sound;
-    Plan(last.Onset + std::chrono::milliseconds(last.Millis), false);
+    Plan(last.End(), false);
   }
 }
 

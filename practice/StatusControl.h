@@ -27,6 +27,9 @@ namespace qh {
 
 using TPracticeClock = std::chrono::steady_clock;
 using TPracticeTime = TPracticeClock::time_point;
+// Lengths on the grid, in microseconds: every 32nd note of every tempo (125 x beatMillis
+// microseconds) and every pause lies exactly on it, so a run never drifts from its clicks.
+using TPracticeLength = std::chrono::microseconds;
 
 // The values of the option trainMode.
 inline constexpr int ModeManual = 0;  // practice mode one: a measure, then wait
@@ -55,7 +58,8 @@ struct TPracticeSound {
   int Id = 0;          // handed back in the reports
   int Token = -1;      // the score token, or -1 for a pause
   TPracticeTime Onset; // its ideal onset on the grid
-  int Millis = 0;      // how long it lasts
+  TPracticeLength Length{};  // how long it lasts
+  TPracticeTime End() const { return Onset + Length; }
   bool IsPause() const { return Token < 0; }
 };
 
@@ -129,9 +133,10 @@ class TStatusControl {
   // The measure last played: from the token before `note` (the last token when `note` is
   // 0) back to the first token of its measure.
   int MeasureStartBefore(int note) const;
-  // Length of token i, and of the pause, in milliseconds on the grid.
-  int TokenMillis(int i) const;
-  int PauseMillis() const;
+  // Length of token i (a 32nd lasts beatMillis / 8), and of the pause (PauseMeasures
+  // measures), on the grid.
+  TPracticeLength TokenLength(int i) const;
+  TPracticeLength PauseLength() const;
 
  private:
   // What the controller remembers across notes.

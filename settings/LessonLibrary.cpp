@@ -6,6 +6,8 @@
 #include "score/PubUtil.h"
 #include "settings/TextFile.h"
 
+namespace qh {
+
 namespace {
 
 // Positions of the lines of a block, counted from its name line.
@@ -205,14 +207,14 @@ TLoadLessonsResult TLessonLibrary::Load(const QString& programFolder, TAccess ac
     FDamagedPending = !result.Problems.isEmpty();
   }
 
-  if (!::FindLesson(FLines, TemporaryLessonName)) {
+  if (!qh::FindLesson(FLines, TemporaryLessonName)) {
     CreateTemporaryLesson();
     result.TemporaryCreated = true;
     result.WriteFailed = Save() == TLibraryResult::WriteFailed;
   }
   result.DamagedCopy = FDamagedCopy;
 
-  const TLessonCheck check = CheckLesson(::ReadLesson(FLines, *::FindLesson(FLines, TemporaryLessonName)).Lesson);
+  const TLessonCheck check = CheckLesson(qh::ReadLesson(FLines, *qh::FindLesson(FLines, TemporaryLessonName)).Lesson);
   if (check.Lesson) {
     result.CurrentLesson = *check.Lesson;
   } else {
@@ -225,7 +227,7 @@ TLoadLessonsResult TLessonLibrary::Load(const QString& programFolder, TAccess ac
 std::optional<TReadLesson> TLessonLibrary::ReadLesson(const QString& name) const {
   const std::optional<int> index = FindLesson(name);
   if (!index) return std::nullopt;
-  return ::ReadLesson(FLines, *index);
+  return qh::ReadLesson(FLines, *index);
 }
 
 TLessonLibrary::TTemporaryLesson TLessonLibrary::LoadTemporaryLesson() {
@@ -235,7 +237,7 @@ TLessonLibrary::TTemporaryLesson TLessonLibrary::LoadTemporaryLesson() {
     temporary.Created = true;
     temporary.Write = Save();
   }
-  temporary.Lesson = ::ReadLesson(FLines, *FindLesson(TemporaryLessonName)).Lesson;
+  temporary.Lesson = qh::ReadLesson(FLines, *FindLesson(TemporaryLessonName)).Lesson;
   return temporary;
 }
 
@@ -276,7 +278,7 @@ void TLessonLibrary::CompleteCutShortBlocks() {
   // From the last block to the first, so that the name lines still to visit keep their places.
   for (int i = static_cast<int>(FLines.size()) - 1; i >= 0; --i)
     if (IsLessonNameLine(FLines[i]) && LessonBlockSize(FLines, i) < LessonBlockLines)
-      WriteLesson(::ReadLesson(FLines, i).Lesson, FLines, i);
+      WriteLesson(qh::ReadLesson(FLines, i).Lesson, FLines, i);
 }
 
 void TLessonLibrary::CreateTemporaryLesson() {
@@ -295,3 +297,5 @@ TLibraryResult TLessonLibrary::Save() {
   FDamagedPending = false;
   return WriteTextLines(FPath, FLines) ? TLibraryResult::Done : TLibraryResult::WriteFailed;
 }
+
+}  // namespace qh

@@ -15,6 +15,8 @@
 
 #include "score/LessonInfo.h"
 
+namespace qh {
+
 // Lines of a block after its empty line, and their keys in file order.
 inline constexpr int LessonBlockLines = 10;
 inline const std::array<QString, LessonBlockLines> LessonKeys{
@@ -113,8 +115,8 @@ class TLessonLibrary {
   // Where the damaged file was copied, once it was.
   const QString& DamagedCopy() const { return FDamagedCopy; }
 
-  std::optional<int> FindLesson(const QString& name) const { return ::FindLesson(FLines, name); }
-  QStringList GetLessonNames() const { return ::GetLessonNames(FLines); }
+  std::optional<int> FindLesson(const QString& name) const { return qh::FindLesson(FLines, name); }
+  QStringList GetLessonNames() const { return qh::GetLessonNames(FLines); }
   // The lesson of that name, if there is one.
   std::optional<TReadLesson> ReadLesson(const QString& name) const;
 
@@ -149,3 +151,5 @@ class TLessonLibrary {
   bool FDamagedPending = false;  // damaged on loading and not yet copied aside
   QString FDamagedCopy;
 };
+
+}  // namespace qh

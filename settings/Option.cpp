@@ -9,6 +9,8 @@
 #include "score/PubUtil.h"
 #include "settings/TextFile.h"
 
+namespace qh {
+
 namespace {
 
 // Window bounds below these are replaced when the options are loaded.
@@ -180,3 +182,5 @@ TLoadOptionsResult LoadOptions(TGlobalOption& option, const QString& programFold
   option.beatMillis = BeatMillisFor(option.beatSpeed);
   return result;
 }
+
+}  // namespace qh

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace qh {
+
 enum class TWindowState : unsigned char { Normal = 0, Minimized = 1, Maximized = 2 };
 
 struct TGlobalOption {
@@ -70,3 +72,5 @@ struct TLoadOptionsResult {
 // them at once. beatMillis is derived.
 TLoadOptionsResult LoadOptions(TGlobalOption& option, const QString& programFolder, QSize screen,
                                const QStringList& harmonicaNames);
+
+}  // namespace qh

@@ -7,6 +7,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+namespace qh {
+
 namespace {
 const char* const Encoding = "GB18030";
 }
@@ -75,3 +77,5 @@ QString CopyDamagedAside(const QString& path) {
   }
   return QFile::copy(path, target) ? target : QString();
 }
+
+}  // namespace qh

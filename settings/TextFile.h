@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace qh {
+
 struct TTextFile {
   bool Exists = false;      // there is a file (or something else) at the path
   bool Unreadable = false;  // it is there but could not be read: no lines, and Damaged is set
@@ -34,3 +36,5 @@ bool WriteTextLines(const QString& path, const QStringList& lines);
 // "<path>.damaged", or "<path>.damaged.2", ".3" ... when that name is taken.
 // Returns the copy's path, or an empty text when nothing could be copied.
 QString CopyDamagedAside(const QString& path);
+
+}  // namespace qh

@@ -106,7 +106,7 @@ class TFakeHost : public TPracticeHost {
                         [&](const TQueued& q) { return q.Started && q.Sound.Token == token; }))
       ASSERT_TRUE(Step()) << "token " << token << " never began";
   }
-  static TPracticeTime End(const TQueued& q) { return q.Sound.Onset + milliseconds(q.Sound.Millis); }
+  static TPracticeTime End(const TQueued& q) { return q.Sound.End(); }
 
   // What sounded (began), in order: token indices, -1 for a pause.
   std::vector<int> Played() const {
@@ -249,7 +249,7 @@ TEST(StatusControl, ModeTwoPausesTwoMeasuresWithSixClicksInThreeFourAndOnceMoreA
   EXPECT_EQ(host.Played(), (std::vector<int>{0, 1, 2, -1, 3, 4, -1, 5, -1}));
   for (const TFakeHost::TQueued& q : host.Sounds)
     if (q.Sound.IsPause()) {
-      EXPECT_EQ(q.Sound.Millis, 3600);
+      EXPECT_EQ(q.Sound.Length, milliseconds(3600));
     }
   // Metronomes: 3 clicks with each measure, 6 with each pause, each at its sound's onset.
   std::vector<int> beats;
@@ -372,10 +372,10 @@ TEST(StatusControl, EverySoundIsQueuedBeforeItsOnsetAndLiesOnTheGrid) {
       EXPECT_LT(q.QueuedAt, q.Sound.Onset) << "sound " << i << " was decided only after its onset";
     }
     // No drift: the last sound ends where the score's length on the grid ends.
-    const auto total = std::chrono::duration_cast<milliseconds>(TFakeHost::End(f.Host.Sounds.back()) - origin);
+    const auto total = TFakeHost::End(f.Host.Sounds.back()) - origin;
     const int sixteenth = 288 / 4;  // beatMillis 288
     const int pauses = mode == ModeAuto1 ? 0 : 30 * 4 * 288;
-    EXPECT_EQ(total.count(), 480 * sixteenth + pauses);
+    EXPECT_EQ(total, milliseconds(480 * sixteenth + pauses));
   }
 }
 
@@ -394,19 +394,25 @@ TEST(StatusControl, APauseWithdrawsWhatWasQueuedBeyondTheMeasure) {
   EXPECT_EQ(f.Host.Buttons, Paused);
 }
 
-TEST(StatusControl, NoteAndPauseLengthsFollowTheTempoGrid) {
+TEST(StatusControl, NoteAndPauseLengthsLieExactlyOnTheTempoGrid) {
+  using std::chrono::microseconds;
   const struct {
-    int BeatMillis, Length32, Millis;
-  } cases[] = {{681, 8, 681}, {681, 4, 340}, {681, 12, 1022}, {682, 2, 170}, {681, 1, 85}, {288, 2, 72}};
+    int BeatMillis, Length32;
+    microseconds Length;
+  } cases[] = {{681, 8, microseconds(681000)}, {681, 4, microseconds(340500)}, {681, 12, microseconds(1021500)},
+               {682, 2, microseconds(170500)}, {681, 1, microseconds(85125)}, {288, 2, microseconds(72000)}};
   for (const auto& c : cases) {
     TFixture f(ModeAuto1, 1, c.BeatMillis);
     f.Score = MakeScore({{c.Length32}});
     f.Control.SetScore(&f.Score, 4, 4);
-    EXPECT_EQ(f.Control.TokenMillis(0), c.Millis) << c.BeatMillis << " " << c.Length32;
+    EXPECT_EQ(f.Control.TokenLength(0), c.Length) << c.BeatMillis << " " << c.Length32;
   }
   TFixture six(ModeAuto2, 2, 681);
   six.Control.SetScore(&six.Score, 6, 8);
-  EXPECT_EQ(six.Control.PauseMillis(), 4086) << "two measures of 6/8";
+  EXPECT_EQ(six.Control.PauseLength(), microseconds(4086000)) << "two measures of 6/8";
+  TFixture three(ModeAuto2, 1, 681);
+  three.Control.SetScore(&three.Score, 3, 8);
+  EXPECT_EQ(three.Control.PauseLength(), microseconds(1021500)) << "one measure of 3/8";
 }
 
 }  // namespace

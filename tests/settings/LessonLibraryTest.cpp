@@ -9,6 +9,8 @@
 #include "settings/TextFile.h"
 #include "tests/common/TestUtil.h"
 
+using namespace qh;
+
 namespace {
 
 const QString LessonFile = QStringLiteral("storage/lesson.dat");

@@ -6,6 +6,8 @@
 #include "settings/TextFile.h"
 #include "tests/common/TestUtil.h"
 
+using namespace qh;
+
 namespace {
 
 const QSize Screen(1920, 1080);

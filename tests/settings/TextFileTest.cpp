@@ -6,6 +6,8 @@
 #include "settings/TextFile.h"
 #include "tests/common/TestUtil.h"
 
+using namespace qh;
+
 namespace {
 
 const QString LessonName = QString::fromUtf8("临时设定的课程");
