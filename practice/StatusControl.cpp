@@ -279,10 +279,12 @@ void TStatusControl::Plan(TPracticeTime boundary, bool byUser) {
 
 void TStatusControl::Replan() {
   FPending.reset();
-  // Take back the steps that have not begun, from the first of them (or, if it begins just
-  // now, from the one after it), and go back to the plan before them.
+  // Take back the steps whose onset is still ahead, from the first of them (or, if it begins
+  // just now, from the one after it), and go back to the plan before them. A step whose
+  // onset has passed stands: under the report chain it was decided when its boundary came.
+  const TPracticeTime now = FHost.Now();
   for (std::size_t u = 0; u < FSteps.size(); ++u) {
-    if (FSteps[u].Started || !FHost.WithdrawSounds(FSteps[u].Sound.Onset)) continue;
+    if (FSteps[u].Started || FSteps[u].Sound.Onset <= now || !FHost.WithdrawSounds(FSteps[u].Sound.Onset)) continue;
     FPlan = FSteps[u].Before;
     for (std::size_t i = u; i < FSteps.size(); ++i)
       if (FSteps[i].Metronome) {

@@ -294,6 +294,20 @@ TEST(StatusControl, StopDuringALongNoteLetsItFinishThenRewinds) {
   }
 }
 
+TEST(StatusControl, APauseAfterABoundaryHasPassedLetsTheMeasureThatBeganThereFinish) {
+  // Under a busy window the report of measure 1's last note is still waiting when the pause
+  // arrives, but measure 2 has begun on the grid: it is finished, not cut.
+  TFixture f(ModeAuto1);
+  f.Control.btnPlayClick();
+  f.Host.RunUntilStarted(3);
+  f.Host.Clock = TFakeHost::End(f.Host.Sounds.at(3)) + milliseconds(1);
+  f.Control.btnPauseClick();
+  f.Host.RunToEnd();
+  EXPECT_EQ(f.Host.Played(), Range(0, 9));
+  EXPECT_EQ(f.Host.Buttons, Paused);
+  EXPECT_EQ(f.Control.CurrentNote(), 10);
+}
+
 TEST(StatusControl, StopWhilePausedRewindsAtOnce) {
   TFixture f(ModeAuto1);
   f.Control.btnPlayClick();
