@@ -4,11 +4,11 @@
 # one after the other. Any finding (a crash, a failed property, a sanitizer report, a hang
 # or running out of memory) fails the script; the input is kept in build-fuzz/findings/.
 #
-#   scripts/fuzz.sh [options] [seconds per target, default 30] [target ...]
+#   scripts/fuzz.sh [options] [seconds per target, default 30; 0 runs nothing] [target ...]
 #     --no-install  skip the package check (scripts/install-deps.sh, install-fuzz-deps.sh)
 #     --no-build    use the targets as they are in build-fuzz/
 #     --merge       after the runs, add to fuzz/corpus/<target>/ the inputs found that reach
-#                   code or states the committed ones do not (libFuzzer -merge=1)
+#                   code the committed ones do not (libFuzzer -merge=1 on edges)
 #     --seeds       rewrite the seed files from the program's own default files, then stop
 # Targets: options lessons generator harmonica tokens (all when none is named).
 #
@@ -82,38 +82,43 @@ for t in "${targets[@]}"; do
   [ -d "fuzz/regressions/$t" ] && inputs+=("fuzz/regressions/$t")
   dict=()
   [ -f "fuzz/dict/$t.dict" ] && dict=(-dict="fuzz/dict/$t.dict")
-  echo "== fuzz_$t for ${seconds} s"
   status=0
-  "$dir/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -max_len=8192 \
-    -print_final_stats=1 -artifact_prefix="$findings/" "${dict[@]}" "${inputs[@]}" >"$log" 2>&1 || status=$?
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  final=$(grep -E '^#[0-9]+[[:space:]]+(DONE|pulse|NEW|REDUCE|INITED)' "$log" | tail -1 || true)
-  cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$final")
-  ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$final")
-  corp=$(sed -n 's/.* corp: \([0-9]*\/[0-9]*[a-zA-Z]*\).*/\1/p' <<<"$final")
-  line="fuzz_$t: ${runs:-?} runs, cov ${cov:-?}, ft ${ft:-?}, corpus ${corp:-?}"
-  if [ "$status" != 0 ]; then
-    line="$line, FINDING (exit $status): see $log and $findings/"
-    failed+=("$t")
-    grep -E -A12 '^==== property failed|ERROR: (AddressSanitizer|libFuzzer|LeakSanitizer)|runtime error:' "$log" | head -40 >&2 || true
+  if [ "$seconds" -gt 0 ]; then
+    echo "== fuzz_$t for ${seconds} s"
+    "$dir/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -max_len=8192 \
+      -print_final_stats=1 -artifact_prefix="$findings/" "${dict[@]}" "${inputs[@]}" >"$log" 2>&1 || status=$?
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+    final=$(grep -E '^#[0-9]+[[:space:]]+(DONE|pulse|NEW|REDUCE|INITED)' "$log" | tail -1 || true)
+    cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$final")
+    ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$final")
+    corp=$(sed -n 's/.* corp: \([0-9]*\/[0-9]*[a-zA-Z]*\).*/\1/p' <<<"$final")
+    line="fuzz_$t: ${runs:-?} runs, cov ${cov:-?}, ft ${ft:-?}, corpus ${corp:-?}"
+    if [ "$status" != 0 ]; then
+      line="$line, FINDING (exit $status): see $log and $findings/"
+      failed+=("$t")
+      grep -E -A12 '^==== property failed|ERROR: (AddressSanitizer|libFuzzer|LeakSanitizer)|runtime error:' "$log" | head -40 >&2 || true
+    fi
+    echo "$line"
+    summary+=("$line")
   fi
-  echo "$line"
-  summary+=("$line")
 
   if [ "$merge" = 1 ] && [ "$status" = 0 ]; then
     merged="$dir/merged/$t"
     rm -rf "$merged" && mkdir -p "$merged"
     # The committed files stay as they are (the seeds keep their names); what the runs
-    # found is added only where it reaches something they do not.
+    # found is added only where it reaches code they do not (edges, not hit counts, so
+    # that the committed corpus stays at a few dozen files).
     cp "fuzz/corpus/$t"/* "$merged"/
-    "$dir/fuzz/fuzz_$t" -merge=1 -max_len=8192 "$merged" "$work" >"$dir/merge-$t.log" 2>&1
+    "$dir/fuzz/fuzz_$t" -merge=1 -use_counters=0 -max_len=8192 "$merged" "$work" >"$dir/merge-$t.log" 2>&1
     cp -n "$merged"/* "fuzz/corpus/$t"/
     echo "   fuzz/corpus/$t: $(find "fuzz/corpus/$t" -type f | wc -l) files after merging"
   fi
 done
 
-echo "== fuzzing summary (${seconds} s per target)"
-printf '%s\n' "${summary[@]}"
+if [ ${#summary[@]} -gt 0 ]; then
+  echo "== fuzzing summary (${seconds} s per target)"
+  printf '%s\n' "${summary[@]}"
+fi
 if [ ${#failed[@]} -gt 0 ]; then
   echo "findings in: ${failed[*]}" >&2
   exit 1
