@@ -98,7 +98,7 @@ void DrawStaffPage(TCanvas& canvas, const TPageLayout& layout) {
     const int b = s + StaffHeight;
     canvas.StretchDraw(ClefLeft, s - ClefOverhang, ClefRight, b + ClefOverhang, layout.ClefGraphic);
     if (ValidTune(layout.tune)) DrawKeySignature(canvas, layout.tune, KeySignatureX, b, KeySignatureSpacing);
-    if (notation) DrawKeyLabel(canvas, layout.tune, KeyLabelX, top + lineHeight - KeyLabelAboveBandEnd);
+    if (notation) DrawKeyLabel(canvas, layout.tune, KeyLabelX, top + layout.NotationBandEnd() - KeyLabelAboveBandEnd);
   }
 
   canvas.SetPen(ClBlack, 1);
@@ -117,7 +117,9 @@ void DrawStaffPage(TCanvas& canvas, const TPageLayout& layout) {
     for (int g = 0; g < SectH(layout); ++g) {
       const int x = layout.PageWidth - StaffRightMargin - g * w;
       canvas.Line(x, s, x, b);
-      if (notation) canvas.Line(x, b + layout.RowsBelowStaff * StaffRowPixels, x, top + lineHeight);
+      // Through the notation band and the tablature band, whichever are shown.
+      if (notation || layout.TablatureBandHeight > 0)
+        canvas.Line(x, b + layout.RowsBelowStaff * StaffRowPixels, x, top + lineHeight);
     }
   }
 }

@@ -23,8 +23,10 @@ constexpr int ExtraRowsBelow = 10;
 }  // namespace
 
 int TPageLayout::LineHeight() const {
-  return (RowsAboveStaff + RowsBelowStaff + StaffRows) * StaffRowPixels + NotationBandHeight;
+  return (RowsAboveStaff + RowsBelowStaff + StaffRows) * StaffRowPixels + NotationBandHeight + TablatureBandHeight;
 }
+
+int TPageLayout::NotationBandEnd() const { return LineHeight() - TablatureBandHeight; }
 
 int TPageLayout::MeasureWidth() const { return (PageWidth - PageMargins) / std::max(1, sectH); }
 

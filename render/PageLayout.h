@@ -17,6 +17,7 @@ namespace qh {
 inline constexpr int DefaultPageWidth = 1008;
 inline constexpr int StaffRowPixels = 12;      // a staff line and the space under it
 inline constexpr int NotationBandPixels = 60;  // the band when numbered notation is on
+inline constexpr int TablatureBandPixels = 40; // the band when harmonica tablature is on
 inline constexpr int StaffLeft = 50;           // staff lines run from here to PageWidth - 50
 inline constexpr int StaffRightMargin = 50;
 inline constexpr int FirstMeasureX = 185;      // measures start after clef and key signature
@@ -41,12 +42,18 @@ struct TPageLayout {
   int RowsBelowStaff = UsualRowsBelow;
   // Height of the numbered-notation band under each staff: 60 when shown, else 0.
   int NotationBandHeight = 0;
+  // Height of the harmonica tablature band under the staff and the notation band: 40 when
+  // shown, else 0.
+  int TablatureBandHeight = 0;
   // The treble clef picture, drawn scaled at the start of every staff.
   QImage ClefGraphic;
   int playingNoteColor = TGlobalOption{}.playingNoteColor;  // 0x00BBGGRR
 
-  // Height of one score line: the rows above, the staff, the rows below and the band.
+  // Height of one score line: the rows above, the staff, the rows below and the bands.
   int LineHeight() const;
+  // Where a score line's numbered-notation band ends and its tablature band begins,
+  // measured from the line's top (the line ends TablatureBandHeight below it).
+  int NotationBandEnd() const;
   // Width of one measure: (PageWidth - 235) div sectH (sectH below 1 counts as 1).
   int MeasureWidth() const;
 };

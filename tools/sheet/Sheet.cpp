@@ -16,7 +16,10 @@
 #include <memory>
 #include <span>
 
+#include "harmonica/HarmonicaHelper.h"
+#include "harmonica/ModuleWriter.h"
 #include "render/DrawUtil.h"
+#include "render/TablatureBand.h"
 #include "settings/LessonLibrary.h"
 #include "settings/TextFile.h"
 
@@ -153,6 +156,18 @@ std::vector<TSheetFlag> MakeFlags() {
     o.Notation = true;
     return QString();
   });
+  add("--tab", "", "harmonica tablature under every score line: the harmonica of --folder's options, else the "
+      "first of the harmonica file", [](TSheetOptions& o, const QString&) {
+        o.Tab = true;
+        return QString();
+      });
+  add("--harmonica", "NAME", "the harmonica of the tablature, a name of the harmonica file (implies --tab)",
+      [](TSheetOptions& o, const QString& v) -> QString {
+        if (v.trimmed().isEmpty()) return QStringLiteral("expected a harmonica name");
+        o.Harmonica = v;
+        o.Tab = true;
+        return {};
+      });
   add("--width", "PX", "page width in pixels (default 1008)", [](TSheetOptions& o, const QString& v) {
     std::optional<int> width;
     QString error = IntInRange(v, MinSheetWidth, MaxSheetWidth, width, QStringLiteral("a width"));
@@ -195,6 +210,36 @@ std::vector<TSheetFlag> MakeFlags() {
     return QString();
   });
   return flags;
+}
+
+// The harmonica of --tab: the one --harmonica names, else the one of the folder's options,
+// else the first of the file; the folder's module/harmonica.txt when it has one, else the
+// default file. A name of the options that is not usable falls back to the first harmonica
+// with a note, as the program drops such a name.
+std::shared_ptr<const THarmonica> SheetHarmonica(const TSheetOptions& options, TSheet& sheet, QString& error) {
+  QStringList lines = options.Folder.isEmpty() ? QStringList() : ReadHarmonicaLines(options.Folder);
+  if (lines.isEmpty()) WriteDefaultHarmonicas(lines);
+  const QStringList names = GetHarmonicaNames(lines);
+  const auto build = [&](const QString& name) -> std::shared_ptr<const THarmonica> {
+    const std::optional<int> n = FindHarmonica(lines, name);
+    if (!n) return nullptr;
+    return CreateHarmonica(lines, *n, sheet.Option.chromaticStartc1, {});
+  };
+  if (options.Harmonica) {
+    auto harmonica = build(*options.Harmonica);
+    if (!harmonica)
+      error = QStringLiteral("--harmonica: no usable harmonica named %1 (there are: %2)")
+                  .arg(Quoted(*options.Harmonica), names.join(QStringLiteral(", ")));
+    return harmonica;
+  }
+  if (!sheet.Option.harmonica.isEmpty()) {
+    if (auto harmonica = build(sheet.Option.harmonica)) return harmonica;
+    sheet.Warnings << QStringLiteral("option.dat: no usable harmonica named %1; the first one is used")
+                          .arg(Quoted(sheet.Option.harmonica));
+  }
+  std::shared_ptr<const THarmonica> first = names.isEmpty() ? nullptr : build(names.first());
+  if (!first) error = QStringLiteral("--tab: the first harmonica of the harmonica file is not usable");
+  return first;
 }
 
 }  // namespace
@@ -340,6 +385,15 @@ TPreparedSheet PrepareSheet(const TSheetOptions& options) {
     result.Error = QStringLiteral("no score could be made: %1").arg(sheet.Generator->GetError());
     return result;
   }
+  if (options.Tab) {
+    QString error;
+    sheet.Harmonica = SheetHarmonica(options, sheet, error);
+    if (!sheet.Harmonica) {
+      result.Error = error;
+      return result;
+    }
+    sheet.Tablature = ScoreTablature(*sheet.Harmonica, sheet.Generator->GetScoreNotes(), sheet.Option.tune);
+  }
   result.Sheet = std::move(sheet);
   return result;
 }
@@ -348,6 +402,8 @@ void WriteSheetTokens(const TSheet& sheet, QTextStream& out) {
   const std::vector<TScoreNote>& notes = sheet.Generator->GetScoreNotes();
   for (std::size_t i = 0; i < notes.size(); ++i) {
     out << notes[i].Token;
+    if (sheet.Harmonica && i < sheet.Tablature.size() && !sheet.Tablature[i].Symbol.isEmpty())
+      out << ':' << sheet.Tablature[i].Symbol;
     const bool last = notes[i].Position == notes[i].Count;
     out << (last || i + 1 == notes.size() ? "\n" : " ");
   }
@@ -365,9 +421,21 @@ TPerformance SheetPerformance(const TSheet& sheet) {
   return performance;
 }
 
+namespace {
+
+// The page and, with --tab, the tablature band.
+void PaintSheetPage(TCanvas& canvas, const TSheet& sheet, const TPageLayout& layout) {
+  PaintScorePage(canvas, layout, sheet.Generator->GetScoreNotes());
+  if (sheet.Harmonica)
+    PaintTablature(canvas, layout, sheet.Generator->GetScoreNotes(), sheet.Tablature, sheet.Harmonica->Name());
+}
+
+}  // namespace
+
 TPageLayout SheetLayout(const TSheet& sheet) {
   TPageLayout layout = PageLayoutFromOption(sheet.Option, sheet.Width);
   ComputeStaffRows(layout, sheet.Lesson.Pitch1, sheet.Lesson.Pitch2);
+  layout.TablatureBandHeight = sheet.Harmonica ? TablatureBandPixels : 0;
   return layout;
 }
 
@@ -376,7 +444,7 @@ QImage RenderSheetImage(const TSheet& sheet) {
   QImage image(layout.PageWidth, layout.sectV * layout.LineHeight(), QImage::Format_RGB32);
   image.fill(Qt::white);
   TCanvas canvas(image);
-  PaintScorePage(canvas, layout, sheet.Generator->GetScoreNotes());
+  PaintSheetPage(canvas, sheet, layout);
   return image;
 }
 
@@ -439,7 +507,7 @@ QByteArray SheetPdf(const TSheet& sheet) {
       painter.setClipRect(QRect(0, first * lineHeight, layout.PageWidth, count * lineHeight));
       {
         TCanvas canvas(painter);
-        PaintScorePage(canvas, layout, sheet.Generator->GetScoreNotes());
+        PaintSheetPage(canvas, sheet, layout);
       }
       painter.restore();
     }

@@ -16,10 +16,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "harmonica/Harmonica.h"
+#include "harmonica/Tablature.h"
 #include "score/LessonInfo.h"
 #include "playback/MidiExport.h"
 #include "render/PageLayout.h"
@@ -46,6 +49,8 @@ struct TSheetOptions {
   // Overrides of the options the page is drawn with.
   std::optional<int> SectV, SectH, Tune;
   bool Notation = false;
+  bool Tab = false;                  // harmonica tablature under every score line
+  std::optional<QString> Harmonica;  // the harmonica of the tablature (implies Tab)
   int Width = 1008;
   std::optional<std::uint32_t> Seed;
 
@@ -91,6 +96,9 @@ struct TSheet {
   int Width = 1008;
   QStringList Warnings;  // repairs made to a saved lesson that was damaged
   std::optional<TNotesGenerator> Generator;
+  // With --tab: the harmonica and the tablature of the score on it (one entry per note).
+  std::shared_ptr<const THarmonica> Harmonica;
+  TTablature Tablature;
 };
 
 struct TPreparedSheet {
@@ -101,7 +109,8 @@ struct TPreparedSheet {
 // checks the lesson like any other and generates the score.
 TPreparedSheet PrepareSheet(const TSheetOptions& options);
 
-// The score, one measure per line, tokens separated by single blanks.
+// The score, one measure per line, tokens separated by single blanks; with the tablature,
+// each note's tab symbol after a colon ("d1,4:-1", "c,4:×"; a rest has none).
 void WriteSheetTokens(const TSheet& sheet, QTextStream& out);
 // The layout the sheet's page is drawn with: its options, its width and the rows its
 // lesson's range needs.

@@ -1,0 +1,88 @@
+#include "render/TablatureBand.h"
+
+#include <QRect>
+
+#include "render/DrawUtil.h"
+#include "render/Glyphs.h"
+#include "render/HarmonicaDiagram.h"
+
+namespace qh {
+
+namespace {
+
+const QString TablatureFont = QStringLiteral("MS Sans Serif");
+constexpr int SymbolPoints = 10;
+constexpr int LabelPoints = 8;
+constexpr int LabelX = 55;
+constexpr int LabelGap = 4;           // between the label and the first measure
+constexpr int CrossHalfSize = 4;      // the cross spans 9 x 9 pixels around its centre
+constexpr int CrossPenWidth = 2;
+
+bool BandShown(const TPageLayout& layout) { return layout.TablatureBandHeight > 0; }
+
+}  // namespace
+
+int TablatureBandTop(const TPageLayout& layout, int line) {
+  return line * layout.LineHeight() + layout.NotationBandEnd();
+}
+
+void DrawTablatureLabels(TCanvas& canvas, const TPageLayout& layout, const QString& label) {
+  if (!BandShown(layout) || label.isEmpty()) return;
+  canvas.SetFont(TablatureFont, LabelPoints, false, ClBlack);
+  canvas.SetBrush(ClWhite, TBrushStyle::Solid);
+  QString text = label;
+  while (!text.isEmpty() && LabelX + canvas.TextWidth(text) > FirstMeasureX - LabelGap) text.chop(1);
+  if (text.isEmpty()) return;
+  const int dy = (layout.TablatureBandHeight - canvas.TextHeight(text)) / 2;
+  for (int k = 0; k < layout.sectV; ++k) canvas.TextOut(LabelX, TablatureBandTop(layout, k) + dy, text);
+}
+
+void DrawTablatureSymbol(TCanvas& canvas, const TPageLayout& layout, std::span<const TScoreNote> notes,
+                         const TTablature& tablature, int i, int colour) {
+  if (!BandShown(layout) || i < 0 || i >= static_cast<int>(notes.size()) ||
+      i >= static_cast<int>(tablature.size()))
+    return;
+  const TScoreNote& note = notes[static_cast<std::size_t>(i)];
+  const TTabEntry& entry = tablature[static_cast<std::size_t>(i)];
+  if (note.IsRest || note.Measure < 1 || entry.Symbol.isEmpty()) return;
+
+  const TMeasureBounds bounds = GetMeasureBounds(layout, note.Measure);
+  const int x = GetNoteX(notes, i, note.Position, note.Count, bounds.XStart, bounds.XEnd);
+  const int top = bounds.BottomLineY + layout.RowsBelowStaff * StaffRowPixels + layout.NotationBandHeight;
+  const int middle = top + layout.TablatureBandHeight / 2;
+
+  if (entry.Unplayable) {
+    canvas.SetPen(colour == ClBlack ? NoCellMarkColor : colour, CrossPenWidth);
+    canvas.Line(x - CrossHalfSize, middle - CrossHalfSize, x + CrossHalfSize + 1, middle + CrossHalfSize + 1);
+    canvas.Line(x - CrossHalfSize, middle + CrossHalfSize, x + CrossHalfSize + 1, middle - CrossHalfSize - 1);
+    return;
+  }
+  // A clear background: neighbouring symbols may touch, and a redraw must not wipe them.
+  canvas.SetFont(TablatureFont, SymbolPoints, true, colour);
+  canvas.SetBrush(ClWhite, TBrushStyle::Clear);
+  const int width = canvas.TextWidth(entry.Symbol);
+  const int height = canvas.TextHeight(entry.Symbol);
+  canvas.TextOut(x - width / 2, top + (layout.TablatureBandHeight - height) / 2, entry.Symbol);
+  canvas.SetBrush(ClWhite, TBrushStyle::Solid);
+}
+
+void PaintTablature(TCanvas& canvas, const TPageLayout& layout, std::span<const TScoreNote> notes,
+                    const TTablature& tablature, const QString& label) {
+  if (!BandShown(layout)) return;
+  DrawTablatureLabels(canvas, layout, label);
+  for (int i = 0; i < static_cast<int>(notes.size()); ++i)
+    DrawTablatureSymbol(canvas, layout, notes, tablature, i, ClBlack);
+}
+
+void DrawChosenCell(TCanvas& canvas, const THarmonica& harmonica, THarmonicaCell cell) {
+  if (!harmonica.IsCell(cell.Row, cell.Hole) || cell.Row == harmonica.NumberRow()) return;
+  DrawCell(canvas, harmonica, cell.Row, cell.Hole, CellSounding);
+  const QRect r = harmonica.CellRect(cell.Row, cell.Hole);
+  const int w = ChosenCellFrameWidth - 1;
+  FillBlock(canvas, ChosenCellFrameColor, r.left(), r.top(), r.right(), r.top() + w);
+  FillBlock(canvas, ChosenCellFrameColor, r.left(), r.bottom() - w, r.right(), r.bottom());
+  FillBlock(canvas, ChosenCellFrameColor, r.left(), r.top(), r.left() + w, r.bottom());
+  FillBlock(canvas, ChosenCellFrameColor, r.right() - w, r.top(), r.right(), r.bottom());
+}
+
+}  // namespace qh

@@ -1,0 +1,103 @@
+#include "settings/ExtraOptions.h"
+
+#include <QDir>
+
+#include <set>
+
+#include "score/PubUtil.h"
+#include "settings/TextFile.h"
+
+namespace qh {
+
+namespace {
+
+const QString ShowTablatureKey = QStringLiteral("showTablature:");
+
+// A decimal integer with an optional minus sign, nothing else.
+std::optional<int> ToInt(const QString& text) {
+  bool ok = false;
+  const int value = text.toInt(&ok, 10);
+  if (!ok || text.startsWith(QLatin1Char('+'))) return std::nullopt;
+  return value;
+}
+
+// The key of a line: its trimmed text up to and including the first colon; empty when the
+// line has no colon or nothing before it.
+QString KeyOf(const QString& line) {
+  const QString trimmed = line.trimmed();
+  const qsizetype colon = trimmed.indexOf(QLatin1Char(':'));
+  return colon > 0 ? trimmed.left(colon + 1) : QString();
+}
+
+}  // namespace
+
+QStringList ReadExtraOptions(TExtraOptions& options, const QStringList& lines) {
+  QStringList faults;
+  std::set<QString> seen;
+  options.OtherLines.clear();
+  for (qsizetype n = 0; n < lines.size(); ++n) {
+    const QString& line = lines[n];
+    if (line.trimmed().isEmpty()) continue;
+    const QString key = KeyOf(line);
+    if (key.isEmpty()) {
+      faults << QStringLiteral("line %1 has no key").arg(n + 1);
+      continue;
+    }
+    if (key != ShowTablatureKey) {
+      options.OtherLines << line;
+      continue;
+    }
+    if (!seen.insert(key).second) {
+      faults << QStringLiteral("%1 given twice").arg(key);
+      continue;
+    }
+    const auto value = ToInt(ValueAfterKey(line, key));
+    if (!value || (*value != 0 && *value != 1))
+      faults << key;
+    else
+      options.showTablature = *value;
+  }
+  return faults;
+}
+
+void WriteExtraOptions(const TExtraOptions& options, QStringList& lines) {
+  lines.clear();
+  lines << ShowTablatureKey + QString::number(options.showTablature);
+  lines << options.OtherLines;
+}
+
+QString ExtraOptionFilePath(const QString& programFolder) {
+  return QDir(programFolder).filePath(QStringLiteral("storage/optionex.dat"));
+}
+
+bool SaveExtraOptions(const TExtraOptions& options, const QString& programFolder) {
+  QStringList lines;
+  WriteExtraOptions(options, lines);
+  return WriteTextLines(ExtraOptionFilePath(programFolder), lines);
+}
+
+TLoadExtraOptionsResult LoadExtraOptions(TExtraOptions& options, const QString& programFolder) {
+  TLoadExtraOptionsResult result;
+  const QString path = ExtraOptionFilePath(programFolder);
+  const TTextFile file = ReadTextLines(path);
+  options = TExtraOptions{};
+  if (!file.Exists) {
+    result.FirstStart = true;
+    result.Saved = SaveExtraOptions(options, programFolder);
+    return result;
+  }
+  result.Faults = ReadExtraOptions(options, file.Lines);
+  if (file.Unreadable)
+    result.Faults.prepend(QStringLiteral("the file cannot be read"));
+  else if (file.Damaged)
+    result.Faults.prepend(QStringLiteral("the file holds bytes that are not text"));
+  if (!result.Faults.isEmpty()) {
+    // Keep what the user had, then write the repaired options; without a copy the file
+    // stays as it is.
+    result.DamagedCopy = CopyDamagedAside(path);
+    result.Saved = !result.DamagedCopy.isEmpty() && SaveExtraOptions(options, programFolder);
+  }
+  return result;
+}
+
+}  // namespace qh

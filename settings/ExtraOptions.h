@@ -1,0 +1,53 @@
+// Options added after option.dat's 18 lines were fixed: the file storage/optionex.dat
+// beside option.dat.
+//
+// option.dat is read by line position by other programs and older versions, so it never
+// grows; every newer option lives here instead. The file has the same encoding and line
+// style as option.dat (GB18030, "key:value" per line, CR LF after every line), is written
+// atomically, and is read by key, so that it can grow without breaking older readers:
+// a key this version does not know is kept and written back unchanged, a known key that is
+// missing takes its default.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace qh {
+
+struct TExtraOptions {
+  int showTablature = 0;  // 1 = the harmonica tablature band is drawn under each score line
+  // Lines of keys this version does not know, in file order, written back unchanged.
+  QStringList OtherLines;
+  friend bool operator==(const TExtraOptions&, const TExtraOptions&) = default;
+};
+
+// Reads the fields by key (the text up to and including the first ":"; the value is the
+// rest, trimmed). A known field whose value is not a number or outside its domain, a second
+// line for a known key, and a line with no key are faults: the field keeps the value it had
+// in `options` (the caller passes defaults in), and the result names them (empty when the
+// lines were sound).
+QStringList ReadExtraOptions(TExtraOptions& options, const QStringList& lines);
+
+// Clears `lines` and adds the known fields, then the lines of unknown keys.
+void WriteExtraOptions(const TExtraOptions& options, QStringList& lines);
+
+// The path of optionex.dat in a program folder.
+QString ExtraOptionFilePath(const QString& programFolder);
+
+// Writes optionex.dat whole and atomically. False when it could not be written.
+bool SaveExtraOptions(const TExtraOptions& options, const QString& programFolder);
+
+struct TLoadExtraOptionsResult {
+  bool FirstStart = false;  // the file was missing and the defaults were written
+  bool Saved = true;        // false when a needed write failed
+  QStringList Faults;       // what was wrong with the file (empty when it was sound)
+  QString DamagedCopy;      // where the damaged file was copied, when it was
+};
+
+// The start-up load, handled like option.dat's: a missing file gets the defaults written at
+// once; a damaged one (unreadable, bytes that are not GB18030, a fault of ReadExtraOptions)
+// is copied aside and rewritten with its sound fields and defaults for the rest, and left as
+// it is when the copy fails.
+TLoadExtraOptionsResult LoadExtraOptions(TExtraOptions& options, const QString& programFolder);
+
+}  // namespace qh
