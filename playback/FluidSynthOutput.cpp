@@ -1,4 +1,5 @@
 #include "playback/FluidSynthOutput.h"
+#include "playback/SoundLog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,6 +36,7 @@ void RouteFluidLog(int level, const char* message, void*) {
 void RouteFluidLogOnce() {
   static std::once_flag once;
   std::call_once(once, [] {
+    RouteSoundLibraryMessages();
     for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level)
       fluid_set_log_function(level, RouteFluidLog, nullptr);
   });
