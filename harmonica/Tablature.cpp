@@ -87,8 +87,8 @@ std::vector<std::optional<THarmonicaCell>> ChooseTabCells(const THarmonica& harm
   struct TStep {
     std::size_t Note;
     std::vector<THarmonicaCell> Cells;
-    std::vector<int> Cost;  // cheapest path ending in each cell
-    std::vector<int> From;  // the cell of the previous step on that path
+    std::vector<long long> Cost;  // cheapest path ending in each cell
+    std::vector<int> From;        // the cell of the previous step on that path
   };
   std::vector<TStep> steps;
   for (std::size_t i = 0; i < notes.size(); ++i) {
@@ -98,32 +98,37 @@ std::vector<std::optional<THarmonicaCell>> ChooseTabCells(const THarmonica& harm
   }
   if (steps.empty()) return chosen;
 
-  // Cheapest path by dynamic programming over the steps. Ties go to the earlier cell of
-  // NoteCells' order (blow side before draw side, lower holes first), so the choice is
-  // always the same for the same score.
+  // Cheapest path by dynamic programming over the steps. Of paths that cost the same, the
+  // one with fewer techniques wins (so plain blowing beats a slide that saves exactly its
+  // cost in holes); remaining ties go to the earlier cell of NoteCells' order (blow side
+  // before draw side, lower holes first), so the choice is always the same for the same score.
+  // Costs are kept as cost x TieScale + techniques used.
+  const long long tieScale = static_cast<long long>(notes.size()) + 1;
   for (std::size_t s = 0; s < steps.size(); ++s) {
     TStep& step = steps[s];
     step.Cost.assign(step.Cells.size(), 0);
     step.From.assign(step.Cells.size(), -1);
     for (std::size_t c = 0; c < step.Cells.size(); ++c) {
       const THarmonicaCell cell = step.Cells[c];
-      int best = 0;
+      long long best = 0;
       if (s > 0) {
         const TStep& previous = steps[s - 1];
-        best = std::numeric_limits<int>::max();
+        best = std::numeric_limits<long long>::max();
         for (std::size_t p = 0; p < previous.Cells.size(); ++p) {
-          const int cost = previous.Cost[p] + TabHoleCost * std::abs(cell.Hole - previous.Cells[p].Hole);
+          const long long cost =
+              previous.Cost[p] + tieScale * TabHoleCost * std::abs(cell.Hole - previous.Cells[p].Hole);
           if (cost < best) {
             best = cost;
             step.From[c] = static_cast<int>(p);
           }
         }
       }
-      step.Cost[c] = best + TabTechniqueCost(TabTechniqueOf(harmonica, cell.Row));
+      const int technique = TabTechniqueCost(TabTechniqueOf(harmonica, cell.Row));
+      step.Cost[c] = best + tieScale * technique + (technique > 0 ? 1 : 0);
     }
   }
 
-  const std::vector<int>& lastCost = steps.back().Cost;
+  const std::vector<long long>& lastCost = steps.back().Cost;
   int cell = static_cast<int>(std::min_element(lastCost.begin(), lastCost.end()) - lastCost.begin());
   for (std::size_t s = steps.size(); s-- > 0;) {
     chosen[steps[s].Note] = steps[s].Cells[static_cast<std::size_t>(cell)];
