@@ -1,0 +1,147 @@
+// storage/optionex.dat: created at the first start, read by key with unknown keys kept,
+// damaged files copied aside and repaired, and option.dat never touched.
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+
+#include "settings/ExtraOptions.h"
+#include "settings/Option.h"
+#include "settings/TextFile.h"
+#include "tests/common/TestUtil.h"
+
+using namespace qh;
+
+namespace {
+
+const QString ExtraFile = QStringLiteral("storage/optionex.dat");
+
+}  // namespace
+
+TEST(ExtraOptions, FirstStartWritesTheDefaultsAndLeavesOptionDatAlone) {
+  TTempProgramFolder folder;
+  TExtraOptions options;
+  options.showTablature = 1;
+  const auto result = LoadExtraOptions(options, folder.Path());
+  EXPECT_TRUE(result.FirstStart);
+  EXPECT_TRUE(result.Saved);
+  EXPECT_TRUE(result.Faults.isEmpty());
+  EXPECT_EQ(options.showTablature, 0);
+  EXPECT_EQ(folder.ReadBytes(ExtraFile), QByteArray("showTablature:0\r\n"));
+  EXPECT_FALSE(QFileInfo::exists(folder.File("storage/option.dat")));
+
+  // Saving the options beside it leaves option.dat's 18 lines as they are.
+  TGlobalOption option;
+  ASSERT_TRUE(SaveOptions(option, folder.Path()));
+  const QByteArray optionDat = folder.ReadBytes("storage/option.dat");
+  options.showTablature = 1;
+  ASSERT_TRUE(SaveExtraOptions(options, folder.Path()));
+  EXPECT_EQ(folder.ReadBytes("storage/option.dat"), optionDat);
+  EXPECT_EQ(ReadTextLines(OptionFilePath(folder.Path())).Lines.size(), 18);
+  EXPECT_EQ(folder.ReadBytes(ExtraFile), QByteArray("showTablature:1\r\n"));
+}
+
+TEST(ExtraOptions, SoundFilesAreReadByKey) {
+  struct TCase {
+    QStringList Lines;
+    int ShowTablature;
+    QStringList Other;
+  };
+  const TCase cases[] = {
+      {{"showTablature:1"}, 1, {}},
+      {{"showTablature:0"}, 0, {}},
+      {{"  showTablature:  1  "}, 1, {}},                  // blanks around key and value
+      {{"", "showTablature:1", ""}, 1, {}},                // empty lines
+      {{}, 0, {}},                                         // an empty file: the default
+      {{"listenVolume:7"}, 0, {"listenVolume:7"}},         // a key of a newer version is kept
+      {{"listenVolume:7", "showTablature:1", "x:"}, 1, {"listenVolume:7", "x:"}},
+      {{"ShowTablature:1"}, 0, {"ShowTablature:1"}},       // keys are compared exactly
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Lines.join(QLatin1Char('|')).toStdString());
+    TExtraOptions options;
+    EXPECT_TRUE(ReadExtraOptions(options, c.Lines).isEmpty());
+    EXPECT_EQ(options.showTablature, c.ShowTablature);
+    EXPECT_EQ(options.OtherLines, c.Other);
+  }
+}
+
+TEST(ExtraOptions, UnknownKeysSurviveASave) {
+  TTempProgramFolder folder;
+  folder.WriteBytes(ExtraFile, Gb18030(QStringLiteral("listenMode:2\r\nshowTablature:0\r\n听力:是\r\n")));
+  TExtraOptions options;
+  const auto result = LoadExtraOptions(options, folder.Path());
+  EXPECT_FALSE(result.FirstStart);
+  EXPECT_TRUE(result.Faults.isEmpty());
+  options.showTablature = 1;
+  ASSERT_TRUE(SaveExtraOptions(options, folder.Path()));
+  EXPECT_EQ(folder.ReadBytes(ExtraFile), Gb18030(QStringLiteral("showTablature:1\r\nlistenMode:2\r\n听力:是\r\n")));
+}
+
+// A damaged file is copied aside byte for byte, then rewritten with what could be read and
+// defaults for the rest.
+TEST(ExtraOptions, DamagedFilesAreCopiedAsideAndRepaired) {
+  struct TCase {
+    const char* Name;
+    QByteArray Bytes;
+    QByteArray Repaired;
+  };
+  const TCase cases[] = {
+      {"not a number", "showTablature:yes\r\n", "showTablature:0\r\n"},
+      {"outside 0..1", "showTablature:2\r\n", "showTablature:0\r\n"},
+      {"a plus sign", "showTablature:+1\r\n", "showTablature:0\r\n"},
+      {"empty value", "showTablature:\r\n", "showTablature:0\r\n"},
+      {"given twice", "showTablature:1\r\nshowTablature:0\r\n", "showTablature:1\r\n"},
+      {"a line with no key", "showTablature:1\r\ngarbage\r\n", "showTablature:1\r\n"},
+      {"a line with nothing before its colon", ":1\r\nshowTablature:1\r\n", "showTablature:1\r\n"},
+      // A cut-off two-byte character: the line of the unknown key keeps what could be decoded.
+      {"bytes that are not GB18030", "showTablature:1\r\nk:\x81", {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTempProgramFolder folder;
+    folder.WriteBytes(ExtraFile, c.Bytes);
+    TExtraOptions options;
+    const auto result = LoadExtraOptions(options, folder.Path());
+    EXPECT_FALSE(result.FirstStart);
+    EXPECT_FALSE(result.Faults.isEmpty());
+    EXPECT_TRUE(result.Saved);
+    EXPECT_EQ(result.DamagedCopy, folder.File(ExtraFile + ".damaged"));
+    EXPECT_EQ(folder.ReadBytes(ExtraFile + ".damaged"), c.Bytes);
+    if (c.Repaired.isEmpty())
+      EXPECT_TRUE(folder.ReadBytes(ExtraFile).startsWith("showTablature:1\r\nk:"));
+    else
+      EXPECT_EQ(folder.ReadBytes(ExtraFile), c.Repaired);
+
+    // The repaired file reads as sound, and the next damage gets a copy of its own.
+    TExtraOptions again;
+    EXPECT_TRUE(LoadExtraOptions(again, folder.Path()).Faults.isEmpty());
+    EXPECT_EQ(again.showTablature, options.showTablature);
+    folder.WriteBytes(ExtraFile, "showTablature:9\r\n");
+    EXPECT_EQ(LoadExtraOptions(again, folder.Path()).DamagedCopy, folder.File(ExtraFile + ".damaged.2"));
+  }
+}
+
+TEST(ExtraOptions, DamagedFileThatCannotBeCopiedAsideIsNotRewritten) {
+  TTempProgramFolder folder;
+  folder.WriteBytes(ExtraFile, "showTablature:x\r\n");
+  folder.WriteBytes(ExtraFile + ".damaged", "old");
+  for (int n = 2; n <= 999; ++n) folder.WriteBytes(ExtraFile + ".damaged." + QString::number(n), "old");
+  TExtraOptions options;
+  const auto result = LoadExtraOptions(options, folder.Path());
+  EXPECT_FALSE(result.Saved);
+  EXPECT_TRUE(result.DamagedCopy.isEmpty());
+  EXPECT_EQ(folder.ReadBytes(ExtraFile), QByteArray("showTablature:x\r\n"));
+  EXPECT_EQ(options.showTablature, 0);
+}
+
+TEST(ExtraOptions, LineEndsOfEveryKindAreRead) {
+  for (const QByteArray& bytes : {QByteArray("a:1\rshowTablature:1\r"), QByteArray("a:1\nshowTablature:1"),
+                                  QByteArray("a:1\r\nshowTablature:1\r\n")}) {
+    TTempProgramFolder folder;
+    folder.WriteBytes(ExtraFile, bytes);
+    TExtraOptions options;
+    EXPECT_TRUE(LoadExtraOptions(options, folder.Path()).Faults.isEmpty());
+    EXPECT_EQ(options.showTablature, 1);
+    EXPECT_EQ(options.OtherLines, QStringList{"a:1"});
+  }
+}
