@@ -1,13 +1,14 @@
 // Program entry: the application object, the composition root with the main window, and
 // the message loop.
 //
+// --version and --help answer on the terminal without a display; a wrong argument gets one
+// line of usage and exit status 2 (app/CommandLine).
 // Hidden options for scripts and benchmarks (the program itself takes no arguments):
 //   --screenshot FILE   once the first score is painted, save a picture of the window to
 //                       FILE, print its path and quit;
 //   --first-paint       once the first score is painted, print the milliseconds since the
 //                       process started and the resident memory, and quit.
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,8 +17,11 @@
 #include <chrono>
 #include <cstdio>
 
+#ifdef Q_OS_LINUX
 #include <unistd.h>
+#endif
 
+#include "app/CommandLine.h"
 #include "app/Program.h"
 #include "app/ProgramFolder.h"
 #include "ui/PaintBox.h"
@@ -26,6 +30,7 @@ namespace {
 
 // Milliseconds since the process was started by the system (Linux), else since main().
 double MillisSinceProcessStart(std::chrono::steady_clock::time_point mainEntry) {
+#ifdef Q_OS_LINUX
   QFile stat(QStringLiteral("/proc/self/stat"));
   QFile uptime(QStringLiteral("/proc/uptime"));
   if (stat.open(QIODevice::ReadOnly) && uptime.open(QIODevice::ReadOnly)) {
@@ -38,6 +43,7 @@ double MillisSinceProcessStart(std::chrono::steady_clock::time_point mainEntry) 
       return (upSeconds - startSeconds) * 1000.0;
     }
   }
+#endif
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - mainEntry).count();
 }
 
@@ -49,15 +55,36 @@ long ResidentKilobytes() {
   return -1;
 }
 
+// Only X11 and Wayland sessions can lack a display; elsewhere the desktop is always there.
 bool HasDisplay() {
+#ifdef Q_OS_LINUX
   return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
          !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+#else
+  return true;
+#endif
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const auto mainEntry = std::chrono::steady_clock::now();
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  const qh::TCommandLine commandLine = qh::ParseCommandLine(arguments);
+  switch (commandLine.Action) {
+    case qh::TCommandLine::TAction::Version:
+      std::printf("%s\n", qPrintable(qh::VersionText()));
+      return 0;
+    case qh::TCommandLine::TAction::Help:
+      std::fputs(qPrintable(qh::HelpText()), stdout);
+      return 0;
+    case qh::TCommandLine::TAction::Error:
+      std::fprintf(stderr, "%s\n", qPrintable(qh::UsageLine(commandLine.Error)));
+      return 2;
+    case qh::TCommandLine::TAction::Run:
+      break;
+  }
   if (!HasDisplay()) {
     std::fputs("Quibra Harmonica needs a graphical display, and none is available (DISPLAY is not set).\n", stderr);
     return 1;
@@ -66,14 +93,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("QuibraHarmonica"));
   QApplication::setApplicationDisplayName(QStringLiteral("Quibra Harmonica"));
 
-  QCommandLineParser parser;
-  const QCommandLineOption screenshotOption(QStringLiteral("screenshot"), QString(), QStringLiteral("file"));
-  const QCommandLineOption firstPaintOption(QStringLiteral("first-paint"));
-  parser.addOption(screenshotOption);
-  parser.addOption(firstPaintOption);
-  parser.process(app);
-  const QString screenshot = parser.value(screenshotOption);
-  const bool reportFirstPaint = parser.isSet(firstPaintOption);
+  const QString screenshot = commandLine.Screenshot;
+  const bool reportFirstPaint = commandLine.FirstPaint;
 
   qh::TProgram program(qh::FindProgramFolder());
   qh::TfrmMain& window = program.MainWindow();
