@@ -4,6 +4,13 @@
 
 namespace qh {
 
+namespace {
+
+// Shown once in the status bar when no SoundFont or no audio output could be opened.
+const QString SilentNotice = QStringLiteral("未找到声音输出，本次将静音播放");
+
+}  // namespace
+
 TProgram::TProgram(const QString& programFolder, TMidiOpener openSynth)
     : FOpenSynth(openSynth ? std::move(openSynth) : TMidiOpener([](const QString& folder) { return OpenMidiOut(folder); })) {
   FState.ProgramFolder = programFolder;
@@ -17,7 +24,15 @@ TProgram::~TProgram() {
 
 TMidiOutHandle TProgram::OpenOutput(const QString& programFolder) {
   auto deferred = std::make_shared<TDeferredMidiOutput>();
-  FOpener = std::thread([deferred, open = FOpenSynth, programFolder] { deferred->Attach(open(programFolder)); });
+  FOpener = std::thread([this, deferred, open = FOpenSynth, programFolder] {
+    deferred->Attach(open(programFolder));
+    // FReceiver outlives this thread (the destructor joins it first); a report still queued
+    // when the window has gone finds FWindow empty.
+    if (!deferred->IsClosed() && deferred->IsSilent())
+      QMetaObject::invokeMethod(&FReceiver, [this] {
+        if (FWindow) FWindow->ShowLongHint(SilentNotice);
+      }, Qt::QueuedConnection);
+  });
   return deferred;
 }
 

@@ -9,6 +9,7 @@
 // at once) and the state is freed.
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -34,6 +35,7 @@ class TProgram {
 
   TProgramState FState;
   TMidiOpener FOpenSynth;
+  QObject FReceiver;  // receives what the opening thread reports, on the window's thread
   std::thread FOpener;
   std::unique_ptr<TfrmMain> FWindow;
 };

@@ -14,8 +14,14 @@ bool IsWritableFolder(const QString& folder) {
   return probe.open();
 }
 
+QString InstalledDataFolder(const QString& executableFolder) {
+  const QString data = QDir::cleanPath(executableFolder + QStringLiteral("/../share/quibra-harmonica"));
+  return QFileInfo(data).isDir() ? data : QString();
+}
+
 QString ChooseProgramFolder(const QString& executableFolder, const QString& userDataFolder) {
-  if (IsWritableFolder(executableFolder)) return QDir::cleanPath(executableFolder);
+  if (InstalledDataFolder(executableFolder).isEmpty() && IsWritableFolder(executableFolder))
+    return QDir::cleanPath(executableFolder);
   QDir().mkpath(userDataFolder);
   return QDir::cleanPath(userDataFolder);
 }

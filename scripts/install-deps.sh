@@ -7,10 +7,12 @@ PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-svg-dev
   libfluidsynth-dev musescore-general-soundfont-small
-  fonts-wqy-microhei fonts-dejavu-core fonts-freefont-ttf
+  fonts-wqy-microhei fonts-dejavu-core fonts-freefont-ttf fonts-dancingscript
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   poppler-utils
+  libasound2-dev libglib2.0-dev
+  desktop-file-utils appstream librsvg2-bin file dpkg-dev
 )
 
 missing=()
