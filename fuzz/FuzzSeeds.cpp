@@ -1,8 +1,9 @@
 // Writes the seed corpora of the fuzz targets from the program's own files:
 //   fuzz_seeds <corpus folder>
-// makes <corpus folder>/<target>/ with option.dat and lesson.dat as the program writes
-// them (first start, and after a few lessons were saved), harmonica.txt as written on first
-// start and each of its blocks alone, and the note tokens of the demonstration tune.
+// makes <corpus folder>/<target>/ with option.dat, optionex.dat and lesson.dat as the
+// program writes them (first start, and after a few lessons were saved), harmonica.txt as
+// written on first start and each of its blocks alone, and the note tokens of the
+// demonstration tune.
 #include <QDir>
 #include <QFile>
 #include <QSize>
@@ -14,6 +15,7 @@
 #include "harmonica/HarmonicaHelper.h"
 #include "harmonica/ModuleWriter.h"
 #include "score/LessonInfo.h"
+#include "settings/ExtraOptions.h"
 #include "settings/LessonLibrary.h"
 #include "settings/Option.h"
 #include "settings/TextFile.h"
@@ -62,6 +64,12 @@ void OptionSeeds() {
   TGlobalOption option;
   LoadOptions(option, folder.Path(), QSize(1920, 1080), harmonicas);  // first start writes the defaults
   Seed("options", "first-start.dat", fuzz::ReadFile(OptionFilePath(folder.Path())));
+  TExtraOptions extra;
+  LoadExtraOptions(extra, folder.Path());  // first start writes the defaults
+  extra.showTablature = 1;
+  extra.OtherLines << QStringLiteral("laterOption:5");
+  SaveExtraOptions(extra, folder.Path());
+  Seed("options", "optionex.dat", fuzz::ReadFile(ExtraOptionFilePath(folder.Path())));
 
   option.sectH = 1;
   option.sectV = 10;

@@ -1,4 +1,4 @@
-// Fuzz target: the text decoding of the data files and the option reader with its repair.
+// Fuzz target: the text decoding of the data files and the option readers with their repair.
 //
 // The input is the bytes of a file. Properties:
 // - decoding: no line holds a line end; pure ASCII splits exactly at CR LF, LF and CR;
@@ -9,7 +9,9 @@
 // - LoadOptions on a program folder holding the bytes as option.dat: the options are
 //   within their domains and the window is plausible; a damaged file is copied aside
 //   byte for byte before it is rewritten, a sound one is left untouched; loading the
-//   folder again finds nothing damaged and gives the same options.
+//   folder again finds nothing damaged and gives the same options;
+// - the same for optionex.dat, read by key: the options within their domains, the lines of
+//   unknown keys kept as they were, written and read back without a fault.
 #include <QFile>
 #include <QSize>
 
@@ -21,6 +23,7 @@
 
 #include "FuzzSupport.h"
 #include "score/PubUtil.h"
+#include "settings/ExtraOptions.h"
 #include "settings/Option.h"
 #include "settings/TextFile.h"
 
@@ -219,6 +222,48 @@ void CheckLoadOptions(const QByteArray& bytes, const TTextFile& file) {
   QH_REQUIRE(second == first, seenAgain());
 }
 
+QString Describe(const TExtraOptions& o, const QStringList& faults) {
+  return "  showTablature:" + QString::number(o.showTablature) + "\n  other lines:\n" + Numbered(o.OtherLines) +
+         "  faults: " + faults.join(u'|') + u'\n';
+}
+
+// optionex.dat, read by key: the same bytes as that file.
+void CheckExtraOptions(const QByteArray& bytes, const TTextFile& file) {
+  TExtraOptions read;
+  read.showTablature = 1;
+  const QStringList faults = ReadExtraOptions(read, file.Lines);
+  const auto seen = [&] { return Numbered(file.Lines) + "--- read\n" + Describe(read, faults); };
+  QH_REQUIRE(read.showTablature == 0 || read.showTablature == 1, seen());
+  for (const QString& line : read.OtherLines) QH_REQUIRE(file.Lines.contains(line), seen());
+
+  QStringList written;
+  WriteExtraOptions(read, written);
+  TExtraOptions back;
+  const QStringList faultsBack = ReadExtraOptions(back, written);
+  QH_REQUIRE(faultsBack.isEmpty() && back == read,
+             seen() + "--- written\n" + Numbered(written) + "--- read back\n" + Describe(back, faultsBack));
+
+  const fuzz::TScratchFolder folder;
+  const QString path = ExtraOptionFilePath(folder.Path());
+  fuzz::WriteFile(path, bytes);
+  TExtraOptions first;
+  const TLoadExtraOptionsResult result = LoadExtraOptions(first, folder.Path());
+  const auto loaded = [&] {
+    return seen() + "--- loaded\n" + Describe(first, result.Faults) + "  copy: " + result.DamagedCopy + u'\n';
+  };
+  QH_REQUIRE(!result.FirstStart && result.Saved, loaded());
+  if (file.Damaged || !result.Faults.isEmpty()) {
+    QH_REQUIRE(!result.DamagedCopy.isEmpty() && fuzz::ReadFile(result.DamagedCopy) == bytes, loaded());
+  } else {
+    QH_REQUIRE(result.DamagedCopy.isEmpty() && fuzz::ReadFile(path) == bytes, loaded());
+  }
+  TExtraOptions second;
+  const TLoadExtraOptionsResult again = LoadExtraOptions(second, folder.Path());
+  QH_REQUIRE(again.Faults.isEmpty() && again.DamagedCopy.isEmpty() && second == first,
+             loaded() + "--- file now\n" + Numbered(ReadTextLines(path).Lines) + "--- loaded again\n" +
+                 Describe(second, again.Faults));
+}
+
 }  // namespace
 }  // namespace qh
 
@@ -229,5 +274,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckDecoding(bytes, file);
   CheckReadOptions(file.Lines);
   CheckLoadOptions(bytes, file);
+  CheckExtraOptions(bytes, file);
   return 0;
 }

@@ -140,7 +140,7 @@ void CheckPitch(const QString& text, int extraTune) {
   for (int tune : {MinTune, 0, MaxTune}) QH_REQUIRE(PitchTextToMidi(text, tune).has_value() == readable, seen);
   if (!pitch) return;
 
-  static const QRegularExpression grammar(QStringLiteral("^[+.-]?([a-g]|[A-G])[1-9]?$"));
+  static const QRegularExpression grammar(QRegularExpression::anchoredPattern(u"[+.-]?[a-gA-G][1-9]?"));
   const QString written = PitchToText(*pitch);
   if (grammar.match(text).hasMatch()) QH_REQUIRE(written == text, seen + " written as " + written);
   const std::optional<TPitch> again = ParsePitch(written);
