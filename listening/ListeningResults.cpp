@@ -1,0 +1,96 @@
+#include "listening/ListeningResults.h"
+
+#include <QDir>
+
+#include "settings/TextFile.h"
+
+namespace qh {
+
+namespace {
+
+const QString MeasureKey = QStringLiteral("measure");
+const QString NoteKey = QStringLiteral("note");
+const QString DateFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss");
+constexpr int MeasureFields = 7;
+constexpr int NoteFields = 7;
+
+// A field never holds the separator or a line end.
+QString Field(QString text) {
+  for (QChar& c : text)
+    if (c == u'\t' || c == u'\r' || c == u'\n') c = u' ';
+  return text;
+}
+
+}  // namespace
+
+QString ListeningResultsPath(const QString& programFolder) {
+  return QDir(programFolder).filePath(QStringLiteral("storage/results.dat"));
+}
+
+QStringList ResultLines(const TResultMeasure& m) {
+  QStringList lines{QStringList{MeasureKey, m.When.toString(DateFormat), Field(m.Lesson), QString::number(m.Tune),
+                                QString::number(m.BeatSpeed), QString::number(m.Measure), QString::number(m.TuningCents)}
+                        .join(u'\t')};
+  for (const TResultNote& n : m.Notes)
+    lines << QStringList{NoteKey, Field(n.Written), Field(n.Hole), Field(n.Mark), Field(n.Heard),
+                         QString::number(n.Cents), QString::number(n.TimingMillis)}
+                 .join(u'\t');
+  return lines;
+}
+
+TParsedResults ParseResultLines(const QStringList& lines) {
+  TParsedResults parsed;
+  bool inMeasure = false;  // the last measure line read well
+  for (int index = 0; index < lines.size(); ++index) {
+    const QString& line = lines[index];
+    const QStringList f = line.split(u'\t');
+    const auto fault = [&] { parsed.Faults << QStringLiteral("line %1: %2").arg(index + 1).arg(line.left(60)); };
+    if (line.isEmpty()) continue;
+    bool ok[4] = {false, false, false, false};
+    if (f.size() == MeasureFields && f[0] == MeasureKey) {
+      TResultMeasure m;
+      m.When = QDateTime::fromString(f[1], DateFormat);
+      m.Lesson = f[2];
+      m.Tune = f[3].toInt(&ok[0]);
+      m.BeatSpeed = f[4].toInt(&ok[1]);
+      m.Measure = f[5].toInt(&ok[2]);
+      m.TuningCents = f[6].toInt(&ok[3]);
+      inMeasure = m.When.isValid() && ok[0] && ok[1] && ok[2] && ok[3] && m.Tune >= -7 && m.Tune <= 7 && m.BeatSpeed > 0 &&
+                  m.Measure >= 0;
+      if (inMeasure) parsed.Measures.push_back(m);
+      else fault();
+    } else if (f.size() == NoteFields && f[0] == NoteKey) {
+      TResultNote n{f[1], f[2], f[3], f[4], f[5].toInt(&ok[0]), f[6].toInt(&ok[1])};
+      if (inMeasure && ok[0] && ok[1]) parsed.Measures.back().Notes.push_back(n);
+      else fault();
+    } else {
+      inMeasure = false;
+      fault();
+    }
+  }
+  return parsed;
+}
+
+TAppendResult AppendListeningResult(const QString& programFolder, const TResultMeasure& measure) {
+  TAppendResult result;
+  const QString path = ListeningResultsPath(programFolder);
+  const TTextFile file = ReadTextLines(path);
+  QStringList lines;
+  if (file.Exists) {
+    const TParsedResults parsed = ParseResultLines(file.Lines);
+    result.Faults = parsed.Faults;
+    if (file.Damaged || !parsed.Faults.isEmpty()) {
+      if (file.Damaged && file.Unreadable) result.Faults << QStringLiteral("the file cannot be read");
+      result.DamagedCopy = CopyDamagedAside(path);
+      if (result.DamagedCopy.isEmpty()) return result;
+      for (const TResultMeasure& m : parsed.Measures) lines << ResultLines(m);
+    } else {
+      lines = file.Lines;
+    }
+  }
+  lines << ResultLines(measure);
+  result.Saved = WriteTextLines(path, lines);
+  return result;
+}
+
+}  // namespace qh

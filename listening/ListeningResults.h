@@ -1,0 +1,61 @@
+// The results file storage/results.dat: every graded measure appended, so that progress
+// per note and per hole can be shown later. Same encoding and line style as the other data
+// files (GB18030, CR LF after every line), rewritten whole and atomically on each append.
+//
+// One line per measure, then one line per written note, fields separated by tabs:
+//   measure <date yyyy-MM-ddTHH:mm:ss> <lesson> <key -7..7> <tempo> <measure index> <tuning cents>
+//   note    <written pitch> <hole and action> <mark> <heard pitch> <cents> <timing ms>
+// The hole is the tab symbol ("-4", "3'"), empty when no cell plays the note; the heard
+// pitch is empty for a missed note.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace qh {
+
+struct TResultNote {
+  QString Written;
+  QString Hole;
+  QString Mark;  // NoteMarkName
+  QString Heard;
+  int Cents = 0;
+  int TimingMillis = 0;
+  friend bool operator==(const TResultNote&, const TResultNote&) = default;
+};
+
+struct TResultMeasure {
+  QDateTime When;
+  QString Lesson;
+  int Tune = 0;
+  int BeatSpeed = 88;
+  int Measure = 0;
+  int TuningCents = 0;
+  std::vector<TResultNote> Notes;
+  friend bool operator==(const TResultMeasure&, const TResultMeasure&) = default;
+};
+
+QString ListeningResultsPath(const QString& programFolder);
+
+QStringList ResultLines(const TResultMeasure& measure);
+
+struct TParsedResults {
+  std::vector<TResultMeasure> Measures;
+  QStringList Faults;  // the lines that could not be read (empty for a sound file)
+};
+TParsedResults ParseResultLines(const QStringList& lines);
+
+struct TAppendResult {
+  bool Saved = false;
+  QString DamagedCopy;  // where a damaged file was copied before it was rewritten
+  QStringList Faults;
+};
+// Appends one measure. A damaged file (unreadable, not GB18030, lines that do not read) is
+// first copied aside and rewritten with the measures that read; when the copy fails the
+// file is left as it is and nothing is saved.
+TAppendResult AppendListeningResult(const QString& programFolder, const TResultMeasure& measure);
+
+}  // namespace qh

@@ -1,0 +1,420 @@
+#include "listening/NoteListener.h"
+
+#include <aubio/aubio.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qh {
+
+namespace {
+
+// Analysis sizes at 44.1 kHz, scaled by powers of two with the rate.
+constexpr int BaseHop = 256;
+constexpr int BasePitchBuffer = 2048;
+constexpr int BaseOnsetBuffer = 512;
+constexpr int BaseRate = 44100;
+constexpr int OnsetMinIoiMillis = 50;
+constexpr double CentsPerSemitone = 100.0;
+
+// A size given at 44.1 kHz for another rate: the power of two nearest the same duration.
+int Scaled(int base, int sampleRate) {
+  const double wanted = static_cast<double>(base) * sampleRate / BaseRate;
+  int size = 16;
+  while (size * 3 < wanted * 2) size *= 2;  // stops at the power of two nearest `wanted` (in ratio)
+  return size;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  const auto mid = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), mid, values.end());
+  if (values.size() % 2 == 1) return *mid;
+  const double upper = *mid;
+  const double lower = *std::max_element(values.begin(), mid);
+  return (lower + upper) / 2;
+}
+
+}  // namespace
+
+struct TNoteListener::TAubio {
+  aubio_pitch_t* Yin = nullptr;
+  aubio_pitch_t* Comb = nullptr;
+  aubio_onset_t* Onset = nullptr;
+  fvec_t* In = nullptr;
+  fvec_t* YinOut = nullptr;
+  fvec_t* CombOut = nullptr;
+  fvec_t* OnsetOut = nullptr;
+  ~TAubio() {
+    if (Yin) del_aubio_pitch(Yin);
+    if (Comb) del_aubio_pitch(Comb);
+    if (Onset) del_aubio_onset(Onset);
+    for (fvec_t* v : {In, YinOut, CombOut, OnsetOut})
+      if (v) del_fvec(v);
+  }
+};
+
+TNoteListener::TNoteListener(int sampleRate)
+    : FSampleRate(std::clamp(sampleRate, MinListeningRate, MaxListeningRate)), FAubio(std::make_unique<TAubio>()) {
+  FHop = Scaled(BaseHop, FSampleRate);
+  FBuffer = Scaled(BasePitchBuffer, FSampleRate);
+  const auto rate = static_cast<uint_t>(FSampleRate);
+  const auto hop = static_cast<uint_t>(FHop);
+  FAubio->Yin = new_aubio_pitch("yinfast", static_cast<uint_t>(FBuffer), hop, rate);
+  FAubio->Comb = new_aubio_pitch("mcomb", static_cast<uint_t>(FBuffer), hop, rate);
+  FAubio->Onset = new_aubio_onset("specdiff", static_cast<uint_t>(Scaled(BaseOnsetBuffer, FSampleRate)), hop, rate);
+  for (aubio_pitch_t* p : {FAubio->Yin, FAubio->Comb}) {
+    aubio_pitch_set_unit(p, "midi");
+    aubio_pitch_set_silence(p, -100);  // the level gate is ours
+  }
+  aubio_onset_set_threshold(FAubio->Onset, static_cast<smpl_t>(OnsetThreshold));
+  aubio_onset_set_minioi_ms(FAubio->Onset, OnsetMinIoiMillis);
+  FAubio->In = new_fvec(hop);
+  FAubio->YinOut = new_fvec(1);
+  FAubio->CombOut = new_fvec(1);
+  FAubio->OnsetOut = new_fvec(1);
+  FHopSamples.reserve(static_cast<std::size_t>(FHop));
+}
+
+TNoteListener::~TNoteListener() = default;
+
+void TNoteListener::Feed(const TAudioBlock& block) { Feed(block.Position, block.Samples.data(), block.Samples.size()); }
+
+void TNoteListener::Feed(std::int64_t position, const float* samples, std::size_t count) {
+  if (!FOrigin) {
+    FOrigin = position;
+    FPosition = position;
+  }
+  // Samples already taken in are skipped; a gap is silence (at most a second of it is analysed).
+  std::size_t skip = 0;
+  if (position < FPosition) {
+    const auto overlap = static_cast<std::size_t>(FPosition - position);
+    if (overlap >= count) return;
+    skip = overlap;
+  } else if (position > FPosition) {
+    std::int64_t gap = position - FPosition;
+    if (gap > FSampleRate) {
+      FHopSamples.clear();
+      FPosition = position - FSampleRate;
+      gap = FSampleRate;
+    }
+    for (std::int64_t i = 0; i < gap; ++i) {
+      FHopSamples.push_back(0.0f);
+      ++FPosition;
+      if (static_cast<int>(FHopSamples.size()) == FHop) AnalyseHop(FPosition - FHop);
+    }
+  }
+  for (std::size_t i = skip; i < count; ++i) {
+    const float s = samples[i];
+    FHopSamples.push_back(std::isfinite(s) ? s : 0.0f);
+    ++FPosition;
+    if (static_cast<int>(FHopSamples.size()) == FHop) AnalyseHop(FPosition - FHop);
+  }
+}
+
+void TNoteListener::AnalyseHop(std::int64_t hopStart) {
+  double energy = 0;
+  for (int i = 0; i < FHop; ++i) {
+    FAubio->In->data[i] = FHopSamples[static_cast<std::size_t>(i)];
+    energy += double{FHopSamples[static_cast<std::size_t>(i)]} * FHopSamples[static_cast<std::size_t>(i)];
+  }
+  FHopSamples.clear();
+  aubio_pitch_do(FAubio->Yin, FAubio->In, FAubio->YinOut);
+  aubio_pitch_do(FAubio->Comb, FAubio->In, FAubio->CombOut);
+  aubio_onset_do(FAubio->Onset, FAubio->In, FAubio->OnsetOut);
+
+  TPitchFrame frame;
+  frame.Position = hopStart + FHop - FBuffer / 2;
+  frame.LevelDb = energy > 0 ? 10 * std::log10(energy / FHop) : -120.0;
+  frame.HopPosition = hopStart;
+  frame.Confidence = aubio_pitch_get_confidence(FAubio->Yin);
+  double midi = FAubio->YinOut->data[0];
+  const double comb = FAubio->CombOut->data[0];
+  if (midi > 0 && comb > 0) {
+    // mcomb settles the octave: where the two differ by about an octave, yin's fine pitch
+    // is moved to mcomb's octave.
+    const double octaves = std::round((comb - midi) / 12.0);
+    if (octaves != 0 && std::abs(comb - midi - 12.0 * octaves) < 1.0) midi += 12.0 * octaves;
+  }
+  frame.Midi = midi > 0 ? midi : 0;
+  frame.Masked = NearClick(frame.Position, FSampleRate * IgnoreMillis / 1000, FSampleRate * ClickSoundMillis / 1000);
+  frame.Voiced = !frame.Masked && frame.Midi > 0 && frame.Confidence >= VoicedConfidence && frame.LevelDb >= SilenceDb;
+  if (frame.Voiced) {
+    int agreeing = 0;
+    for (auto it = FFrames.rbegin(); it != FFrames.rend() && agreeing < 2; ++it) {
+      if (it->Masked) continue;
+      if (!it->Voiced || std::abs(it->Midi - frame.Midi) * CentsPerSemitone > SplitCents) break;
+      ++agreeing;
+    }
+    frame.Stable = agreeing == 2;
+  }
+  FFrames.push_back(frame);
+
+  if (FAubio->OnsetOut->data[0] != 0) {
+    const std::int64_t onset = *FOrigin + static_cast<std::int64_t>(aubio_onset_get_last(FAubio->Onset));
+    const std::int64_t window = std::int64_t{FSampleRate} * IgnoreMillis / 1000;
+    (NearClick(onset, window, window) ? FClickOnsets : FOnsets).push_back(onset);
+  }
+}
+
+bool TNoteListener::NearClick(std::int64_t position, std::int64_t before, std::int64_t after) const {
+  return std::any_of(FClicks.begin(), FClicks.end(),
+                     [&](std::int64_t click) { return position >= click - before && position <= click + after; });
+}
+
+void TNoteListener::AddIgnoredClick(std::int64_t position) {
+  FClicks.push_back(position);
+  // A click registered after its sound was analysed still masks what it touched.
+  const std::int64_t before = std::int64_t{FSampleRate} * IgnoreMillis / 1000;
+  const std::int64_t after = std::int64_t{FSampleRate} * ClickSoundMillis / 1000;
+  for (TPitchFrame& frame : FFrames) {
+    if (frame.Position >= position - before && frame.Position <= position + after) {
+      frame.Masked = true;
+      frame.Voiced = false;
+      frame.Stable = false;
+    }
+  }
+  const auto moved = std::stable_partition(FOnsets.begin(), FOnsets.end(),
+                                           [&](std::int64_t o) { return std::abs(o - position) > before; });
+  FClickOnsets.insert(FClickOnsets.end(), moved, FOnsets.end());
+  FOnsets.erase(moved, FOnsets.end());
+  std::sort(FClickOnsets.begin(), FClickOnsets.end());
+}
+
+void TNoteListener::Forget(std::int64_t position) {
+  std::erase_if(FFrames, [position](const TPitchFrame& f) { return f.Position < position; });
+  std::erase_if(FOnsets, [position](std::int64_t o) { return o < position; });
+  std::erase_if(FClickOnsets, [position](std::int64_t o) { return o < position; });
+  const std::int64_t reach = std::int64_t{FSampleRate} * ClickSoundMillis / 1000;
+  std::erase_if(FClicks, [&](std::int64_t c) { return c + reach < position; });
+}
+
+// ---------------------------------------------------------------- segmentation
+
+namespace {
+
+class TSegmenter {
+ public:
+  TSegmenter(const std::vector<TPitchFrame>& frames, const std::vector<std::int64_t>& onsets,
+             const std::vector<std::int64_t>& clickOnsets, int sampleRate)
+      : F(frames), Onsets(onsets), ClickOnsets(clickOnsets), Rate(sampleRate) {
+    std::int64_t hop = 256;
+    if (F.size() > 1) hop = std::max<std::int64_t>(1, F[1].Position - F[0].Position);
+    StableFrames = static_cast<int>((std::int64_t{Rate} * StableMillis / 1000 + hop - 1) / hop);
+    EndFrames = static_cast<int>((std::int64_t{Rate} * EndSilenceMillis / 1000 + hop - 1) / hop);
+  }
+
+  std::vector<TDetectedNote> Run(std::int64_t from, std::int64_t to) {
+    std::vector<TDetectedNote> notes;
+    std::optional<std::size_t> start;  // first frame of the note being heard
+    std::int64_t onset = 0;
+    std::int64_t lastEnd = from - Ms(200);
+    int unvoiced = 0;
+    std::size_t firstUnvoiced = 0;
+    const auto close = [&](std::size_t endFrame, std::int64_t endPosition) {
+      if (start && endPosition - onset >= Ms(MinNoteMillis) && onset >= from && onset < to)
+        notes.push_back({onset, endPosition, BodyPitch(*start, endFrame, onset, endPosition)});
+      lastEnd = endPosition;
+      start.reset();
+    };
+    std::size_t i = 0;
+    while (i < F.size() && F[i].Position < from - Ms(200)) ++i;
+    for (; i < F.size(); ++i) {
+      const TPitchFrame& f = F[i];
+      if (!start) {
+        if (f.Position >= to) break;
+        if (!f.Voiced || !SteadyFrom(i)) continue;
+        start = i;
+        onset = DatedStart(f.Position - MaskedBefore(i), lastEnd);
+        unvoiced = 0;
+        continue;
+      }
+      if (f.Masked) continue;
+      if (!f.Voiced) {
+        if (unvoiced++ == 0) firstUnvoiced = i;
+        if (unvoiced >= EndFrames) close(firstUnvoiced, F[firstUnvoiced].Position);
+        continue;
+      }
+      unvoiced = 0;
+      // A repeated note played legato: an onset followed by voiced sound.
+      if (const auto split = OnsetSplit(i, onset)) {
+        close(i, *split);
+        start = i;
+        onset = *split;
+        continue;
+      }
+      // A new pitch held for StableMillis.
+      if (PitchMoves(*start, i, onset)) {
+        const std::int64_t at = DatedSplit(f.Position, MaskedBefore(i), onset);
+        close(i, at);
+        start = i;
+        onset = at;
+      }
+    }
+    if (start) close(F.size(), std::min(F.empty() ? to : F.back().Position, std::max(to, onset)));
+    return notes;
+  }
+
+ private:
+  std::int64_t Ms(int millis) const { return std::int64_t{Rate} * millis / 1000; }
+  static double Cents(double a, double b) { return (a - b) * CentsPerSemitone; }
+
+  // The next StableFrames unmasked frames from `i` are voiced and within SplitCents of their median.
+  bool SteadyFrom(std::size_t i) const {
+    std::vector<double> pitches;
+    for (std::size_t j = i; j < F.size() && static_cast<int>(pitches.size()) < StableFrames; ++j) {
+      if (F[j].Masked) continue;
+      if (!F[j].Voiced) return false;
+      pitches.push_back(F[j].Midi);
+    }
+    if (static_cast<int>(pitches.size()) < StableFrames) return false;
+    const double median = Median(pitches);
+    return std::all_of(pitches.begin(), pitches.end(),
+                       [median](double p) { return std::abs(Cents(p, median)) <= SplitCents; });
+  }
+
+  // A note heard from silence began at the onset just before its first steady frame.
+  std::int64_t DatedStart(std::int64_t position, std::int64_t lastEnd) const {
+    std::optional<std::int64_t> best;
+    for (const auto* list : {&Onsets, &ClickOnsets})
+      for (std::int64_t o : *list)
+        if (o > lastEnd && o >= position - Ms(100) && o <= position + Ms(20) && (!best || o > *best)) best = o;
+    return AttackStart(best.value_or(position), lastEnd);
+  }
+
+  // Onsets of a note from silence come late when the note is soft or follows a release; the
+  // level says better where it began: the first hop that rose AttackStartDb above the floor
+  // before it, when the level rose by AttackRiseDb at all.
+  std::int64_t AttackStart(std::int64_t dated, std::int64_t lastEnd) const {
+    const std::int64_t from = std::max(lastEnd, dated - Ms(80));
+    std::optional<std::size_t> floorAt;
+    double peak = -1e9;
+    for (std::size_t j = 0; j < F.size(); ++j) {
+      const std::int64_t at = F[j].HopPosition;
+      if (at < from || at > dated + Ms(50) || F[j].Masked) continue;
+      if (at <= dated && (!floorAt || F[j].LevelDb < F[*floorAt].LevelDb)) floorAt = j;
+      if (at >= dated) peak = std::max(peak, F[j].LevelDb);
+    }
+    if (!floorAt || peak - F[*floorAt].LevelDb < AttackRiseDb) return dated;
+    for (std::size_t j = *floorAt; j < F.size() && F[j].HopPosition <= dated; ++j)
+      if (!F[j].Masked && F[j].LevelDb >= F[*floorAt].LevelDb + AttackStartDb) return F[j].HopPosition;
+    return dated;
+  }
+
+  double HopLevel(std::int64_t from, std::int64_t to, bool highest) const {
+    double level = highest ? -1e9 : 1e9;
+    for (const TPitchFrame& f : F)
+      if (!f.Masked && f.HopPosition >= from && f.HopPosition <= to)
+        level = highest ? std::max(level, f.LevelDb) : std::min(level, f.LevelDb);
+    return level;
+  }
+
+  std::optional<double> MedianPitch(std::int64_t from, std::int64_t to) const {
+    std::vector<double> pitches;
+    for (const TPitchFrame& f : F)
+      if (f.Voiced && f.Position >= from && f.Position <= to) pitches.push_back(f.Midi);
+    if (pitches.size() < 3) return std::nullopt;
+    return Median(pitches);
+  }
+
+  // How long the frames just before frame i were under a click: a note that began under
+  // a click is first heard after it, and its onset is looked for that much earlier.
+  std::int64_t MaskedBefore(std::size_t i) const {
+    std::size_t j = i;
+    while (j > 0 && F[j - 1].Masked) --j;
+    return F[i].Position - F[j].Position;
+  }
+
+  // A pitch change is dated by an onset close to it, if any.
+  std::int64_t DatedSplit(std::int64_t position, std::int64_t masked, std::int64_t noteOnset) const {
+    std::optional<std::int64_t> best;
+    for (const auto* list : {&Onsets, &ClickOnsets})
+      for (std::int64_t o : *list)
+        if (o > noteOnset + Ms(MinNoteMillis) && o >= position - masked - Ms(60) && o <= position + Ms(20) &&
+            (!best || std::abs(o - position) < std::abs(*best - position)))
+          best = o;
+    return best.value_or(position);
+  }
+
+  std::optional<std::int64_t> OnsetSplit(std::size_t i, std::int64_t noteOnset) const {
+    const std::int64_t previous = i > 0 ? F[i - 1].Position : F[i].Position - 1;
+    for (std::int64_t o : Onsets) {
+      if (o <= previous || o > F[i].Position || o < noteOnset + Ms(60)) continue;
+      // Voiced sound for StableMillis after the onset, not the tail of the note.
+      int voiced = 0;
+      for (std::size_t j = i; j < F.size() && voiced < StableFrames; ++j) {
+        if (F[j].Masked) continue;
+        if (!F[j].Voiced) return std::nullopt;
+        ++voiced;
+      }
+      if (voiced < StableFrames) continue;
+      // A new attack: the pitch changes across the onset, or the level dips into it.
+      const auto before = MedianPitch(o - Ms(60), o - Ms(10));
+      const auto after = MedianPitch(o + Ms(30), o + Ms(80));
+      const bool moves = before && after && std::abs(Cents(*after, *before)) > SplitCents;
+      const double dip = HopLevel(o - Ms(80), o - Ms(20), true) - HopLevel(o - Ms(30), o + Ms(15), false);
+      if (moves || dip >= RepeatDipDb) return o;
+    }
+    return std::nullopt;
+  }
+
+  // The pitch moved away from where this note has been for StableMillis. Frames within
+  // 30 ms after the note's onset still hear the note before (the analysis window reaches back).
+  bool PitchMoves(std::size_t start, std::size_t i, std::int64_t noteOnset) const {
+    std::vector<double> before;
+    for (std::size_t j = i; j > start && static_cast<int>(before.size()) < StableFrames;) {
+      --j;
+      if (F[j].Position < noteOnset + Ms(30)) break;
+      if (F[j].Voiced) before.push_back(F[j].Midi);
+    }
+    if (before.size() < 3) return false;
+    const double reference = Median(before);
+    const double move = Cents(F[i].Midi, reference);
+    if (std::abs(move) <= SplitCents) return false;
+    int held = 0;
+    for (std::size_t j = i; j < F.size() && held < StableFrames; ++j) {
+      if (F[j].Masked) continue;
+      if (!F[j].Voiced) return false;
+      const double m = Cents(F[j].Midi, reference);
+      if (std::abs(m) <= SplitCents || (m > 0) != (move > 0)) return false;
+      ++held;
+    }
+    return held == StableFrames && SteadyFrom(i);
+  }
+
+  double BodyPitch(std::size_t first, std::size_t end, std::int64_t onset, std::int64_t endPosition) const {
+    const auto collect = [&](std::int64_t from, std::int64_t to) {
+      std::vector<double> pitches;
+      for (std::size_t j = first; j < end && j < F.size(); ++j)
+        if (F[j].Voiced && F[j].Position >= from && F[j].Position <= to) pitches.push_back(F[j].Midi);
+      return pitches;
+    };
+    auto body = collect(onset + Ms(AttackSkipMillis), endPosition - Ms(ReleaseSkipMillis));
+    if (body.size() < 3) body = collect(onset + (endPosition - onset) / 2, endPosition - Ms(20));
+    if (body.size() < 3) body = collect(onset, endPosition);
+    return Median(body);
+  }
+
+  const std::vector<TPitchFrame>& F;
+  const std::vector<std::int64_t>& Onsets;
+  const std::vector<std::int64_t>& ClickOnsets;
+  int Rate;
+  int StableFrames = 9;
+  int EndFrames = 5;
+};
+
+}  // namespace
+
+std::vector<TDetectedNote> TNoteListener::Notes(std::int64_t from, std::int64_t to) const {
+  return TSegmenter(FFrames, FOnsets, FClickOnsets, FSampleRate).Run(from, to);
+}
+
+double TuningOffsetCents(const std::vector<TDetectedNote>& notes) {
+  constexpr std::size_t MinNotes = 3;
+  if (notes.size() < MinNotes) return 0;
+  std::vector<double> deviations;
+  for (const TDetectedNote& n : notes) deviations.push_back((n.Midi - std::round(n.Midi)) * CentsPerSemitone);
+  return std::clamp(Median(deviations), -MaxTuningCents, MaxTuningCents);
+}
+
+}  // namespace qh

@@ -1,0 +1,116 @@
+// What the learner plays, heard from a stream of samples: the pitch of every analysis
+// frame with its confidence (the live display), the note onsets, and on request the notes
+// of a span of the stream with their onset and body pitch. Pure computation: samples in,
+// frames and notes out; no clock, no thread, no device.
+//
+// Pitch is aubio's `yinfast` (buffer 2048, hop 256 at 44.1 kHz, scaled with the rate); its
+// confidence decides whether a frame is voiced, and aubio's `mcomb` run on the same hops
+// settles the octave where the two differ by one (yin alone jumps an octave on reeds with
+// a strong second harmonic). Onsets are aubio's `specdiff` (buffer 512, threshold 0.3, at
+// least 50 ms apart): on the synthesized harmonica it dated every onset of a legato phrase
+// within 3 ms and kept them in white noise at 20 dB SNR, where `specflux`, `hfc` and
+// `complex` found none and `energy` and `kl` came 30 ms late. A note starts where a voiced, stable pitch begins after silence, at
+// an onset followed by voiced sound (a repeated note played legato), or where the pitch
+// moves by more than 50 cents and stays there for 50 ms (a slow bend does not split). Its
+// pitch is the median over its body, skipping the flat attack and the release.
+//
+// The program's own metronome clicks are pitched and sharp: onsets within IgnoreMillis of
+// a registered click never split a note, and the frames under a click neither start nor
+// end one.
+#pragma once
+
+#include "listening/AudioInput.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace qh {
+
+// Decisions of the analysis.
+inline constexpr double VoicedConfidence = 0.8;   // yinfast confidence of a voiced frame
+inline constexpr double SilenceDb = -60.0;        // frames quieter than this are unvoiced
+inline constexpr double OnsetThreshold = 0.3;     // specdiff peak-picking threshold
+inline constexpr int StableMillis = 50;           // a note needs this much steady voiced pitch
+inline constexpr double SplitCents = 50.0;        // a pitch move of more than this starts a note
+inline constexpr int EndSilenceMillis = 30;       // unvoiced this long ends a note
+inline constexpr int AttackSkipMillis = 120;      // body pitch: the attack is skipped ...
+inline constexpr int ReleaseSkipMillis = 50;      // ... and the release
+inline constexpr int MinNoteMillis = 50;          // shorter sounds are not notes
+inline constexpr int IgnoreMillis = 40;           // onsets this near a click of the program's own
+inline constexpr int ClickSoundMillis = 90;       // frames after a click that hear the click
+inline constexpr double RepeatDipDb = 1.0;        // a repeated note's onset: the level dips at least this
+inline constexpr double AttackRiseDb = 6.0;       // a note from silence: its level rises at least this ...
+inline constexpr double AttackStartDb = 3.0;      // ... and it began where the level first rose this much
+
+struct TPitchFrame {
+  std::int64_t Position = 0;  // stream position of the middle of the analysed samples
+  double Midi = 0;            // fractional MIDI pitch (69 = 440 Hz); 0 when nothing was found
+  double Confidence = 0;      // yinfast's confidence, 0..1
+  double LevelDb = -120;      // RMS level of the newest hop, dB below full scale ...
+  std::int64_t HopPosition = 0;  // ... which starts here
+  bool Voiced = false;        // confident, loud enough and not under a click
+  bool Masked = false;        // under one of the program's own clicks
+  bool Stable = false;        // voiced and agreeing with the two voiced frames before it (the live display)
+};
+
+struct TDetectedNote {
+  std::int64_t Onset = 0;  // stream positions
+  std::int64_t End = 0;
+  double Midi = 0;         // body pitch (median), fractional MIDI
+};
+
+class TNoteListener {
+ public:
+  explicit TNoteListener(int sampleRate);
+  ~TNoteListener();
+  TNoteListener(const TNoteListener&) = delete;
+  TNoteListener& operator=(const TNoteListener&) = delete;
+
+  int SampleRate() const { return FSampleRate; }
+  int HopSize() const { return FHop; }
+  // Samples of the stream taken in so far (the stream position the next block starts at).
+  std::int64_t Position() const { return FPosition; }
+
+  // Analyses a block. Blocks come in stream order; a gap is heard as silence and samples
+  // already taken in are skipped.
+  void Feed(const TAudioBlock& block);
+  void Feed(std::int64_t position, const float* samples, std::size_t count);
+
+  // One of the program's own clicks sounds at this stream position (latency included).
+  void AddIgnoredClick(std::int64_t position);
+
+  const std::vector<TPitchFrame>& Frames() const { return FFrames; }
+  const std::vector<std::int64_t>& Onsets() const { return FOnsets; }
+
+  // The notes that begin within [from, to), from the frames kept.
+  std::vector<TDetectedNote> Notes(std::int64_t from, std::int64_t to) const;
+  // Drops frames, onsets and clicks before `position` (a long session keeps its memory flat).
+  void Forget(std::int64_t position);
+
+ private:
+  struct TAubio;
+  void AnalyseHop(std::int64_t hopStart);
+  bool NearClick(std::int64_t position, std::int64_t before, std::int64_t after) const;
+
+  int FSampleRate;
+  int FHop;
+  int FBuffer;
+  std::unique_ptr<TAubio> FAubio;
+  std::int64_t FPosition = 0;
+  std::optional<std::int64_t> FOrigin;  // stream position of the first sample analysed
+  std::vector<float> FHopSamples;
+  std::vector<TPitchFrame> FFrames;
+  std::vector<std::int64_t> FOnsets;        // onsets that may split notes
+  std::vector<std::int64_t> FClickOnsets;   // onsets near a click: they only date a note's start
+  std::vector<std::int64_t> FClicks;
+};
+
+// The tuning of the instrument in cents against A = 440 Hz, from the notes of a take: the
+// median distance of their body pitches from the nearest semitone. Zero with fewer than
+// three notes; limited to +-MaxTuningCents (a reed further off reads as another note).
+inline constexpr double MaxTuningCents = 35.0;
+double TuningOffsetCents(const std::vector<TDetectedNote>& notes);
+
+}  // namespace qh

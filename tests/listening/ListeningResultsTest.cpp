@@ -1,0 +1,64 @@
+// The results file: appended measures read back, the file's bytes, and a damaged file.
+#include <gtest/gtest.h>
+
+#include "tests/common/TestUtil.h"
+#include "listening/ListeningResults.h"
+#include "settings/TextFile.h"
+
+using namespace qh;
+
+namespace {
+
+TResultMeasure Sample(int measure) {
+  TResultMeasure m;
+  m.When = QDateTime(QDate(2026, 12, 16), QTime(9, 30, 5));
+  m.Lesson = QStringLiteral("第一课\t吹吸");
+  m.Tune = -2;
+  m.BeatSpeed = 88;
+  m.Measure = measure;
+  m.TuningCents = 12;
+  m.Notes = {{"c1", "4", "right", "c1", 3, -12}, {"e1", "-4", "missed", "", 0, 0}, {"g1", "", "wrong", "+g1", 98, 40}};
+  return m;
+}
+
+}  // namespace
+
+TEST(ListeningResults, MeasuresAreAppendedAndReadBack) {
+  TTempProgramFolder folder;
+  ASSERT_TRUE(AppendListeningResult(folder.Path(), Sample(0)).Saved);
+  ASSERT_TRUE(AppendListeningResult(folder.Path(), Sample(1)).Saved);
+  const QByteArray bytes = folder.ReadBytes(QStringLiteral("storage/results.dat"));
+  EXPECT_TRUE(bytes.endsWith("\r\n"));
+  EXPECT_EQ(bytes.count("\r\n"), 8);
+  EXPECT_TRUE(bytes.contains(Gb18030(QStringLiteral("第一课 吹吸"))));  // the tab in the name became a blank
+  const TTextFile file = ReadTextLines(ListeningResultsPath(folder.Path()));
+  const TParsedResults parsed = ParseResultLines(file.Lines);
+  EXPECT_TRUE(parsed.Faults.isEmpty());
+  ASSERT_EQ(parsed.Measures.size(), 2u);
+  TResultMeasure expected = Sample(1);
+  expected.Lesson = QStringLiteral("第一课 吹吸");
+  EXPECT_EQ(parsed.Measures[1], expected);
+  EXPECT_EQ(file.Lines[1], QStringLiteral("note\tc1\t4\tright\tc1\t3\t-12"));
+}
+
+TEST(ListeningResults, DamagedFileIsCopiedAsideAndItsSoundMeasuresKept) {
+  TTempProgramFolder folder;
+  const QString relative = QStringLiteral("storage/results.dat");
+  QByteArray damaged = EncodeTextLines(ResultLines(Sample(0)));
+  damaged += "note\tc1\t4\tright\tc1\tthree\t0\r\n";  // a non-number
+  damaged += "garbage\r\n";
+  folder.WriteBytes(relative, damaged);
+  const TAppendResult r = AppendListeningResult(folder.Path(), Sample(5));
+  EXPECT_TRUE(r.Saved);
+  EXPECT_EQ(r.Faults.size(), 2);
+  ASSERT_FALSE(r.DamagedCopy.isEmpty());
+  EXPECT_EQ(folder.ReadBytes(relative + ".damaged"), damaged);
+  const TParsedResults parsed = ParseResultLines(ReadTextLines(folder.File(relative)).Lines);
+  EXPECT_TRUE(parsed.Faults.isEmpty());
+  ASSERT_EQ(parsed.Measures.size(), 2u);
+  EXPECT_EQ(parsed.Measures[0].Notes.size(), 3u);
+  EXPECT_EQ(parsed.Measures[1].Measure, 5);
+  // A note line with no measure before it, and a measure line with a key outside -7..7.
+  EXPECT_EQ(ParseResultLines({"note\tc1\t4\tright\tc1\t3\t-12"}).Faults.size(), 1);
+  EXPECT_EQ(ParseResultLines({"measure\t2026-12-16T09:30:05\tx\t9\t88\t0\t0"}).Faults.size(), 1);
+}

@@ -1,0 +1,124 @@
+// The analysis on its own: silence and noise are not notes, the stream's blocking does not
+// change what is heard, other sample rates work, and the program's own clicks are masked.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <random>
+
+#include "ListeningTestUtil.h"
+#include "playback/MidiUtil.h"
+
+using namespace qh;
+
+namespace {
+
+std::vector<float> Sine(int rate, double hz, double seconds, double amplitude = 0.3) {
+  std::vector<float> s(static_cast<std::size_t>(rate * seconds));
+  for (std::size_t i = 0; i < s.size(); ++i)
+    s[i] = static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / rate));
+  return s;
+}
+
+}  // namespace
+
+TEST(NoteListener, SilenceAndNoiseAloneAreNeverNotes) {
+  std::vector<float> quiet(SynthSampleRate * 2, 0.0f);
+  // White noise as loud as a played note (-20 dBFS RMS).
+  std::vector<float> noisy = quiet;
+  std::mt19937 random(3);
+  std::normal_distribution<float> noise(0.0f, 0.1f);
+  for (float& s : noisy) s = noise(random);
+  for (const auto* samples : {&quiet, &noisy}) {
+    const auto listener = ListenTo(*samples);
+    EXPECT_TRUE(listener->Notes(0, listener->Position()).empty());
+    for (const TPitchFrame& f : listener->Frames()) EXPECT_FALSE(f.Voiced) << f.Position;
+  }
+}
+
+TEST(NoteListener, BlockingGapsAndOverlapsDoNotChangeWhatIsHeard) {
+  const std::vector<float> tone = Sine(SynthSampleRate, 440.0, 1.0);
+  const auto whole = ListenTo(tone);
+  // The same stream in uneven blocks, some sent twice in part.
+  TNoteListener uneven(SynthSampleRate);
+  std::size_t at = 0;
+  for (std::size_t size : {1u, 300u, 4096u, 7u, 2205u}) {
+    uneven.Feed(static_cast<std::int64_t>(at), tone.data() + at, size);
+    at += size;
+    uneven.Feed(static_cast<std::int64_t>(at - 5), tone.data() + at - 5, 5);  // already heard
+  }
+  uneven.Feed(static_cast<std::int64_t>(at), tone.data() + at, tone.size() - at);
+  ASSERT_EQ(uneven.Frames().size(), whole->Frames().size());
+  for (std::size_t i = 0; i < whole->Frames().size(); ++i) {
+    EXPECT_EQ(uneven.Frames()[i].Position, whole->Frames()[i].Position);
+    EXPECT_DOUBLE_EQ(uneven.Frames()[i].Midi, whole->Frames()[i].Midi);
+  }
+  // A gap in the stream is heard as silence at its place: the tone after it is dated right.
+  TNoteListener gapped(SynthSampleRate);
+  gapped.Feed(0, tone.data(), 22050);
+  gapped.Feed(44100, tone.data(), 22050);
+  const auto notes = gapped.Notes(0, gapped.Position());
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_NEAR(static_cast<double>(notes[1].Onset), 44100.0, 441.0 * 30);
+  EXPECT_NEAR(notes[1].Midi, 69.0, 0.05);
+}
+
+TEST(NoteListener, OtherSampleRatesHearTheSamePitch) {
+  for (int rate : {16000, 22050, 48000, 96000}) {
+    SCOPED_TRACE(rate);
+    TNoteListener listener(rate);
+    std::vector<float> samples(static_cast<std::size_t>(rate / 2), 0.0f);
+    const auto tone = Sine(rate, 329.63, 0.8);  // e1
+    samples.insert(samples.end(), tone.begin(), tone.end());
+    samples.resize(samples.size() + static_cast<std::size_t>(rate / 2), 0.0f);
+    listener.Feed(0, samples.data(), samples.size());
+    const auto notes = listener.Notes(0, listener.Position());
+    ASSERT_EQ(notes.size(), 1u) << notes[1].Onset;
+    EXPECT_NEAR(notes[0].Midi, 64.0, 0.05);
+    EXPECT_NEAR(static_cast<double>(notes[0].Onset) / rate, 0.5, 0.03);
+    EXPECT_NEAR(static_cast<double>(notes[0].End) / rate, 1.3, 0.06);
+  }
+}
+
+// A click of the program's own is pitched and sharp: heard alone it would be a note; under
+// a registered click it is nothing, and a note held through the click stays one note.
+TEST(NoteListener, TheProgramsOwnClicksAreNotNotes) {
+  constexpr int Rate = SynthSampleRate;
+  std::vector<float> samples(Rate * 2, 0.0f);
+  const auto burst = [&](std::size_t at, double hz, double seconds, double decay) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(Rate * seconds); ++i)
+      samples[at + i] += static_cast<float>(0.5 * std::exp(-decay * static_cast<double>(i) / Rate) *
+                                            std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / Rate));
+  };
+  burst(Rate / 4, 830.6, 0.09, 20.0);  // a woodblock-like click at MIDI 80, 90 ms
+  burst(Rate, 440.0, 0.8, 0.0);        // a held a1 ...
+  burst(Rate * 5 / 4, 830.6, 0.09, 20.0);  // ... with a click in its middle
+  const std::vector<std::int64_t> clicks{Rate / 4, Rate * 5 / 4};
+  const auto unmasked = ListenTo(samples);
+  const auto heard = unmasked->Notes(0, unmasked->Position());
+  EXPECT_TRUE(std::any_of(heard.begin(), heard.end(), [](const TDetectedNote& n) { return std::abs(n.Midi - 80) < 0.5; }));
+  const auto masked = ListenTo(samples, clicks);
+  auto notes = masked->Notes(0, masked->Position());
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NEAR(notes[0].Midi, 69.0, 0.05);
+  EXPECT_NEAR(static_cast<double>(notes[0].Onset), Rate, Rate * 0.02);
+  // Registering the clicks after their sound was analysed masks it as well.
+  auto late = ListenTo(samples);
+  for (std::int64_t click : clicks) late->AddIgnoredClick(click);
+  notes = late->Notes(0, late->Position());
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NEAR(notes[0].Midi, 69.0, 0.05);
+}
+
+TEST(NoteListener, TuningOffsetIsTheMedianDeviationWithinItsLimit) {
+  const auto notes = [](std::initializer_list<double> pitches) {
+    std::vector<TDetectedNote> n;
+    for (double p : pitches) n.push_back({0, 1, p});
+    return n;
+  };
+  EXPECT_EQ(TuningOffsetCents(notes({60.2, 62.2})), 0.0);  // too few to tell
+  EXPECT_NEAR(TuningOffsetCents(notes({60.12, 62.1, 64.08, 64.6})), 9.0, 1e-9);  // one note 40 cents flat of the rest
+  EXPECT_NEAR(TuningOffsetCents(notes({59.7, 61.7, 63.72})), -30.0, 1e-9);
+  EXPECT_NEAR(TuningOffsetCents(notes({60.42, 62.42, 64.42})), MaxTuningCents, 1e-9);
+}

@@ -1,0 +1,202 @@
+// Grading of takes rendered by the offline synthesizer on the harmonica voice: a faithful
+// take, a wrong note, a sharp note, a late note and a dropped note, each clean, in white
+// noise at 20 dB SNR, with the metronome's clicks mixed in, and with both.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "ListeningTestUtil.h"
+#include "playback/MidiUtil.h"
+
+using namespace qh;
+
+namespace {
+
+constexpr std::int64_t FramesPerMs = SynthSampleRate / 1000;
+
+// One measure of 4/4 at 88 with a repeated note played legato (the hard case for onsets).
+const QStringList Measure{"c1,4", "e1,8", "e1,8", "g1,4", "a1,8", "g1,8"};
+
+TPerformance MeasurePerformance(const QStringList& tokens, bool click) {
+  TPerformance p;
+  p.Tokens = tokens;
+  p.BeatSpeed = 88;
+  p.Timbre = HarmonicaProgram;
+  p.Click = click;
+  return p;
+}
+
+TScoreTimelineSettings GridOf(const TPerformance& p) {
+  return {.BeatMillis = static_cast<std::uint32_t>(PerformanceBeatMillis(p)), .BeatsInSect = p.BeatsInSect,
+          .BeatUnit = p.BeatUnit, .Tune = p.Tune, .Click = p.Click};
+}
+
+// The note-on and note-off of the score's n-th note.
+struct TNoteEvents {
+  std::size_t On, Off;
+};
+TNoteEvents NoteAt(const std::vector<TTakeEvent>& events, int n) {
+  const auto isOn = [](const TTakeEvent& e) { return (e.Message & 0xFF) == (NoteOnStatus | ScoreChannel); };
+  int seen = 0;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (!isOn(events[i]) || seen++ != n) continue;
+    const std::uint32_t key = (events[i].Message >> 8) & 0x7F;
+    for (std::size_t j = i + 1; j < events.size(); ++j)
+      if ((events[j].Message & 0xFF) == (NoteOffStatus | ScoreChannel) && ((events[j].Message >> 8) & 0x7F) == key)
+        return {i, j};
+  }
+  ADD_FAILURE() << "no note " << n;
+  return {0, 0};
+}
+
+void ShiftKey(std::vector<TTakeEvent>& events, int n, int semitones) {
+  const TNoteEvents note = NoteAt(events, n);
+  for (std::size_t i : {note.On, note.Off}) events[i].Message += static_cast<std::uint32_t>(semitones) << 8;
+}
+
+struct TTakeCase {
+  const char* Name;
+  std::function<void(std::vector<TTakeEvent>&)> Change;
+  std::vector<TNoteMark> Expected;
+};
+
+constexpr auto R = TNoteMark::Right;
+
+const std::vector<TTakeCase> TakeCases{
+    {"faithful", [](auto&) {}, {R, R, R, R, R, R}},
+    {"a semitone off", [](auto& e) { ShiftKey(e, 3, 1); }, {R, R, R, TNoteMark::Wrong, R, R}},
+    {"40 cents sharp",
+     [](auto& e) {
+       const TNoteEvents note = NoteAt(e, 0);
+       const std::int64_t on = e[note.On].Frame, off = e[note.Off].Frame;
+       e.insert(e.begin() + static_cast<std::ptrdiff_t>(note.On), {on, PitchBendMessage(ScoreChannel, 40)});
+       e.push_back({off, PitchBendMessage(ScoreChannel, 0)});
+     },
+     {TNoteMark::OutOfTune, R, R, R, R, R}},
+    {"150 ms late", [](auto& e) { e[NoteAt(e, 3).On].Frame += 150 * FramesPerMs; }, {R, R, R, TNoteMark::Late, R, R}},
+    {"a note dropped",
+     [](auto& e) {
+       const TNoteEvents note = NoteAt(e, 4);
+       e.erase(e.begin() + static_cast<std::ptrdiff_t>(note.Off));
+       e.erase(e.begin() + static_cast<std::ptrdiff_t>(note.On));
+     },
+     {R, R, R, R, TNoteMark::Missed, R}},
+};
+
+struct TCondition {
+  const char* Name;
+  bool Noise;
+  bool Clicks;
+};
+const TCondition Conditions[] = {{"clean", false, false}, {"noise 20 dB", true, false},
+                                 {"clicks", false, true}, {"noise and clicks", true, true}};
+
+struct TGraded {
+  TTakeGrade Grade;
+  std::vector<TDetectedNote> Heard;
+};
+
+TGraded GradeRendered(TFluidSynth& synth, const QStringList& tokens, const TCondition& condition,
+                      const std::function<void(std::vector<TTakeEvent>&)>& change) {
+  const TPerformance performance = MeasurePerformance(tokens, condition.Clicks);
+  std::vector<TTakeEvent> events = TakeEvents(performance);
+  change(events);
+  const std::int64_t length = PerformanceEndTick(performance) * PerformanceBeatMillis(performance) * FramesPerMs / TicksPerQuarter + 400 * FramesPerMs;
+  std::vector<float> samples = RenderTake(synth, events, length);
+  if (condition.Noise) AddWhiteNoise(samples, 20.0, 7);
+  const auto listener = ListenTo(samples, condition.Clicks ? ClickFrames(events) : std::vector<std::int64_t>{});
+  TGraded graded;
+  graded.Heard = listener->Notes(0, listener->Position());
+  const auto written = WrittenNotes(tokens, GridOf(performance), SynthSampleRate);
+  graded.Grade = GradeTake(written, graded.Heard, TGradeSettings{.SampleRate = SynthSampleRate, .TuningCents = std::nullopt});
+  return graded;
+}
+
+std::vector<TNoteMark> MarksOf(const TTakeGrade& grade) {
+  std::vector<TNoteMark> marks;
+  for (const TNoteGrade& g : grade.Notes) marks.push_back(g.Mark);
+  return marks;
+}
+
+}  // namespace
+
+TEST(SynthTake, EachChangeIsMarkedOnItsNoteInNoiseAndUnderClicks) {
+  const auto synth = SynthWithFont(QStringLiteral("MuseScore_General"));
+  ASSERT_TRUE(synth) << "the MuseScore_General SoundFont is not installed";
+  for (const TCondition& condition : Conditions) {
+    for (const TTakeCase& c : TakeCases) {
+      SCOPED_TRACE(std::string(c.Name) + ", " + condition.Name);
+      const TGraded graded = GradeRendered(*synth, Measure, condition, c.Change);
+      EXPECT_EQ(MarksOf(graded.Grade), c.Expected) << DescribeGrade(graded.Grade, graded.Heard).toStdString();
+      EXPECT_EQ(graded.Grade.ExtraNotes, 0) << DescribeGrade(graded.Grade, graded.Heard).toStdString();
+    }
+  }
+}
+
+TEST(SynthTake, FaithfulTakeIsInTuneAndOnTimeAndTheWrongNoteIsNamed) {
+  const auto synth = SynthWithFont(QStringLiteral("MuseScore_General"));
+  ASSERT_TRUE(synth);
+  const TGraded faithful = GradeRendered(*synth, Measure, Conditions[0], TakeCases[0].Change);
+  const TGradeSummary summary = SummarizeGrades(faithful.Grade.Notes);
+  EXPECT_EQ(summary.InTune, 6) << DescribeGrade(faithful.Grade, faithful.Heard).toStdString();
+  EXPECT_EQ(summary.OnTime, 6) << DescribeGrade(faithful.Grade, faithful.Heard).toStdString();
+  // Onsets are dated well within the on-time tolerance.
+  for (const TNoteGrade& g : faithful.Grade.Notes) EXPECT_LT(std::abs(g.TimingMillis), 15.0) << g.Written.Tag;
+  EXPECT_LT(std::abs(faithful.Grade.TuningCents), 5.0);
+
+  const TGraded wrong = GradeRendered(*synth, Measure, Conditions[0], TakeCases[1].Change);
+  ASSERT_EQ(wrong.Grade.Notes.size(), 6u);
+  EXPECT_EQ(MidiPitchText(wrong.Grade.Notes[3].HeardMidi, 0), "+g1");
+  EXPECT_NEAR(wrong.Grade.Notes[3].Cents, 100.0, 15.0);
+
+  const TGraded late = GradeRendered(*synth, Measure, Conditions[0], TakeCases[3].Change);
+  ASSERT_EQ(late.Grade.Notes.size(), 6u);
+  EXPECT_NEAR(late.Grade.Notes[3].TimingMillis, 150.0, 15.0) << DescribeGrade(late.Grade, late.Heard).toStdString();
+
+  const TGraded sharp = GradeRendered(*synth, Measure, Conditions[0], TakeCases[2].Change);
+  ASSERT_EQ(sharp.Grade.Notes.size(), 6u);
+  EXPECT_NEAR(sharp.Grade.Notes[0].Cents, 40.0, 8.0) << DescribeGrade(sharp.Grade, sharp.Heard).toStdString();
+}
+
+// TimGM6mb's harmonica has a strong second harmonic around b1..+c2 (yin alone jumps an
+// octave there) and is about 30 cents flat from f1 up: the octave check and the tuning
+// offset together grade a faithful take right.
+TEST(SynthTake, OctaveProneFlatHarmonicaIsGradedRight) {
+  const auto synth = SynthWithFont(QStringLiteral("TimGM6mb"));
+  ASSERT_TRUE(synth) << "the TimGM6mb SoundFont is not installed";
+  const QStringList tokens{"g1,4", "a1,8", "b1,8", "c2,4", "+c2,8", "b1,8"};
+  for (const TCondition& condition : {Conditions[0], Conditions[3]}) {
+    SCOPED_TRACE(condition.Name);
+    const TGraded graded = GradeRendered(*synth, tokens, condition, [](auto&) {});
+    EXPECT_EQ(MarksOf(graded.Grade), std::vector<TNoteMark>(6, R)) << DescribeGrade(graded.Grade, graded.Heard).toStdString();
+    EXPECT_LT(graded.Grade.TuningCents, -10.0);
+  }
+}
+
+// A draw bend: a held a1 glides down 200 cents over 300 ms and stays there.
+TEST(SynthTake, BendGlideIsTrackedFrameByFrame) {
+  const auto synth = SynthWithFont(QStringLiteral("MuseScore_General"));
+  ASSERT_TRUE(synth);
+  constexpr int Key = 69;
+  constexpr std::int64_t GlideStart = 500, GlideMillis = 300, End = 1400;
+  std::vector<TTakeEvent> events{{0, PackShortMsg(ProgramChangeStatus | ScoreChannel, HarmonicaProgram, 0)},
+                                 {0, PackShortMsg(NoteOnStatus | ScoreChannel, Key, ScoreVelocity)},
+                                 {End * FramesPerMs, PackShortMsg(NoteOffStatus | ScoreChannel, Key, 0)}};
+  const auto bendAt = [&](double ms) { return -200.0 * std::clamp((ms - GlideStart) / GlideMillis, 0.0, 1.0); };
+  for (std::int64_t ms = GlideStart; ms <= GlideStart + GlideMillis; ms += 2)
+    events.push_back({ms * FramesPerMs, PitchBendMessage(ScoreChannel, bendAt(static_cast<double>(ms)))});
+  const auto samples = RenderTake(*synth, events, (End + 200) * FramesPerMs);
+  const auto listener = ListenTo(samples);
+  int frames = 0, voiced = 0;
+  double worst = 0;
+  for (const TPitchFrame& f : listener->Frames()) {
+    const double ms = static_cast<double>(f.Position) / FramesPerMs;
+    if (ms < GlideStart - 50 || ms > End - 100) continue;
+    ++frames;
+    if (!f.Voiced) continue;
+    ++voiced;
+    worst = std::max(worst, std::abs((f.Midi - Key) * 100 - bendAt(ms)));
+  }
+  EXPECT_GT(voiced, frames * 9 / 10);
+  EXPECT_LT(worst, 20.0);
+}
