@@ -92,6 +92,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("QuibraHarmonica"));
   QApplication::setApplicationDisplayName(QStringLiteral("Quibra Harmonica"));
+  // Lets the desktop match the window to its menu entry (dist/) for its icon and name.
+  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quibra.QuibraHarmonica"));
 
   const QString screenshot = commandLine.Screenshot;
   const bool reportFirstPaint = commandLine.FirstPaint;

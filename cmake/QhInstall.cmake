@@ -21,7 +21,7 @@ install(TARGETS quibra quibra-sheet RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY DESTINATION ${QH_INSTALL_DATADIR})
 foreach(guide ${PROJECT_SOURCE_DIR}/help ${PROJECT_SOURCE_DIR}/resources/help)
   if(IS_DIRECTORY ${guide})
-    install(DIRECTORY ${guide}/ DESTINATION ${QH_INSTALL_DATADIR}/help)
+    install(DIRECTORY ${guide}/ DESTINATION ${QH_INSTALL_DATADIR}/help PATTERN "*.sh" EXCLUDE)
   endif()
 endforeach()
 

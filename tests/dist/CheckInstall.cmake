@@ -1,7 +1,7 @@
 # Installs the build into a fresh prefix and checks that every file a desktop needs is there,
 # that the desktop entry names the installed program and icon, and that no @VARIABLE@ of a
 # configured file was left unreplaced.
-#   cmake -DBUILD_DIR=... -DPREFIX=... -DAPP_ID=... -P CheckInstall.cmake
+#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DPREFIX=... -DAPP_ID=... -P CheckInstall.cmake
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
@@ -17,6 +17,10 @@ set(expected
   share/icons/hicolor/scalable/apps/${APP_ID}.svg
   share/man/man1/quibra-sheet.1
   share/quibra-harmonica)
+# The guide, when the source tree has one.
+if(EXISTS ${SOURCE_DIR}/help/index.html)
+  list(APPEND expected share/quibra-harmonica/help/index.html)
+endif()
 foreach(size 16 22 24 32 48 64 128 256 512)
   list(APPEND expected share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png)
 endforeach()
