@@ -184,6 +184,8 @@ void TfrmMain::CreateControls() {
   pmHelp->setObjectName(QStringLiteral("pmHelp"));
   miHelp = pmHelp->addAction(QStringLiteral("帮助 F1"));
   miAbout = pmHelp->addAction(QStringLiteral("关于..."));
+  connect(miHelp, &QAction::triggered, this, &TfrmMain::miHelpClick);
+  connect(miAbout, &QAction::triggered, this, &TfrmMain::miAboutClick);
   for (auto [button, menu] : {std::pair{btnLesson, pmLesson}, std::pair{btnHelp, pmHelp}}) {
     button->setMenu(menu);
     button->setPopupMode(QToolButton::MenuButtonPopup);
@@ -811,9 +813,6 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 
 // ---------------------------------------------------------------- the tool bar's commands
 
-void TfrmMain::btnLessonClick() {}
-void TfrmMain::miLessonClick(const QString&) {}
-
 void TfrmMain::btnModeManualClick() { SelectTrainMode(0); }
 void TfrmMain::btnModeAuto2Click() { SelectTrainMode(2); }
 void TfrmMain::btnModeAuto1Click() { SelectTrainMode(1); }
@@ -838,13 +837,10 @@ void TfrmMain::SelectTrainMode(int mode) {
   SaveOptions();
 }
 
-// The transport buttons and keys belong to the practice controller (MainFormPractice.cpp).
-
-void TfrmMain::btnOptionClick() {}
+// The transport buttons and keys belong to the practice controller (MainFormPractice.cpp);
+// the lesson, options, help and about commands open their dialogs (MainFormDialogs.cpp).
 
 void TfrmMain::btnExitClick() { close(); }
-
-void TfrmMain::btnHelpClick() {}
 
 void TfrmMain::pmMusicPopup() {
   (FState.GlobalOption.auto2Pause == 2 ? miPause2 : miPause1)->setChecked(true);

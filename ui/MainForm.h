@@ -142,6 +142,8 @@ class TfrmMain : public QMainWindow {
   void btnOptionClick();
   void btnExitClick();
   void btnHelpClick();
+  void miHelpClick();
+  void miAboutClick();
   void StopMetronome();
   void pmMusicPopup();
   void miPause1Click();

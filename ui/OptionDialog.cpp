@@ -1,0 +1,219 @@
+#include "ui/OptionDialog.h"
+
+#include <QColorDialog>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include "render/Canvas.h"
+#include "score/PubUtil.h"
+#include "settings/Option.h"
+#include "ui/DialogParts.h"
+#include "ui/DialogPictures.h"
+
+namespace qh {
+
+namespace {
+
+constexpr int ListLeft = 109;
+constexpr int ListWidth = 150;
+constexpr int ListHeight = 20;
+constexpr int LabelLeft = 32;
+
+const QString NoHarmonicaItem = QStringLiteral("不显示");
+
+struct TTimbreItem {
+  const char* Text;
+  int Program;
+};
+// The voices in the list's order; "口琴" stands for every program not listed.
+constexpr TTimbreItem TimbreItems[] = {{"口琴", 22}, {"钢琴", 0}, {"小提琴", 40}, {"吉他", 25}};
+constexpr int DefaultTimbre = 22;
+
+QComboBox* AddList(QWidget* parent, const char* name, const QStringList& items, int top) {
+  auto* list = new QComboBox(parent);
+  list->setObjectName(QLatin1String(name));
+  list->setEditable(false);
+  list->addItems(items);
+  list->setMaxVisibleItems(12);
+  list->setGeometry(ListLeft, top, ListWidth, ListHeight);
+  return list;
+}
+
+}  // namespace
+
+TDlgOption::TDlgOption(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("DlgOption"));
+  SetFixedDialog(*this, QStringLiteral("选项设置"), 434, 299, DialogFont());
+  AddFrame(this, 16, 16, 401, 225);
+
+  const std::pair<const char*, int> labels[] = {{"练习谱行数：", 44}, {"每行小节数：", 71}, {"节拍速度：", 98},
+                                                {"节拍器：", 125},   {"简谱：", 151},      {"示范音色：", 178},
+                                                {"口琴：", 205}};
+  for (const auto& [text, top] : labels) AddLabel(this, QString::fromUtf8(text), LabelLeft, top);
+
+  QStringList lines, sects, tempos, timbres;
+  for (int i = 1; i <= 10; ++i) lines << QString::number(i);
+  for (int i = 1; i <= 3; ++i) sects << QString::number(i);
+  const char* tempoNames[] = {"庄板", "广板", "慢板", "柔板", "行板", "小行板",
+                              "中板", "小快板", "快板", "速板", "急板", "最急板"};
+  for (std::size_t i = 0; i < std::size(BeatSpeeds); ++i)
+    tempos << QStringLiteral("%1 (1/4 = %2)").arg(QString::fromUtf8(tempoNames[i])).arg(BeatSpeeds[i]);
+  for (const TTimbreItem& item : TimbreItems) timbres << QString::fromUtf8(item.Text);
+  cmbLines = AddList(this, "cmbLines", lines, 40);
+  cmbSects = AddList(this, "cmbSects", sects, 67);
+  cmbBeatSpeed = AddList(this, "cmbBeatSpeed", tempos, 93);
+  cmbMetronome = AddList(this, "cmbMetronome", {QStringLiteral("启用"), QStringLiteral("不启用")}, 120);
+  cmbNotation = AddList(this, "cmbNotation", {QStringLiteral("不显示"), QStringLiteral("显示")}, 147);
+  cmbTimbre = AddList(this, "cmbTimbre", timbres, 173);
+  cmbHarmonica = AddList(this, "cmbHarmonica", {}, 200);
+  for (QComboBox* list : {cmbLines, cmbSects, cmbBeatSpeed, cmbMetronome, cmbNotation, cmbTimbre})
+    list->setCurrentIndex(-1);
+
+  AddLabel(this, QStringLiteral("高亮音符颜色："), 304, 40);
+  AddLine(this, 304, 56, 81, 0);
+  pnlColor = new QLabel(this);
+  pnlColor->setObjectName(QStringLiteral("pnlColor"));
+  pnlColor->setGeometry(304, 72, 95, 33);
+  pnlColor->setAutoFillBackground(true);
+  pnlColor->setFocusPolicy(Qt::StrongFocus);
+  pnlColor->setCursor(Qt::PointingHandCursor);
+  pnlColor->installEventFilter(this);
+
+  AddLabel(this, QStringLiteral("调号："), 304, 135);
+  AddLine(this, 304, 151, 81, 0);
+  auto* keyFrame = new QFrame(this);
+  keyFrame->setFrameStyle(QFrame::Box | QFrame::Plain);
+  keyFrame->setGeometry(304, 168, KeyPictureWidth, KeyPictureHeight);
+  for (int n = 1; n <= 15; ++n) {
+    auto* image = new QLabel(this);
+    image->setObjectName(QStringLiteral("Image%1").arg(n));
+    image->setGeometry(304, 168, KeyPictureWidth, KeyPictureHeight);
+    image->setPixmap(QPixmap::fromImage(KeySignaturePicture(n - 8)));
+    image->hide();
+    Image[static_cast<std::size_t>(n - 1)] = image;
+  }
+  sbTune = new QScrollBar(Qt::Vertical, this);
+  sbTune->setObjectName(QStringLiteral("sbTune"));
+  sbTune->setGeometry(382, 168, 17, 52);
+  sbTune->setRange(MinTune, MaxTune);
+  sbTune->setSingleStep(1);
+  sbTune->setPageStep(0);
+  sbTune->setFocusPolicy(Qt::StrongFocus);
+  connect(sbTune, &QScrollBar::valueChanged, this, &TDlgOption::sbTuneChange);
+
+  btnOk = AddButton(this, "btnOk", QStringLiteral("确定(&O)"), 256, 256);
+  btnCancel = AddButton(this, "btnCancel", QStringLiteral("取消(&C)"), 344, 256);
+  btnOk->setDefault(true);
+  connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+  QWidget* order[] = {cmbLines,  cmbSects, cmbBeatSpeed, cmbMetronome, cmbNotation, cmbTimbre,
+                      cmbHarmonica, pnlColor, sbTune,    btnOk,        btnCancel};
+  for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+  ShowKeyImage(0);
+}
+
+void TDlgOption::SetNotation(int value) { cmbNotation->setCurrentIndex(value == 1 ? 1 : 0); }
+
+int TDlgOption::GetNotation() const { return cmbNotation->currentIndex() > 0 ? 1 : 0; }
+
+void TDlgOption::SetTune(int tune) {
+  const int position = -tune;
+  if (sbTune->value() == position) ShowKeyImage(tune);
+  else sbTune->setValue(position);
+}
+
+int TDlgOption::GetTune() const { return -sbTune->value(); }
+
+void TDlgOption::sbTuneChange(int position) { ShowKeyImage(-position); }
+
+void TDlgOption::ShowKeyImage(int tune) {
+  for (QLabel* image : Image) image->hide();
+  const int n = tune + 8;
+  if (auto* image = findChild<QLabel*>(QStringLiteral("Image%1").arg(n))) image->show();
+}
+
+void TDlgOption::FillHarmonicas(const QStringList& names) {
+  cmbHarmonica->addItem(NoHarmonicaItem);
+  cmbHarmonica->addItems(names);
+}
+
+void TDlgOption::SelectHarmonica(const QString& name) {
+  cmbHarmonica->setCurrentIndex(0);
+  for (int i = 1; i < cmbHarmonica->count(); ++i) {
+    if (cmbHarmonica->itemText(i) == name) {
+      cmbHarmonica->setCurrentIndex(i);
+      return;
+    }
+  }
+}
+
+QString TDlgOption::GetHarmonica() const {
+  return cmbHarmonica->currentIndex() <= 0 ? QString() : cmbHarmonica->currentText();
+}
+
+void TDlgOption::SetTimbre(int program) {
+  int index = 0;
+  for (std::size_t i = 0; i < std::size(TimbreItems); ++i)
+    if (TimbreItems[i].Program == program) index = static_cast<int>(i);
+  cmbTimbre->setCurrentIndex(index);
+}
+
+int TDlgOption::GetTimbre() const {
+  const int index = cmbTimbre->currentIndex();
+  return index >= 0 && index < static_cast<int>(std::size(TimbreItems)) ? TimbreItems[index].Program
+                                                                          : DefaultTimbre;
+}
+
+int TDlgOption::TempoOfItem(const QString& text) {
+  const qsizetype blank = text.lastIndexOf(QLatin1Char(' '));
+  if (blank < 0 || text.size() - blank < 3) return 0;
+  return text.mid(blank + 1, text.size() - blank - 2).toInt();
+}
+
+void TDlgOption::SetBeatSpeed(int bpm) {
+  for (int i = 0; i < cmbBeatSpeed->count(); ++i) {
+    if (TempoOfItem(cmbBeatSpeed->itemText(i)) == bpm) {
+      cmbBeatSpeed->setCurrentIndex(i);
+      return;
+    }
+  }
+}
+
+int TDlgOption::GetBeatSpeed() const {
+  return cmbBeatSpeed->currentIndex() < 0 ? 0 : TempoOfItem(cmbBeatSpeed->currentText());
+}
+
+void TDlgOption::SetColor(int bgr) {
+  FColor = bgr & 0xFFFFFF;
+  QPalette palette = pnlColor->palette();
+  palette.setColor(QPalette::Window, BgrToQColor(FColor));
+  pnlColor->setPalette(palette);
+}
+
+void TDlgOption::pnlColorClick() {
+  const QColor chosen = QColorDialog::getColor(BgrToQColor(FColor), this);
+  if (chosen.isValid()) SetColor(QColorToBgr(chosen));
+}
+
+bool TDlgOption::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == pnlColor) {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+      pnlColorClick();
+      return true;
+    }
+    // The panel takes the focus in the tab order; space opens the picker from the keyboard.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+      pnlColorClick();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace qh
