@@ -205,6 +205,17 @@ std::vector<TSheetFlag> MakeFlags() {
   add("--midi", "FILE", "write the demonstration as a standard MIDI file", OutputFile(&TSheetOptions::MidiFile));
   add("--wav", "FILE", "write the demonstration rendered by the synthesizer as a WAV file",
       OutputFile(&TSheetOptions::WavFile));
+  add("--grade", "FILE", "grade a WAV recording of the score played on a harmonica: one line per note and a summary",
+      [](TSheetOptions& o, const QString& v) -> QString {
+        if (v.isEmpty()) return QStringLiteral("expected a file name");
+        o.GradeFile = v;
+        return {};
+      });
+  add("--count-in", "", "with --grade: the recording starts one measure (the count-in) before the first beat",
+      [](TSheetOptions& o, const QString&) {
+        o.CountIn = true;
+        return QString();
+      });
   add("--help", "", "show this help", [](TSheetOptions& o, const QString&) {
     o.Help = true;
     return QString();
@@ -293,8 +304,12 @@ TParsedSheetArguments ParseSheetArguments(const QStringList& arguments) {
       return result;
     }
   }
-  // Two outputs into one file would leave only the last of them.
   const TSheetOptions& o = result.Options;
+  if (o.CountIn && o.GradeFile.isEmpty()) {
+    result.Error = QStringLiteral("--count-in: there is no --grade recording");
+    return result;
+  }
+  // Two outputs into one file would leave only the last of them.
   const std::pair<const char*, QString> outputs[] = {
       {"--png", o.PngFile}, {"--pdf", o.PdfFile}, {"--midi", o.MidiFile}, {"--wav", o.WavFile}};
   for (std::size_t i = 0; i < std::size(outputs); ++i)

@@ -65,6 +65,8 @@ struct TSheetOptions {
   QString PdfFile;
   QString MidiFile;
   QString WavFile;
+  QString GradeFile;     // a recording of the score to grade
+  bool CountIn = false;  // it starts one measure before the first beat
   bool Help = false;
 };
 

@@ -5,9 +5,12 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <optional>
 
 #include "playback/FluidSynthOutput.h"
+#include "listening/AudioInput.h"
 #include "tools/sheet/Sheet.h"
+#include "tools/sheet/SheetGrade.h"
 
 namespace qh {
 
@@ -63,9 +66,22 @@ int main(int argc, char** argv) {
     if (!wav) return Fail(QStringLiteral("--wav: %1").arg(error));
     files.push_back({options.WavFile, std::move(*wav)});
   }
+  // The recording is read before anything is written: a bad one leaves no file behind.
+  std::optional<TAudioBuffer> recording;
+  if (!options.GradeFile.isEmpty()) {
+    TWavReadResult read = ReadWavFile(options.GradeFile);
+    if (!read.Audio) return Fail(QStringLiteral("--grade: %1").arg(read.Error));
+    recording = std::move(read.Audio);
+  }
   if (const QString error = WriteSheetOutputs(files); !error.isEmpty()) return Fail(error);
 
-  if (options.Tokens || files.empty()) {
+  if (recording) {
+    QTextStream out(stdout);
+    WriteSheetGrade(sheet, GradeSheetRecording(sheet, *recording, options.CountIn), out);
+    out.flush();
+    if (out.status() != QTextStream::Ok || std::fflush(stdout) != 0) return Fail(QStringLiteral("cannot write the grades to standard output"));
+  }
+  if (options.Tokens || (files.empty() && !recording)) {
     QTextStream out(stdout);
     WriteSheetTokens(sheet, out);
     out.flush();

@@ -1,0 +1,83 @@
+// quibra-sheet --grade: its own demonstration graded right, a count-in, and bad recordings.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "listening/AudioInput.h"
+#include "tests/common/TestUtil.h"
+#include "playback/FluidSynthOutput.h"
+#include "tools/sheet/SheetGrade.h"
+
+using namespace qh;
+
+namespace {
+
+const QStringList ScoreArguments{"--seed", "7", "--lines", "1", "--measures", "2", "--tab"};
+
+}  // namespace
+
+TEST(SheetGrade, ItsOwnDemonstrationWithClicksIsGradedRight) {
+  QTemporaryDir dir;
+  const QString wav = dir.filePath("take.wav");
+  const TProcessRun render = RunProgram(QH_SHEET_EXE, ScoreArguments + QStringList{"--click", "--wav", wav});
+  ASSERT_EQ(render.Status, 0) << render.Err.toStdString();
+  const TProcessRun run = RunProgram(QH_SHEET_EXE, ScoreArguments + QStringList{"--grade", wav});
+  ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+  const QStringList lines = run.Out.split('\n', Qt::SkipEmptyParts);
+  ASSERT_GE(lines.size(), 2);
+  for (const QString& line : lines.mid(0, lines.size() - 1))
+    EXPECT_TRUE(line.contains(QRegularExpression(R"(^\d\.\d \S+,\S+ \[\S+\]: right, heard \S+, [-+]?\d+ cents, [-+]?\d+ ms$)")))
+        << line.toStdString();
+  const int notes = static_cast<int>(lines.size()) - 1;
+  EXPECT_EQ(lines.last(), QStringLiteral("summary: right %1/%1 (100%), in tune %1/%1 (100%), on time %1/%1 (100%); "
+                                         "tuning 0 cents, 0 extra notes").arg(notes))
+      << run.Out.toStdString();
+}
+
+TEST(SheetGrade, CountInShiftsTheFirstBeatByOneMeasure) {
+  TSheetOptions options = ParseSheetArguments(ScoreArguments + QStringList{"--no-click"}).Options;
+  const TPreparedSheet prepared = PrepareSheet(options);
+  ASSERT_TRUE(prepared.Sheet) << prepared.Error.toStdString();
+  const auto synth = CreateProgramSynth(QString());
+  ASSERT_TRUE(synth);
+  const auto wav = WavFileBytes(SheetPerformance(*prepared.Sheet), *synth);
+  ASSERT_TRUE(wav);
+  TWavReadResult read = DecodeWav(*wav);
+  ASSERT_TRUE(read.Audio);
+  const TPerformance p = SheetPerformance(*prepared.Sheet);
+  const auto measure = static_cast<std::size_t>(std::int64_t{PerformanceBeatMillis(p)} * 4 / p.BeatUnit * p.BeatsInSect * 441 / 10);
+  TAudioBuffer counted = *read.Audio;
+  counted.Samples.insert(counted.Samples.begin(), measure, 0.0f);
+  const auto marks = [](const TTakeGrade& g) {
+    int right = 0;
+    for (const TNoteGrade& n : g.Notes) right += n.Mark == TNoteMark::Right;
+    return right;
+  };
+  const TTakeGrade withCountIn = GradeSheetRecording(*prepared.Sheet, counted, true);
+  EXPECT_EQ(marks(withCountIn), static_cast<int>(withCountIn.Notes.size()));
+  // Taken as starting at the first beat, the take is a measure late: at most a note that
+  // the second measure repeats at the same place can be right.
+  EXPECT_LE(marks(GradeSheetRecording(*prepared.Sheet, counted, false)), 1);
+  EXPECT_EQ(marks(GradeSheetRecording(*prepared.Sheet, *read.Audio, false)), static_cast<int>(withCountIn.Notes.size()));
+}
+
+TEST(SheetGrade, BadRecordingsExitWithOneLine) {
+  QTemporaryDir dir;
+  const QString text = dir.filePath("notes.wav");
+  QFile file(text);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("not a recording\n");
+  file.close();
+  const QString png = dir.filePath("page.png");
+  for (const QStringList& extra : {QStringList{"--grade", dir.filePath("missing.wav")}, QStringList{"--grade", text},
+                                   QStringList{"--grade", dir.path()}, QStringList{"--count-in"}}) {
+    SCOPED_TRACE(extra.join(' ').toStdString());
+    const TProcessRun run = RunProgram(QH_SHEET_EXE, ScoreArguments + extra + QStringList{"--png", png});
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_TRUE(run.Out.isEmpty());
+    EXPECT_EQ(run.Err.count('\n'), 1) << run.Err.toStdString();
+    EXPECT_FALSE(QFile::exists(png));
+  }
+}
