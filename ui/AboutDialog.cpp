@@ -111,7 +111,7 @@ void TDlgAbout::FormCreate() {
   NextNote = 0;
   PlayId = 0;
   if (FPlayer) {
-    connect(FPlayer, &TPlayer::NoteEnded, this, [this](TRunId run, int, TPlayInstant) { NoteDone(run); });
+    connect(FPlayer.data(), &TPlayer::NoteEnded, this, [this](TRunId run, int, TPlayInstant) { NoteDone(run); });
     // The first note starts once the box's event loop runs, as a report of "no run" would.
     QMetaObject::invokeMethod(this, [this] { NoteDone(0); }, Qt::QueuedConnection);
   }

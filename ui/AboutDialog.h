@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QStringList>
 
 #include <array>
@@ -59,7 +60,8 @@ class TDlgAbout : public QDialog {
  private:
   void FormCreate();
 
-  TPlayer* FPlayer = nullptr;
+  // The window's player; gone when the window shut down while the box was open.
+  QPointer<TPlayer> FPlayer;
   QStringList TuneNotes;
   TRunId PlayId = 0;
   int NextNote = 0;

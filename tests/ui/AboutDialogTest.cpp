@@ -181,6 +181,18 @@ TEST_F(AboutBox, ClosingMidTuneEndsTheSoundingNoteAndStartsNothingMore) {
   EXPECT_EQ(NoteOns(*Midi).size(), 2u);
 }
 
+TEST_F(AboutBox, OutlivingThePlayerIsSafe) {
+  // The window shuts its player down while the box is still open (the program quits).
+  auto player = std::make_unique<TPlayer>(Midi, Clock);
+  TDlgAbout box(player.get());
+  box.show();
+  ASSERT_TRUE(Until([&] { return NoteOns(*Midi).size() == 1; }));
+  player.reset();
+  box.NoteDone(box.GetPlayId());
+  EXPECT_EQ(box.GetNextNote(), 1);
+  EXPECT_EQ((Midi->Messages().back().Status()), 0x82) << "the player ended the sounding note";
+}
+
 TEST_F(AboutBox, LayoutTextsAndPicture) {
   TDlgAbout box(nullptr);
   EXPECT_EQ(box.windowTitle(), QStringLiteral("关于"));
