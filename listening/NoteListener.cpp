@@ -11,10 +11,11 @@ namespace {
 
 // Analysis sizes at 44.1 kHz, scaled by powers of two with the rate.
 constexpr int BaseHop = 256;
-constexpr int BasePitchBuffer = 2048;
+constexpr int BasePitchBuffer = 1024;
 constexpr int BaseOnsetBuffer = 512;
 constexpr int BaseRate = 44100;
 constexpr int OnsetMinIoiMillis = 50;
+constexpr std::size_t LevelHops = 3;
 constexpr double CentsPerSemitone = 100.0;
 
 // A size given at 44.1 kHz for another rate: the power of two nearest the same duration.
@@ -125,7 +126,14 @@ void TNoteListener::AnalyseHop(std::int64_t hopStart) {
 
   TPitchFrame frame;
   frame.Position = hopStart + FHop - FBuffer / 2;
-  frame.LevelDb = energy > 0 ? 10 * std::log10(energy / FHop) : -120.0;
+  // The level over the last LevelHops hops: one hop is less than a period of the lowest
+  // notes, and a sine's power over a part of its period swings by a decibel or more.
+  FHopEnergies.push_back(energy);
+  if (FHopEnergies.size() > LevelHops) FHopEnergies.erase(FHopEnergies.begin());
+  double levelEnergy = 0;
+  for (double e : FHopEnergies) levelEnergy += e;
+  levelEnergy /= static_cast<double>(FHopEnergies.size() * static_cast<std::size_t>(FHop));
+  frame.LevelDb = levelEnergy > 0 ? 10 * std::log10(levelEnergy) : -120.0;
   frame.HopPosition = hopStart;
   frame.Confidence = aubio_pitch_get_confidence(FAubio->Yin);
   double midi = FAubio->YinOut->data[0];

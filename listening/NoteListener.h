@@ -3,7 +3,9 @@
 // of a span of the stream with their onset and body pitch. Pure computation: samples in,
 // frames and notes out; no clock, no thread, no device.
 //
-// Pitch is aubio's `yinfast` (buffer 2048, hop 256 at 44.1 kHz, scaled with the rate); its
+// Pitch is aubio's `yinfast` (buffer 1024, hop 256 at 44.1 kHz, scaled with the rate: down
+// to 86 Hz, below the lowest harmonica; half the cost of 2048 and the pitch shows 15 ms
+// sooner, with the same results on the synthesized takes); its
 // confidence decides whether a frame is voiced, and aubio's `mcomb` run on the same hops
 // settles the octave where the two differ by one (yin alone jumps an octave on reeds with
 // a strong second harmonic). Onsets are aubio's `specdiff` (buffer 512, threshold 0.3, at
@@ -48,8 +50,8 @@ struct TPitchFrame {
   std::int64_t Position = 0;  // stream position of the middle of the analysed samples
   double Midi = 0;            // fractional MIDI pitch (69 = 440 Hz); 0 when nothing was found
   double Confidence = 0;      // yinfast's confidence, 0..1
-  double LevelDb = -120;      // RMS level of the newest hop, dB below full scale ...
-  std::int64_t HopPosition = 0;  // ... which starts here
+  double LevelDb = -120;      // RMS level of the last three hops, dB below full scale, ...
+  std::int64_t HopPosition = 0;  // ... the newest of which starts here
   bool Voiced = false;        // confident, loud enough and not under a click
   bool Masked = false;        // under one of the program's own clicks
   bool Stable = false;        // voiced and agreeing with the two voiced frames before it (the live display)
@@ -101,6 +103,7 @@ class TNoteListener {
   std::int64_t FPosition = 0;
   std::optional<std::int64_t> FOrigin;  // stream position of the first sample analysed
   std::vector<float> FHopSamples;
+  std::vector<double> FHopEnergies;  // of the last few hops
   std::vector<TPitchFrame> FFrames;
   std::vector<std::int64_t> FOnsets;        // onsets that may split notes
   std::vector<std::int64_t> FClickOnsets;   // onsets near a click: they only date a note's start

@@ -64,6 +64,20 @@ TEST(NoteListener, BlockingGapsAndOverlapsDoNotChangeWhatIsHeard) {
   EXPECT_NEAR(notes[1].Midi, 69.0, 0.05);
 }
 
+TEST(NoteListener, TheHarmonicasWholeRangeIsHeard) {
+  for (int midi : {45, 48, 60, 72, 84, 96, 100}) {
+    SCOPED_TRACE(midi);
+    std::vector<float> samples(SynthSampleRate / 4, 0.0f);
+    const auto tone = Sine(SynthSampleRate, 440.0 * std::pow(2.0, (midi - 69) / 12.0), 0.5);
+    samples.insert(samples.end(), tone.begin(), tone.end());
+    samples.resize(samples.size() + SynthSampleRate / 4, 0.0f);
+    const auto listener = ListenTo(samples);
+    const auto notes = listener->Notes(0, listener->Position());
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NEAR(notes[0].Midi, midi, 0.05);
+  }
+}
+
 TEST(NoteListener, OtherSampleRatesHearTheSamePitch) {
   for (int rate : {16000, 22050, 48000, 96000}) {
     SCOPED_TRACE(rate);
