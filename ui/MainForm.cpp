@@ -26,6 +26,7 @@
 #include "render/DrawUtil.h"
 #include "render/Glyphs.h"
 #include "render/HarmonicaDiagram.h"
+#include "render/TablatureBand.h"
 #include "ui/Hint.h"
 #include "ui/PaintBox.h"
 #include "ui/ToolPictures.h"
@@ -340,6 +341,12 @@ void TfrmMain::FormCreate() {
     FStartupNotice += QStringLiteral("选项文件 %1 无法读取，本次使用默认选项；程序不会覆盖该文件。\n")
                           .arg(QDir::toNativeSeparators(OptionFilePath(FState.ProgramFolder)));
   }
+  // The newer options live beside option.dat, which keeps its 18 lines.
+  const TLoadExtraOptionsResult extra = LoadExtraOptions(FState.ExtraOptions, FState.ProgramFolder);
+  if (!extra.DamagedCopy.isEmpty())
+    FStartupNotice += QStringLiteral("选项文件 %1 已损坏，已修复；原文件保存为 %2。\n")
+                          .arg(QDir::toNativeSeparators(ExtraOptionFilePath(FState.ProgramFolder)),
+                               QFileInfo(extra.DamagedCopy).fileName());
   ApplyHarmonica();
   // 6. Caption; the hints reach the status bar through ShowLongHint (see event()).
   setWindowTitle(ProgramCaption);
@@ -461,6 +468,7 @@ void TfrmMain::btnGenerateClick() {
   FLayout.ClefGraphic = clef;
   FLayout.NotationBandHeight = option.showNotation == 1 ? NotationBandPixels : 0;
   ComputeStaffRows(FLayout, CurrentLesson.Pitch1, CurrentLesson.Pitch2);
+  FLayout.TablatureBandHeight = ShowsTablature() ? TablatureBandPixels : 0;
   HoverColumn = HoverStep = NoHover;
   HoverHoleRow = HoverHoleColumn = -1;
   pbMusic2->Repaint();
@@ -470,6 +478,7 @@ void TfrmMain::btnGenerateClick() {
   sbMusic->verticalScrollBar()->setValue(0);
   Generator.reset();
   Generator.emplace(CurrentLesson, option.sectH * option.sectV, option.tune);
+  RefreshTablature();
   PlayId = FRandom.Draw(1000000);
   CurrentNote = 0;
   StopMetronome();
@@ -498,6 +507,8 @@ void TfrmMain::PaintScore(TCanvas& canvas) {
   FLayout.PageWidth = pbMusic->width();
   if (Generator) PaintScorePage(canvas, FLayout, Generator->GetScoreNotes());
   else PaintScorePage(canvas, FLayout, {});
+  if (Generator && !FTablature.empty() && FState.CurrentHarmonica)
+    PaintTablature(canvas, FLayout, Generator->GetScoreNotes(), FTablature, FState.CurrentHarmonica->Name());
 }
 
 void TfrmMain::SetTransportReady() {
@@ -685,6 +696,7 @@ void TfrmMain::piFirstHoleClick() {
   FState.GlobalOption.chromaticStartc1 = 0;
   ApplyHarmonica();
   pbHarmonica->Repaint();
+  HarmonicaChangedForTablature();
   SaveOptions();
 }
 
@@ -692,6 +704,7 @@ void TfrmMain::pic1HoleClick() {
   FState.GlobalOption.chromaticStartc1 = 1;
   ApplyHarmonica();
   pbHarmonica->Repaint();
+  HarmonicaChangedForTablature();
   SaveOptions();
 }
 
@@ -699,6 +712,7 @@ void TfrmMain::piHarmonicaViewClick(const QString& caption) {
   FState.GlobalOption.harmonicaView = caption == DefaultViewCaption ? QString() : caption;
   ApplyHarmonica();
   pbHarmonica->Repaint();
+  HarmonicaChangedForTablature();
   SaveOptions();
 }
 

@@ -22,6 +22,7 @@
 #include <optional>
 
 #include "harmonica/Harmonica.h"
+#include "harmonica/Tablature.h"
 #include "playback/MidiUtil.h"
 #include "playback/Player.h"
 #include "practice/PracticePlayer.h"
@@ -30,6 +31,7 @@
 #include "render/PageLayout.h"
 #include "score/LessonInfo.h"
 #include "score/NotesGenerator.h"
+#include "settings/ExtraOptions.h"
 #include "settings/LessonLibrary.h"
 #include "settings/Option.h"
 #include "ui/ExplorerColumns.h"
@@ -53,6 +55,7 @@ class TPaintBox;
 struct TProgramState {
   QString ProgramFolder;                 // storage/ and module/ lie in it
   TGlobalOption GlobalOption;            // the options (storage/option.dat)
+  TExtraOptions ExtraOptions;            // the newer options (storage/optionex.dat)
   TMidiOutHandle MidiOut;                // the shared MIDI output
   TLessonLibrary LessonList;             // the lesson library (storage/lesson.dat)
   std::unique_ptr<THarmonica> CurrentHarmonica;  // the model of the selected harmonica, if any
@@ -210,6 +213,12 @@ class TfrmMain : public QMainWindow {
   void ApplyPracticeSettings();
   void SetTransport(const TTransportButtons& buttons);
   void ShowPracticeToken(int token, bool sounding);
+  // The tablature band: shown when the option asks for it and a harmonica is chosen. Sets the
+  // band's height in the page layout and chooses the cells of the score's notes.
+  bool ShowsTablature() const;
+  void RefreshTablature();
+  // After the harmonica changed: new symbols, or a new score when the band came or went.
+  void HarmonicaChangedForTablature();
 
   TProgramState& FState;
   TMidiOpener FOpenMidiOut;
@@ -217,6 +226,7 @@ class TfrmMain : public QMainWindow {
   std::unique_ptr<TPracticePlayer> FPracticeHost;
   std::unique_ptr<TStatusControl> FPractice;
   TPageLayout FLayout;
+  TTablature FTablature;  // the chosen cell of every token of the score, when the band is shown
   TRandomSource FRandom;
   int FScrollRange = 0;
   bool FDestroyed = false;

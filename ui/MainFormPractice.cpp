@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include "render/DrawUtil.h"
+#include "render/HarmonicaDiagram.h"
+#include "render/TablatureBand.h"
 #include "ui/MainForm.h"
 #include "ui/PaintBox.h"
 
@@ -82,7 +84,7 @@ void TfrmMain::ShowPracticeToken(int token, bool sounding) {
     // The token's line in view (and the next line too when the view is tall enough); the
     // scroll box repaints from the page's image, so nothing runs inside the controller.
     const int bottom = GetMeasureBounds(FLayout, note.Measure).BottomLineY + FLayout.RowsBelowStaff * StaffRowPixels +
-                       FLayout.NotationBandHeight + StaffRowPixels;
+                       FLayout.NotationBandHeight + FLayout.TablatureBandHeight + StaffRowPixels;
     const int visible = sbMusic->viewport()->height();
     int position = bottom - visible;
     if (visible >= 2 * FLayout.LineHeight()) position += FLayout.LineHeight();
@@ -90,8 +92,16 @@ void TfrmMain::ShowPracticeToken(int token, bool sounding) {
     bar->setValue(std::clamp(position, 0, std::max(0, pbMusic->height() - visible)));
   }
   const int colour = sounding ? FLayout.playingNoteColor : ClBlack;
-  pbMusic->Draw([&](TCanvas& canvas) { RedrawScoreNote(canvas, FLayout, Generator->GetScoreNotes(), token, colour); });
-  if (!note.IsRest) MarkHarmonicaNote(note.PitchText, sounding ? CellSounding : CellNormal);
+  pbMusic->Draw([&](TCanvas& canvas) {
+    RedrawScoreNote(canvas, FLayout, Generator->GetScoreNotes(), token, colour);
+    if (!FTablature.empty()) DrawTablatureSymbol(canvas, FLayout, Generator->GetScoreNotes(), FTablature, token, colour);
+  });
+  if (note.IsRest) return;
+  MarkHarmonicaNote(note.PitchText, sounding ? CellSounding : CellNormal);
+  // The cell the tablature chose stands out among the note's cells.
+  const THarmonica* harmonica = FState.CurrentHarmonica.get();
+  if (sounding && harmonica && token < static_cast<int>(FTablature.size()) && FTablature[token].Cell)
+    pbHarmonica->Draw([&](TCanvas& canvas) { DrawChosenCell(canvas, *harmonica, *FTablature[token].Cell); });
 }
 
 }  // namespace qh
