@@ -2,7 +2,10 @@
 
 #include <QDir>
 
+#include "score/PubUtil.h"
 #include "settings/TextFile.h"
+
+#include <cmath>
 
 namespace qh {
 
@@ -25,6 +28,26 @@ QString Field(QString text) {
 
 QString ListeningResultsPath(const QString& programFolder) {
   return QDir(programFolder).filePath(QStringLiteral("storage/results.dat"));
+}
+
+TResultMeasure MeasureResult(const QDateTime& when, const QString& lesson, int tune, int beatSpeed, int measure,
+                             const QStringList& tokens, const QStringList& holes, const TTakeGrade& grade) {
+  TResultMeasure m{when, lesson, tune, beatSpeed, measure, static_cast<int>(std::lround(grade.TuningCents)), {}};
+  for (const TNoteGrade& g : grade.Notes) {
+    TResultNote n;
+    const int tag = g.Written.Tag;
+    QString duration;
+    if (tag >= 0 && tag < tokens.size()) SplitToken(tokens[tag], n.Written, duration);
+    if (tag >= 0 && tag < holes.size()) n.Hole = holes[tag];
+    n.Mark = NoteMarkName(g.Mark);
+    if (g.Heard) {
+      n.Heard = MidiPitchText(g.HeardMidi, tune);
+      n.Cents = static_cast<int>(std::lround(g.Cents));
+      n.TimingMillis = static_cast<int>(std::lround(g.TimingMillis));
+    }
+    m.Notes.push_back(n);
+  }
+  return m;
 }
 
 QStringList ResultLines(const TResultMeasure& m) {

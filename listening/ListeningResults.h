@@ -15,6 +15,8 @@
 
 #include <vector>
 
+#include "listening/TakeGrader.h"
+
 namespace qh {
 
 struct TResultNote {
@@ -39,6 +41,11 @@ struct TResultMeasure {
 };
 
 QString ListeningResultsPath(const QString& programFolder);
+
+// The record of a graded measure: the written pitches as the score's tokens spell them,
+// the tab symbols (`holes`, one per token of the score, may be empty) and the grades.
+TResultMeasure MeasureResult(const QDateTime& when, const QString& lesson, int tune, int beatSpeed, int measure,
+                             const QStringList& tokens, const QStringList& holes, const TTakeGrade& grade);
 
 QStringList ResultLines(const TResultMeasure& measure);
 

@@ -41,6 +41,27 @@ TEST(ListeningResults, MeasuresAreAppendedAndReadBack) {
   EXPECT_EQ(file.Lines[1], QStringLiteral("note\tc1\t4\tright\tc1\t3\t-12"));
 }
 
+TEST(ListeningResults, AGradedMeasureBecomesItsRecord) {
+  TTakeGrade grade;
+  grade.TuningCents = 12.4;
+  TNoteGrade missed;
+  missed.Written = {1, 0, 100, 63};
+  TNoteGrade wrong;
+  wrong.Written = {2, 100, 100, 65};
+  wrong.Mark = TNoteMark::Wrong;
+  wrong.Heard = TDetectedNote{110, 200, 66.1};
+  wrong.HeardMidi = 66;
+  wrong.Cents = 97.6;
+  wrong.TimingMillis = -4.5;
+  grade.Notes = {missed, wrong};
+  const TResultMeasure m = MeasureResult(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)), "L", -3, 88, 2,
+                                         {"c1,4", "-e1,8", "f1,8"}, {"4", "-4'"}, grade);
+  EXPECT_EQ(m.TuningCents, 12);
+  ASSERT_EQ(m.Notes.size(), 2u);
+  EXPECT_EQ(m.Notes[0], (TResultNote{"-e1", "-4'", "missed", "", 0, 0}));
+  EXPECT_EQ(m.Notes[1], (TResultNote{"f1", "", "wrong", "-g1", 98, -5}));
+}
+
 TEST(ListeningResults, DamagedFileIsCopiedAsideAndItsSoundMeasuresKept) {
   TTempProgramFolder folder;
   const QString relative = QStringLiteral("storage/results.dat");

@@ -1,0 +1,180 @@
+#include "listening/ListeningSession.h"
+
+#include "listening/MicrophoneInput.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <limits>
+#include <variant>
+
+namespace qh {
+
+// Everything below runs on the listening thread.
+class TListeningWorker : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit TListeningWorker(TListeningSession::TInputFactory factory) : FFactory(std::move(factory)) {}
+
+  std::optional<QString> Start() {
+    if (FInput) FInput->Stop();
+    FInput = FFactory ? FFactory() : nullptr;
+    if (!FInput) return NoMicrophoneText.toString();
+    FListener = std::make_unique<TNoteListener>(FInput->SampleRate());
+    FEarliest = std::numeric_limits<std::int64_t>::max();
+    FStarted = true;
+    if (auto error = FInput->Start([this](const TAudioBlock& block) { Hear(block); })) {
+      FInput.reset();
+      FListener.reset();
+      FStarted = false;
+      return error;
+    }
+    return std::nullopt;
+  }
+
+  void Stop() {
+    if (FInput) FInput->Stop();
+    FInput.reset();
+    FStarted = false;
+    FPending.clear();  // their instants mean nothing to the next stream
+  }
+
+  void SetLatency(std::chrono::microseconds latency) { FLatency = latency; }
+
+  void AddClick(TPlayInstant when) {
+    if (FListener && FEarliest != std::numeric_limits<std::int64_t>::max()) FListener->AddIgnoredClick(PositionOf(when));
+  }
+
+  struct TRequest {
+    int Tag = 0;
+    std::vector<TWrittenNote> Written;
+    std::optional<TPlayInstant> FirstBeat;
+    std::int64_t FirstBeatPosition = 0;
+    std::variant<TPlayTime, std::int64_t> Length;
+    bool FromFirstNote = false;
+  };
+
+  void Request(TRequest request) {
+    FPending.push_back(std::move(request));
+    Serve();
+  }
+
+ signals:
+  void PitchesHeard(const std::vector<qh::TPitchFrame>& frames);
+  void MeasureGraded(int tag, const qh::TTakeGrade& grade);
+
+ private:
+  std::int64_t Rate() const { return FListener ? FListener->SampleRate() : 44100; }
+
+  // Steady-clock microseconds of stream position 0: the smallest (arrival - duration) seen.
+  std::int64_t PositionOf(TPlayInstant when) const {
+    const std::int64_t micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(when.time_since_epoch()).count() - FEarliest + FLatency.count();
+    return micros * Rate() / 1000000;
+  }
+
+  void Hear(const TAudioBlock& block) {
+    if (!FListener) return;
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::microseconds>(TMidiClock::now().time_since_epoch()).count();
+    const auto end = block.Position + static_cast<std::int64_t>(block.Samples.size());
+    FEarliest = std::min(FEarliest, now - end * 1000000 / Rate());
+    const std::size_t before = FListener->Frames().size();
+    FListener->Feed(block);
+    const auto& frames = FListener->Frames();
+    if (frames.size() > before)
+      emit PitchesHeard(std::vector<TPitchFrame>(frames.begin() + static_cast<std::ptrdiff_t>(before), frames.end()));
+    Serve();
+  }
+
+  void Serve() {
+    if (!FListener) return;
+    const std::int64_t rate = Rate();
+    const std::int64_t tolerance = rate * MaxMatchMillis / 1000;
+    while (!FPending.empty()) {
+      TRequest& r = FPending.front();
+      if (r.FirstBeat) {
+        if (FEarliest == std::numeric_limits<std::int64_t>::max()) return;  // nothing heard yet
+        r.FirstBeatPosition = PositionOf(*r.FirstBeat);
+        r.FirstBeat.reset();
+        if (const auto* time = std::get_if<TPlayTime>(&r.Length)) r.Length = time->count() * rate / 1000000;
+      }
+      const std::int64_t length = std::get<std::int64_t>(r.Length);
+      const std::int64_t end = r.FirstBeatPosition + length + tolerance;
+      // Wait until the stream holds the measure and what may still be dated into it.
+      if (FListener->Position() < end + tolerance && FStarted) return;
+      const auto heard = FListener->Notes(r.FirstBeatPosition - tolerance, end);
+      TGradeSettings settings;
+      settings.SampleRate = static_cast<int>(rate);
+      settings.Origin = r.FirstBeatPosition;
+      settings.FromFirstNote = r.FromFirstNote;
+      emit MeasureGraded(r.Tag, GradeTake(r.Written, heard, settings));
+      FPending.erase(FPending.begin());
+      // A long session keeps only what a later measure may still need.
+      FListener->Forget(r.FirstBeatPosition - rate * 2);
+    }
+  }
+
+  TListeningSession::TInputFactory FFactory;
+  std::unique_ptr<TAudioInput> FInput;
+  std::unique_ptr<TNoteListener> FListener;
+  std::int64_t FEarliest = std::numeric_limits<std::int64_t>::max();
+  std::chrono::microseconds FLatency{0};
+  std::vector<TRequest> FPending;
+  bool FStarted = false;
+};
+
+TListeningSession::TListeningSession(TInputFactory inputFactory, QObject* parent) : QObject(parent) {
+  FWorker = new TListeningWorker(std::move(inputFactory));
+  FWorker->moveToThread(&FThread);
+  connect(&FThread, &QThread::finished, FWorker, &QObject::deleteLater);
+  connect(FWorker, &TListeningWorker::PitchesHeard, this, &TListeningSession::PitchesHeard, Qt::QueuedConnection);
+  connect(FWorker, &TListeningWorker::MeasureGraded, this, &TListeningSession::MeasureGraded, Qt::QueuedConnection);
+  FThread.setObjectName(QStringLiteral("listening"));
+  FThread.start();
+}
+
+TListeningSession::~TListeningSession() {
+  QMetaObject::invokeMethod(FWorker, [w = FWorker] { w->Stop(); }, Qt::BlockingQueuedConnection);
+  FThread.quit();
+  FThread.wait();
+}
+
+std::optional<QString> TListeningSession::Start() {
+  std::optional<QString> error;
+  QMetaObject::invokeMethod(FWorker, [&] { error = FWorker->Start(); }, Qt::BlockingQueuedConnection);
+  FListening = !error;
+  return error;
+}
+
+void TListeningSession::Stop() {
+  QMetaObject::invokeMethod(FWorker, [w = FWorker] { w->Stop(); }, Qt::BlockingQueuedConnection);
+  FListening = false;
+}
+
+void TListeningSession::SetLatency(std::chrono::microseconds latency) {
+  QMetaObject::invokeMethod(FWorker, [w = FWorker, latency] { w->SetLatency(latency); }, Qt::QueuedConnection);
+}
+
+void TListeningSession::AddIgnoredClick(TPlayInstant when) {
+  QMetaObject::invokeMethod(FWorker, [w = FWorker, when] { w->AddClick(when); }, Qt::QueuedConnection);
+}
+
+void TListeningSession::GradeMeasure(int tag, std::vector<TWrittenNote> written, TPlayInstant firstBeat, TPlayTime length,
+                                     bool fromFirstNote) {
+  TListeningWorker::TRequest r{tag, std::move(written), firstBeat, 0, length, fromFirstNote};
+  QMetaObject::invokeMethod(FWorker, [w = FWorker, r = std::move(r)]() mutable { w->Request(std::move(r)); },
+                            Qt::QueuedConnection);
+}
+
+void TListeningSession::GradeMeasureAt(int tag, std::vector<TWrittenNote> written, std::int64_t firstBeat,
+                                       std::int64_t length, bool fromFirstNote) {
+  TListeningWorker::TRequest r{tag, std::move(written), std::nullopt, firstBeat, length, fromFirstNote};
+  QMetaObject::invokeMethod(FWorker, [w = FWorker, r = std::move(r)]() mutable { w->Request(std::move(r)); },
+                            Qt::QueuedConnection);
+}
+
+}  // namespace qh
+
+#include "ListeningSession.moc"

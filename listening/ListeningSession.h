@@ -1,0 +1,72 @@
+// Listening while the program plays: the audio input and the analysis run on a thread of
+// their own, and what they hear reaches the user-interface thread in order, as signals.
+//
+// The window asks for what it needs in its own terms: the live pitch (PitchesHeard, every
+// frame of each block), and the grade of a measure (GradeMeasure with the measure's
+// written notes and the steady-clock instant of its first beat; MeasureGraded arrives once
+// the stream has reached the end of the measure). The stream's sample positions are tied
+// to the steady clock by the earliest arrival of the blocks (a block can come late, never
+// early), plus the latency measured by the calibration, which also places the program's
+// own clicks (AddIgnoredClick) in the stream.
+#pragma once
+
+#include "listening/AudioInput.h"
+#include "listening/NoteListener.h"
+#include "listening/TakeGrader.h"
+
+#include <QObject>
+#include <QThread>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "playback/Player.h"
+
+namespace qh {
+
+class TListeningWorker;
+
+class TListeningSession : public QObject {
+  Q_OBJECT
+
+ public:
+  // Makes the input on the listening thread (a QAudioSource belongs to the thread it is used on).
+  using TInputFactory = std::function<std::unique_ptr<TAudioInput>()>;
+  explicit TListeningSession(TInputFactory inputFactory, QObject* parent = nullptr);
+  // Stops the input and joins the thread.
+  ~TListeningSession() override;
+  TListeningSession(const TListeningSession&) = delete;
+  TListeningSession& operator=(const TListeningSession&) = delete;
+
+  // Starts the input; the reason (NoMicrophoneText for want of a microphone) when it cannot.
+  std::optional<QString> Start();
+  void Stop();
+  bool IsListening() const { return FListening; }
+
+  // From a sound the program makes to its being heard (the latency calibration).
+  void SetLatency(std::chrono::microseconds latency);
+  // One of the program's own clicks sounds at this instant.
+  void AddIgnoredClick(TPlayInstant when);
+  // Grades the notes heard from `firstBeat` (for `length`, plus the tolerance) against
+  // `written`; MeasureGraded(tag, ...) follows. With `fromFirstNote` the timing counts from
+  // the learner's first note.
+  void GradeMeasure(int tag, std::vector<TWrittenNote> written, TPlayInstant firstBeat, TPlayTime length,
+                    bool fromFirstNote = false);
+  // The same with the measure's first beat given as a stream position (tests, recordings).
+  void GradeMeasureAt(int tag, std::vector<TWrittenNote> written, std::int64_t firstBeat, std::int64_t length,
+                      bool fromFirstNote = false);
+
+ signals:
+  void PitchesHeard(const std::vector<qh::TPitchFrame>& frames);
+  void MeasureGraded(int tag, const qh::TTakeGrade& grade);
+
+ private:
+  QThread FThread;
+  TListeningWorker* FWorker = nullptr;  // lives on FThread, deleted there when it finishes
+  bool FListening = false;
+};
+
+}  // namespace qh
