@@ -94,6 +94,7 @@ void TfrmMain::btnOptionClick() {
   dialog.SetBeatSpeed(option.beatSpeed);
   dialog.cmbMetronome->setCurrentIndex(option.metronomeEnable ? 0 : 1);
   dialog.SetNotation(option.showNotation);
+  dialog.SetTablature(FState.ExtraOptions.showTablature);
   dialog.SetTimbre(option.timbre);
   dialog.FillHarmonicas(GetHarmonicaNames(ReadHarmonicaLines(FState.ProgramFolder)));
   dialog.SelectHarmonica(option.harmonica);
@@ -108,6 +109,7 @@ void TfrmMain::btnOptionClick() {
   option.beatMillis = BeatMillisFor(option.beatSpeed);
   option.metronomeEnable = dialog.cmbMetronome->currentIndex() == 0;
   option.showNotation = dialog.GetNotation();
+  const int showTablature = dialog.GetTablature();
   option.timbre = dialog.GetTimbre();
   auto* voices = findChild<TVoiceLoader*>(QString(), Qt::FindDirectChildrenOnly);
   if (!voices) voices = new TVoiceLoader(this);
@@ -119,7 +121,12 @@ void TfrmMain::btnOptionClick() {
   }
   option.playingNoteColor = dialog.GetColor();
   option.tune = dialog.GetTune();
+  FState.ExtraOptions.showTablature = showTablature;
   btnGenerateClick();
+  if (!SaveExtraOptions(FState.ExtraOptions, FState.ProgramFolder))
+    QMessageBox::information(this, QStringLiteral("提示"),
+                             QStringLiteral("新的选项已经生效，但没有写入选项文件 %1。")
+                                 .arg(QDir::toNativeSeparators(ExtraOptionFilePath(FState.ProgramFolder))));
   if (!SaveOptions())
     QMessageBox::information(this, QStringLiteral("提示"),
                              QStringLiteral("新的选项已经生效，但没有写入选项文件 %1。")

@@ -18,6 +18,10 @@ namespace qh {
 
 namespace {
 
+// The spacing of the lists' rows.
+constexpr int RowHeight = 27;
+
+
 constexpr int ListLeft = 109;
 constexpr int ListWidth = 150;
 constexpr int ListHeight = 20;
@@ -47,12 +51,13 @@ QComboBox* AddList(QWidget* parent, const char* name, const QStringList& items, 
 
 TDlgOption::TDlgOption(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("DlgOption"));
-  SetFixedDialog(*this, QStringLiteral("选项设置"), 434, 299, DialogFont());
-  AddFrame(this, 16, 16, 401, 225);
+  // One row taller than the classic dialog: the tablature list stands under the notation's.
+  SetFixedDialog(*this, QStringLiteral("选项设置"), 434, 299 + RowHeight, DialogFont());
+  AddFrame(this, 16, 16, 401, 225 + RowHeight);
 
   const std::pair<const char*, int> labels[] = {{"练习谱行数：", 44}, {"每行小节数：", 71}, {"节拍速度：", 98},
-                                                {"节拍器：", 125},   {"简谱：", 151},      {"示范音色：", 178},
-                                                {"口琴：", 205}};
+                                                {"节拍器：", 125},   {"简谱：", 151},      {"口琴谱：", 178},
+                                                {"示范音色：", 205}, {"口琴：", 232}};
   for (const auto& [text, top] : labels) AddLabel(this, QString::fromUtf8(text), LabelLeft, top);
 
   QStringList lines, sects, tempos, timbres;
@@ -68,9 +73,10 @@ TDlgOption::TDlgOption(QWidget* parent) : QDialog(parent) {
   cmbBeatSpeed = AddList(this, "cmbBeatSpeed", tempos, 93);
   cmbMetronome = AddList(this, "cmbMetronome", {QStringLiteral("启用"), QStringLiteral("不启用")}, 120);
   cmbNotation = AddList(this, "cmbNotation", {QStringLiteral("不显示"), QStringLiteral("显示")}, 147);
-  cmbTimbre = AddList(this, "cmbTimbre", timbres, 173);
-  cmbHarmonica = AddList(this, "cmbHarmonica", {}, 200);
-  for (QComboBox* list : {cmbLines, cmbSects, cmbBeatSpeed, cmbMetronome, cmbNotation, cmbTimbre})
+  cmbTablature = AddList(this, "cmbTablature", {QStringLiteral("不显示"), QStringLiteral("显示")}, 173);
+  cmbTimbre = AddList(this, "cmbTimbre", timbres, 173 + RowHeight);
+  cmbHarmonica = AddList(this, "cmbHarmonica", {}, 200 + RowHeight);
+  for (QComboBox* list : {cmbLines, cmbSects, cmbBeatSpeed, cmbMetronome, cmbNotation, cmbTablature, cmbTimbre})
     list->setCurrentIndex(-1);
 
   AddLabel(this, QStringLiteral("高亮音符颜色："), 304, 40);
@@ -105,13 +111,13 @@ TDlgOption::TDlgOption(QWidget* parent) : QDialog(parent) {
   sbTune->setFocusPolicy(Qt::StrongFocus);
   connect(sbTune, &QScrollBar::valueChanged, this, &TDlgOption::sbTuneChange);
 
-  btnOk = AddButton(this, "btnOk", QStringLiteral("确定(&O)"), 256, 256);
-  btnCancel = AddButton(this, "btnCancel", QStringLiteral("取消(&C)"), 344, 256);
+  btnOk = AddButton(this, "btnOk", QStringLiteral("确定(&O)"), 256, 256 + RowHeight);
+  btnCancel = AddButton(this, "btnCancel", QStringLiteral("取消(&C)"), 344, 256 + RowHeight);
   btnOk->setDefault(true);
   connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-  QWidget* order[] = {cmbLines,  cmbSects, cmbBeatSpeed, cmbMetronome, cmbNotation, cmbTimbre,
+  QWidget* order[] = {cmbLines,  cmbSects, cmbBeatSpeed, cmbMetronome, cmbNotation, cmbTablature, cmbTimbre,
                       cmbHarmonica, pnlColor, sbTune,    btnOk,        btnCancel};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
   ShowKeyImage(0);
@@ -120,6 +126,10 @@ TDlgOption::TDlgOption(QWidget* parent) : QDialog(parent) {
 void TDlgOption::SetNotation(int value) { cmbNotation->setCurrentIndex(value == 1 ? 1 : 0); }
 
 int TDlgOption::GetNotation() const { return cmbNotation->currentIndex() > 0 ? 1 : 0; }
+
+void TDlgOption::SetTablature(int value) { cmbTablature->setCurrentIndex(value == 1 ? 1 : 0); }
+
+int TDlgOption::GetTablature() const { return cmbTablature->currentIndex() > 0 ? 1 : 0; }
 
 void TDlgOption::SetTune(int tune) {
   const int position = -tune;

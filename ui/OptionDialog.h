@@ -23,6 +23,9 @@ class TDlgOption : public QDialog {
 
   void SetNotation(int value);
   int GetNotation() const;
+  // The harmonica tablature band under the score: 0 not shown, 1 shown.
+  void SetTablature(int value);
+  int GetTablature() const;
   // The scroll bar's position is minus the key (-7 at the top shows seven sharps).
   void SetTune(int tune);
   int GetTune() const;
@@ -51,7 +54,7 @@ class TDlgOption : public QDialog {
 
   // The controls, named as in the dialog's design.
   QComboBox *cmbLines = nullptr, *cmbSects = nullptr, *cmbBeatSpeed = nullptr, *cmbMetronome = nullptr,
-            *cmbNotation = nullptr, *cmbTimbre = nullptr, *cmbHarmonica = nullptr;
+            *cmbNotation = nullptr, *cmbTablature = nullptr, *cmbTimbre = nullptr, *cmbHarmonica = nullptr;
   QLabel* pnlColor = nullptr;
   QScrollBar* sbTune = nullptr;
   std::array<QLabel*, 15> Image{};  // Image1 .. Image15 at Image[0] .. Image[14]

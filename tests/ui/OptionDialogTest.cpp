@@ -111,7 +111,7 @@ TEST(OptionDialog, KeyPicturesShowTheirSharpsOrFlatsOnAStaffWithTheClef) {
 TEST(OptionDialog, ControlsItemsAndGeometry) {
   TDlgOption dialog;
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("选项设置"));
-  EXPECT_EQ(dialog.size(), QSize(434, 299));
+  EXPECT_EQ(dialog.size(), QSize(434, 299 + 27)) << "one row more for the tablature list";
   EXPECT_EQ(dialog.cmbLines->count(), 10);
   EXPECT_EQ(dialog.cmbSects->count(), 3);
   EXPECT_EQ(dialog.cmbBeatSpeed->count(), 12);
@@ -124,7 +124,7 @@ TEST(OptionDialog, ControlsItemsAndGeometry) {
   EXPECT_EQ(dialog.cmbBeatSpeed->currentIndex(), -1);
   EXPECT_EQ(dialog.sbTune->geometry(), QRect(382, 168, 17, 52));
   EXPECT_EQ(dialog.pnlColor->geometry(), QRect(304, 72, 95, 33));
-  EXPECT_EQ(dialog.btnCancel->geometry(), QRect(344, 256, 75, 25));
+  EXPECT_EQ(dialog.btnCancel->geometry(), QRect(344, 256 + 27, 75, 25));
   EXPECT_EQ(dialog.sbTune->minimum(), -7);
   EXPECT_EQ(dialog.sbTune->maximum(), 7);
   for (int n = 1; n <= 15; ++n) {

@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
 #include <QDir>
 
 #include "render/PageLayout.h"
 #include "settings/ExtraOptions.h"
+#include "tests/ui/DialogTestUtil.h"
 #include "tests/ui/MainFormFixture.h"
+#include "ui/OptionDialog.h"
 #include "ui/PaintBox.h"
 
 using namespace qh;
@@ -26,6 +30,23 @@ TEST(TablatureWindow, TheBandGrowsEveryScoreLineAndGoesWithTheHarmonica) {
     EXPECT_EQ(window.ScrollRange(), shown ? 2 * (240 + TablatureBandPixels) : 480) << shown;
     EXPECT_EQ(window.PageLayout().TablatureBandHeight, shown ? TablatureBandPixels : 0);
   }
+}
+
+TEST(TablatureWindow, TheOptionsDialogShowsTheBandAndKeepsTheChoiceInItsOwnFile) {
+  TMainFormFixture program;
+  TfrmMain& window = program.Start();
+  const QByteArray optionDat = program.ReadBytes(QStringLiteral("storage/option.dat"));
+  OnModal<TDlgOption>([](TDlgOption* dialog) {
+    EXPECT_EQ(dialog->cmbTablature->currentText(), QStringLiteral("不显示"));
+    dialog->cmbTablature->setCurrentIndex(dialog->cmbTablature->findText(QStringLiteral("显示")));
+    dialog->btnOk->click();
+  });
+  window.btnOptionClick();
+  EXPECT_EQ(window.PageLayout().TablatureBandHeight, TablatureBandPixels);
+  EXPECT_EQ(window.ScrollRange(), 2 * (240 + TablatureBandPixels)) << "a new score with the band";
+  EXPECT_TRUE(program.ReadBytes(QStringLiteral("storage/optionex.dat")).contains("showTablature:1\r\n"));
+  EXPECT_EQ(program.ReadBytes(QStringLiteral("storage/option.dat")).size(), optionDat.size())
+      << "option.dat keeps its 18 lines";
 }
 
 }  // namespace
