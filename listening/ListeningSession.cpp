@@ -99,6 +99,10 @@ class TListeningWorker : public QObject {
         r.FirstBeatPosition = PositionOf(*r.FirstBeat);
         r.FirstBeat.reset();
         if (const auto* time = std::get_if<TPlayTime>(&r.Length)) r.Length = time->count() * rate / 1000000;
+        for (TWrittenNote& w : r.Written) {
+          w.Onset = w.Onset * rate / 1000000;
+          w.Length = w.Length * rate / 1000000;
+        }
       }
       const std::int64_t length = std::get<std::int64_t>(r.Length);
       const std::int64_t end = r.FirstBeatPosition + length + tolerance;

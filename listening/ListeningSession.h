@@ -51,7 +51,8 @@ class TListeningSession : public QObject {
   // One of the program's own clicks sounds at this instant.
   void AddIgnoredClick(TPlayInstant when);
   // Grades the notes heard from `firstBeat` (for `length`, plus the tolerance) against
-  // `written`; MeasureGraded(tag, ...) follows. With `fromFirstNote` the timing counts from
+  // `written`, whose onsets and lengths count microseconds from the first beat
+  // (WrittenNotes with a rate of 1000000); MeasureGraded(tag, ...) follows. With `fromFirstNote` the timing counts from
   // the learner's first note.
   void GradeMeasure(int tag, std::vector<TWrittenNote> written, TPlayInstant firstBeat, TPlayTime length,
                     bool fromFirstNote = false);

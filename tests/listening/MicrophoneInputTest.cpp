@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 
+#include "listening/ListeningControl.h"
 #include "listening/MicrophoneInput.h"
 
 using namespace qh;
@@ -21,4 +22,17 @@ TEST(MicrophoneInput, NoSoundServerMeansNoMicrophone) {
   input.Stop();
   input.Stop();  // harmless twice
   EXPECT_EQ(blocks, 0);
+}
+
+// The tool-bar toggle without a microphone: it stays off and the status bar says why.
+TEST(MicrophoneInput, ListeningWithoutAMicrophoneStaysOff) {
+  qputenv("PULSE_SERVER", "unix:/nonexistent/quibra-test/native");
+  TListeningControl control([] { return std::make_unique<TMicrophoneInput>(); });
+  QStringList status;
+  QObject::connect(&control, &TListeningControl::StatusText, [&](const QString& s) { status << s; });
+  EXPECT_FALSE(control.SetListening(true));
+  EXPECT_FALSE(control.IsListening());
+  EXPECT_EQ(status, QStringList{NoMicrophoneText.toString()});
+  control.ExpectRepetition(0, 1, TMidiClock::now(), false);  // ignored while off
+  EXPECT_TRUE(control.Marks().empty());
 }

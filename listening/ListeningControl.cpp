@@ -1,0 +1,105 @@
+#include "listening/ListeningControl.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "listening/ListeningResults.h"
+#include "score/PubUtil.h"
+
+namespace qh {
+
+TLivePitch LivePitchOf(const TPitchFrame& frame, double tuningCents) {
+  TLivePitch live;
+  live.Voiced = frame.Voiced && frame.Stable;
+  if (!live.Voiced) return live;
+  live.Midi = frame.Midi - tuningCents / 100.0;
+  live.Nearest = static_cast<int>(std::lround(live.Midi));
+  live.Cents = (live.Midi - live.Nearest) * 100.0;
+  return live;
+}
+
+QString ListeningSummaryText(const TGradeSummary& s) {
+  return QStringLiteral("听音：音符正确 %1/%4，音准 %2/%4，节奏准 %3/%4").arg(s.Right).arg(s.InTune).arg(s.OnTime).arg(s.Notes);
+}
+
+TListeningControl::TListeningControl(TListeningSession::TInputFactory inputFactory, QObject* parent)
+    : QObject(parent), FSession(std::move(inputFactory)) {
+  connect(&FSession, &TListeningSession::MeasureGraded, this, &TListeningControl::Graded);
+  connect(&FSession, &TListeningSession::PitchesHeard, this, [this](const std::vector<TPitchFrame>& frames) {
+    if (!frames.empty()) emit LivePitch(LivePitchOf(frames.back(), FTuningCents));
+  });
+}
+
+bool TListeningControl::SetListening(bool on) {
+  if (!on) {
+    FSession.Stop();
+    FRequests.clear();
+    return false;
+  }
+  if (FSession.IsListening()) return true;
+  if (const auto error = FSession.Start()) {
+    emit StatusText(*error);
+    return false;
+  }
+  return true;
+}
+
+void TListeningControl::SetScore(TListeningScore score) {
+  FScore = std::move(score);
+  FMarks.clear();
+  FRequests.clear();
+  FRun = {};
+}
+
+void TListeningControl::AddIgnoredClick(TPlayInstant when) {
+  if (FSession.IsListening()) FSession.AddIgnoredClick(when);
+}
+
+void TListeningControl::ExpectRepetition(int first, int last, TPlayInstant start, bool fromFirstNote) {
+  if (!FSession.IsListening() || first < 0 || last <= first || last > FScore.Tokens.size()) return;
+  ClearMarks(first, last);
+  constexpr int MicrosecondsPerSecond = 1000000;  // the written notes in microseconds
+  auto written = WrittenNotes(FScore.Tokens, FScore.Grid, MicrosecondsPerSecond, first, last);
+  const TPlayTime length = ScoreTimeline(FScore.Tokens, FScore.Grid, first, last).End;
+  const int tag = FNextTag++;
+  FRequests[tag] = {first, last};
+  FSession.GradeMeasure(tag, std::move(written), start, length, fromFirstNote);
+}
+
+void TListeningControl::ClearMarks(int first, int last) {
+  bool any = false;
+  for (int token = first; token < last; ++token) any |= FMarks.erase(token) > 0;
+  if (any) emit MarksChanged(first, last);
+}
+
+int TListeningControl::MeasureOf(int token) const {
+  const int unit = FScore.Grid.BeatUnit > 0 ? FScore.Grid.BeatUnit : 4;
+  const int measure32 = std::max(1, FScore.Grid.BeatsInSect * 32 / unit);
+  int at = 0;
+  for (int i = 0; i < token && i < FScore.Tokens.size(); ++i) {
+    QString pitch, duration;
+    SplitToken(FScore.Tokens[i], pitch, duration);
+    at += DurationTo32nds(duration).value_or(0);
+  }
+  return at / measure32;
+}
+
+void TListeningControl::Graded(int tag, const TTakeGrade& grade) {
+  const auto request = FRequests.find(tag);
+  if (request == FRequests.end()) return;  // a score or run that is gone
+  const auto [first, last] = request->second;
+  FRequests.erase(request);
+  FTuningCents = grade.TuningCents;
+  for (const TNoteGrade& g : grade.Notes) FMarks[g.Written.Tag] = g;
+  FRun += SummarizeGrades(grade.Notes);
+  emit MarksChanged(first, last);
+  if (!FScore.ProgramFolder.isEmpty()) {
+    const TResultMeasure record = MeasureResult(QDateTime::currentDateTime(), FScore.Lesson, FScore.Tune, FScore.BeatSpeed,
+                                                MeasureOf(first), FScore.Tokens, FScore.Holes, grade);
+    if (!AppendListeningResult(FScore.ProgramFolder, record).Saved)
+      emit StatusText(QStringLiteral("听音结果未能写入 %1").arg(ListeningResultsPath(FScore.ProgramFolder)));
+  }
+  emit StatusText(ListeningSummaryText(FRun));
+}
+
+}  // namespace qh

@@ -1,0 +1,94 @@
+// The window's listening mode without its widgets: the tool-bar toggle's state, the live
+// pitch for the explorer staff and the diagram, the repetition the learner plays after each
+// demonstrated measure, its grade as a mark per written note, the results file and the
+// run's summary for the status bar. The window forwards the practice controller's moments
+// and draws what the signals say; everything here is testable with a recorded input.
+#pragma once
+
+#include "listening/ListeningSession.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QStringList>
+
+#include <chrono>
+#include <map>
+#include <optional>
+
+namespace qh {
+
+// The score being practised, as the grading and the results file need it.
+struct TListeningScore {
+  QString ProgramFolder;  // the results file goes to its storage/
+  QString Lesson;
+  int Tune = 0;
+  int BeatSpeed = 88;
+  QStringList Tokens;
+  QStringList Holes;  // tab symbol of every token, when a harmonica is chosen
+  TScoreTimelineSettings Grid;
+};
+
+// What the live display shows: the note heard, the nearest note of the written key and
+// the distance from it in cents (the bend needle).
+struct TLivePitch {
+  bool Voiced = false;
+  double Midi = 0;   // tuning applied
+  int Nearest = 0;   // MIDI note nearest to it
+  double Cents = 0;  // from Nearest, -50..50
+};
+TLivePitch LivePitchOf(const TPitchFrame& frame, double tuningCents);
+
+// The status bar's summary of a run: "听音：音符正确 7/8，音准 6/8，节奏准 8/8".
+QString ListeningSummaryText(const TGradeSummary& summary);
+
+class TListeningControl : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit TListeningControl(TListeningSession::TInputFactory inputFactory, QObject* parent = nullptr);
+
+  // The tool-bar toggle. Turning it on without a microphone leaves it off and tells why
+  // (StatusText with NoMicrophoneText). Answers whether listening is on afterwards.
+  bool SetListening(bool on);
+  bool IsListening() const { return FSession.IsListening(); }
+
+  // A new score: every mark is cleared and a new run begins.
+  void SetScore(TListeningScore score);
+  void SetLatency(std::chrono::microseconds latency) { FSession.SetLatency(latency); }
+  // One of the metronome's clicks, so that it is not heard as a note.
+  void AddIgnoredClick(TPlayInstant when);
+
+  // The measure of tokens [first, last) has been demonstrated; the learner repeats it from
+  // `start` (mode two: the first beat of the pause, on its grid; mode one: any time after,
+  // timed from the learner's first note with `fromFirstNote`). The measure's marks are
+  // cleared now and set when the grade arrives (MarksChanged), and the measure is appended
+  // to the results file.
+  void ExpectRepetition(int first, int last, TPlayInstant start, bool fromFirstNote);
+
+  // The marks of the tokens graded so far (token index -> grade).
+  const std::map<int, TNoteGrade>& Marks() const { return FMarks; }
+  // The measure is played again: its marks go.
+  void ClearMarks(int first, int last);
+  // Totals since the score was set or ResetRun.
+  const TGradeSummary& RunSummary() const { return FRun; }
+  void ResetRun() { FRun = {}; }
+
+ signals:
+  void StatusText(const QString& text);
+  void LivePitch(const qh::TLivePitch& pitch);
+  void MarksChanged(int first, int last);
+
+ private:
+  void Graded(int tag, const TTakeGrade& grade);
+  int MeasureOf(int token) const;  // 0-based measure of a token
+
+  TListeningSession FSession;
+  TListeningScore FScore;
+  std::map<int, TNoteGrade> FMarks;
+  std::map<int, std::pair<int, int>> FRequests;  // tag -> token range
+  int FNextTag = 1;
+  double FTuningCents = 0;  // the last take's, for the live display
+  TGradeSummary FRun;
+};
+
+}  // namespace qh
