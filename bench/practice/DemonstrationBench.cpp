@@ -107,10 +107,13 @@ void BM_Demonstration(benchmark::State& state) {
     const TMicros measureLength = thirtySecond * (32.0 * score.GetBeatsInSect() / score.GetOneBeatLength());
     const TMicros beat = measureLength / score.GetBeatsInSect();
 
-    // When each token's highlight was drawn: the player's report reaches the window first.
-    std::vector<TMidiClock::time_point> highlighted;
+    // When each sound's highlight was drawn (the player's report reaches the window first),
+    // with the sound's ideal onset.
+    std::vector<std::pair<TPlayInstant, TMidiClock::time_point>> highlighted;
     QObject::connect(window.GetPlayer(), &TPlayer::NoteStarted, &window,
-                     [&](TRunId, int, TPlayInstant, TPlayInstant) { highlighted.push_back(TMidiClock::now()); });
+                     [&](TRunId, int, TPlayInstant ideal, TPlayInstant) {
+                       highlighted.emplace_back(ideal, TMidiClock::now());
+                     });
 
     TSpinners spinners(busy);
     midi->Clear();
@@ -145,13 +148,14 @@ void BM_Demonstration(benchmark::State& state) {
         clickErrors.push_back((at - beat * std::round(at / beat)).count() / 1000);
       }
     }
-    // Highlights: the first report of each token's sound, matched with its note-on in order
-    // (rests have a highlight but no note-on; they are left out by matching times).
-    for (const auto& when : highlighted) {
+    // Highlights: each report matched with the note-on at its ideal onset; rests and pauses
+    // (reported, but without a note-on near their onset) are left out.
+    for (const auto& [ideal, when] : highlighted) {
       const auto nearest = std::min_element(noteOns.begin(), noteOns.end(), [&](auto a, auto b) {
-        return std::abs((a - when).count()) < std::abs((b - when).count());
+        return std::abs((a - ideal).count()) < std::abs((b - ideal).count());
       });
-      if (nearest != noteOns.end()) highlightOffsets.push_back(TMicros(when - *nearest).count() / 1000);
+      if (nearest == noteOns.end() || std::abs(TMicros(*nearest - ideal).count()) > 50000) continue;
+      highlightOffsets.push_back(TMicros(when - *nearest).count() / 1000);
     }
 
     state.SetIterationTime(std::chrono::duration<double>(TMidiClock::now() - origin).count());
