@@ -1,7 +1,9 @@
 #include "score/LessonInfo.h"
 
 #include <array>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 namespace qh {
 
@@ -64,7 +66,11 @@ QStringList AllowedDurations(std::uint32_t LengthTypes) {
 
 int MeasureLength(int BeatsInSect, int OneBeatLength) {
   if (OneBeatLength <= 0) return 0;
-  return BeatsInSect * 32 / OneBeatLength;
+  // In 64 bits: a hand-edited lesson may hold any number; a length no int holds is none.
+  const std::int64_t length = std::int64_t{BeatsInSect} * 32 / OneBeatLength;
+  return length > std::numeric_limits<int>::max() || length < std::numeric_limits<int>::min()
+             ? 0
+             : static_cast<int>(length);
 }
 
 bool IsLessonTimeSignature(int BeatsInSect, int OneBeatLength) {

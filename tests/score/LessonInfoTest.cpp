@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "score/LessonInfo.h"
 
 using namespace qh;
@@ -31,6 +33,10 @@ TEST(MeasureLength, InThirtySecondsForEachTimeSignature) {
     EXPECT_TRUE(IsLessonTimeSignature(c[0], c[1]));
   }
   EXPECT_EQ(MeasureLength(4, 0), 0);
+  // Numbers a hand-edited file may hold: no overflow, and no length that no int holds.
+  EXPECT_EQ(MeasureLength(444444444, 4), 0);
+  EXPECT_EQ(MeasureLength(std::numeric_limits<int>::max(), 1), 0);
+  EXPECT_EQ(MeasureLength(444444444, 32), 444444444);
   EXPECT_FALSE(IsLessonTimeSignature(4, 8));
   EXPECT_FALSE(IsLessonTimeSignature(6, 4));
 }
