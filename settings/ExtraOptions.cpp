@@ -24,7 +24,8 @@ std::optional<int> ToInt(const QString& text) {
 // The key of a line: its trimmed text up to and including the first colon; empty when the
 // line has no colon or nothing before it.
 QString KeyOf(const QString& line) {
-  const QString trimmed = line.trimmed();
+  // Trimmed by the same rule as the value (blanks and control characters only).
+  const QString trimmed = ValueAfterKey(line, {});
   const qsizetype colon = trimmed.indexOf(QLatin1Char(':'));
   return colon > 0 ? trimmed.left(colon + 1) : QString();
 }
