@@ -25,6 +25,10 @@ QString ListeningSummaryText(const TGradeSummary& s) {
 TListeningControl::TListeningControl(TListeningSession::TInputFactory inputFactory, QObject* parent)
     : QObject(parent), FSession(std::move(inputFactory)) {
   connect(&FSession, &TListeningSession::MeasureGraded, this, &TListeningControl::Graded);
+  connect(&FSession, &TListeningSession::LatencyMeasured, this, [this](std::optional<std::chrono::microseconds> latency) {
+    if (latency) FSession.SetLatency(*latency);
+    emit LatencyMeasured(latency);
+  });
   connect(&FSession, &TListeningSession::PitchesHeard, this, [this](const std::vector<TPitchFrame>& frames) {
     if (!frames.empty()) emit LivePitch(LivePitchOf(frames.back(), FTuningCents));
   });

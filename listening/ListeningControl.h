@@ -55,6 +55,10 @@ class TListeningControl : public QObject {
   // A new score: every mark is cleared and a new run begins.
   void SetScore(TListeningScore score);
   void SetLatency(std::chrono::microseconds latency) { FSession.SetLatency(latency); }
+  // The latency calibration: the program plays clicks at these instants while listening;
+  // the measured latency is used from then on and announced (LatencyMeasured) so that the
+  // window can store it with the options; a failed one leaves the latency as it was.
+  void CalibrateLatency(const std::vector<TPlayInstant>& clicks) { FSession.CalibrateLatency(clicks); }
   // One of the metronome's clicks, so that it is not heard as a note.
   void AddIgnoredClick(TPlayInstant when);
 
@@ -74,6 +78,7 @@ class TListeningControl : public QObject {
   void ResetRun() { FRun = {}; }
 
  signals:
+  void LatencyMeasured(std::optional<std::chrono::microseconds> latency);
   void StatusText(const QString& text);
   void LivePitch(const qh::TLivePitch& pitch);
   void MarksChanged(int first, int last);

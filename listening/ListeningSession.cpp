@@ -60,7 +60,13 @@ class TListeningWorker : public QObject {
     Serve();
   }
 
+  void Calibrate(std::vector<TPlayInstant> instants, std::vector<std::int64_t> positions) {
+    FCalibration = {std::move(instants), std::move(positions)};
+    Serve();
+  }
+
  signals:
+  void LatencyMeasured(std::optional<std::chrono::microseconds> latency);
   void PitchesHeard(const std::vector<qh::TPitchFrame>& frames);
   void MeasureGraded(int tag, const qh::TTakeGrade& grade);
 
@@ -88,8 +94,36 @@ class TListeningWorker : public QObject {
     Serve();
   }
 
+  void ServeCalibration() {
+    if (!FCalibration || !FListener) return;
+    auto& [instants, positions] = *FCalibration;
+    if (!instants.empty()) {
+      if (FEarliest == std::numeric_limits<std::int64_t>::max()) return;
+      // Where the clicks would be heard if sound took no time.
+      for (TPlayInstant when : instants) positions.push_back(PositionOf(when) - FLatency.count() * Rate() / 1000000);
+      instants.clear();
+    }
+    if (positions.empty()) {
+      FCalibration.reset();
+      emit LatencyMeasured(std::nullopt);
+      return;
+    }
+    const std::int64_t last = *std::max_element(positions.begin(), positions.end());
+    if (FStarted && FListener->Position() < last + Rate() * (MaxLatencyMillis + 100) / 1000) return;
+    std::vector<std::int64_t> onsets = FListener->Onsets();
+    // Nothing here is one of the program's clicks to be ignored: every onset counts.
+    const auto& clickOnsets = FListener->ClickOnsets();
+    onsets.insert(onsets.end(), clickOnsets.begin(), clickOnsets.end());
+    std::sort(onsets.begin(), onsets.end());
+    std::sort(positions.begin(), positions.end());
+    const auto latency = EstimateLatency(positions, onsets, static_cast<int>(Rate()));
+    FCalibration.reset();
+    emit LatencyMeasured(latency ? std::optional(std::chrono::microseconds(*latency * 1000000 / Rate())) : std::nullopt);
+  }
+
   void Serve() {
     if (!FListener) return;
+    ServeCalibration();
     const std::int64_t rate = Rate();
     const std::int64_t tolerance = rate * MaxMatchMillis / 1000;
     while (!FPending.empty()) {
@@ -126,6 +160,7 @@ class TListeningWorker : public QObject {
   std::int64_t FEarliest = std::numeric_limits<std::int64_t>::max();
   std::chrono::microseconds FLatency{0};
   std::vector<TRequest> FPending;
+  std::optional<std::pair<std::vector<TPlayInstant>, std::vector<std::int64_t>>> FCalibration;
   bool FStarted = false;
 };
 
@@ -135,6 +170,7 @@ TListeningSession::TListeningSession(TInputFactory inputFactory, QObject* parent
   connect(&FThread, &QThread::finished, FWorker, &QObject::deleteLater);
   connect(FWorker, &TListeningWorker::PitchesHeard, this, &TListeningSession::PitchesHeard, Qt::QueuedConnection);
   connect(FWorker, &TListeningWorker::MeasureGraded, this, &TListeningSession::MeasureGraded, Qt::QueuedConnection);
+  connect(FWorker, &TListeningWorker::LatencyMeasured, this, &TListeningSession::LatencyMeasured, Qt::QueuedConnection);
   FThread.setObjectName(QStringLiteral("listening"));
   FThread.start();
 }
@@ -163,6 +199,14 @@ void TListeningSession::SetLatency(std::chrono::microseconds latency) {
 
 void TListeningSession::AddIgnoredClick(TPlayInstant when) {
   QMetaObject::invokeMethod(FWorker, [w = FWorker, when] { w->AddClick(when); }, Qt::QueuedConnection);
+}
+
+void TListeningSession::CalibrateLatency(const std::vector<TPlayInstant>& clicks) {
+  QMetaObject::invokeMethod(FWorker, [w = FWorker, clicks] { w->Calibrate(clicks, {}); }, Qt::QueuedConnection);
+}
+
+void TListeningSession::CalibrateLatencyAt(const std::vector<std::int64_t>& clicks) {
+  QMetaObject::invokeMethod(FWorker, [w = FWorker, clicks] { w->Calibrate({}, clicks); }, Qt::QueuedConnection);
 }
 
 void TListeningSession::GradeMeasure(int tag, std::vector<TWrittenNote> written, TPlayInstant firstBeat, TPlayTime length,

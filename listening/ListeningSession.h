@@ -60,7 +60,13 @@ class TListeningSession : public QObject {
   void GradeMeasureAt(int tag, std::vector<TWrittenNote> written, std::int64_t firstBeat, std::int64_t length,
                       bool fromFirstNote = false);
 
+  // The latency calibration: the program plays clicks at these instants; LatencyMeasured
+  // follows once the stream has passed the last of them (EstimateLatency).
+  void CalibrateLatency(const std::vector<TPlayInstant>& clicks);
+  void CalibrateLatencyAt(const std::vector<std::int64_t>& clicks);
+
  signals:
+  void LatencyMeasured(std::optional<std::chrono::microseconds> latency);
   void PitchesHeard(const std::vector<qh::TPitchFrame>& frames);
   void MeasureGraded(int tag, const qh::TTakeGrade& grade);
 

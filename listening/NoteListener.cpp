@@ -417,6 +417,22 @@ std::vector<TDetectedNote> TNoteListener::Notes(std::int64_t from, std::int64_t 
   return TSegmenter(FFrames, FOnsets, FClickOnsets, FSampleRate).Run(from, to);
 }
 
+std::optional<std::int64_t> EstimateLatency(const std::vector<std::int64_t>& clicks, const std::vector<std::int64_t>& onsets,
+                                            int sampleRate) {
+  std::vector<double> delays;
+  const std::int64_t reach = std::int64_t{sampleRate} * MaxLatencyMillis / 1000;
+  for (std::int64_t click : clicks) {
+    const auto heard = std::lower_bound(onsets.begin(), onsets.end(), click);
+    if (heard != onsets.end() && *heard - click <= reach) delays.push_back(static_cast<double>(*heard - click));
+  }
+  if (delays.size() < MinCalibrationClicks) return std::nullopt;
+  const double median = Median(delays);
+  std::vector<double> spread;
+  for (double d : delays) spread.push_back(std::abs(d - median));
+  if (Median(spread) > static_cast<double>(sampleRate) * CalibrationSpreadMillis / 1000) return std::nullopt;
+  return static_cast<std::int64_t>(std::lround(median));
+}
+
 double TuningOffsetCents(const std::vector<TDetectedNote>& notes) {
   constexpr std::size_t MinNotes = 3;
   if (notes.size() < MinNotes) return 0;

@@ -85,6 +85,7 @@ class TNoteListener {
 
   const std::vector<TPitchFrame>& Frames() const { return FFrames; }
   const std::vector<std::int64_t>& Onsets() const { return FOnsets; }
+  const std::vector<std::int64_t>& ClickOnsets() const { return FClickOnsets; }  // near a registered click
 
   // The notes that begin within [from, to), from the frames kept.
   std::vector<TDetectedNote> Notes(std::int64_t from, std::int64_t to) const;
@@ -109,6 +110,17 @@ class TNoteListener {
   std::vector<std::int64_t> FClickOnsets;   // onsets near a click: they only date a note's start
   std::vector<std::int64_t> FClicks;
 };
+
+// The latency calibration: the program plays clicks (at stream positions `clicks`, as if
+// sound took no time) and hears them back; the delay is the median from each click to the
+// first onset heard within MaxLatencyMillis after it. Empty when fewer than
+// MinCalibrationClicks were heard or they disagree by more than CalibrationSpreadMillis
+// (median distance from the median): the learner should try again, or tap along.
+inline constexpr int MaxLatencyMillis = 400;
+inline constexpr std::size_t MinCalibrationClicks = 3;
+inline constexpr int CalibrationSpreadMillis = 15;
+std::optional<std::int64_t> EstimateLatency(const std::vector<std::int64_t>& clicks, const std::vector<std::int64_t>& onsets,
+                                            int sampleRate);
 
 // The tuning of the instrument in cents against A = 440 Hz, from the notes of a take: the
 // median distance of their body pitches from the nearest semitone. Zero with fewer than

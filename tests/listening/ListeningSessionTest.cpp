@@ -79,3 +79,26 @@ TEST(ListeningSession, EndsWithARequestPendingAndStartsAgainAfterAFailedStart) {
   }
   EXPECT_EQ(starts, 2);
 }
+
+TEST(ListeningSession, CalibrationMeasuresTheDelayOfTheClicksHeardBack) {
+  const auto synth = SynthWithFont(QStringLiteral("MuseScore_General"));
+  ASSERT_TRUE(synth);
+  TPerformance rests;
+  rests.Tokens = QStringList{"0,1"};
+  rests.BeatSpeed = 88;
+  auto events = TakeEvents(rests);
+  const auto played = ClickFrames(events);
+  constexpr std::int64_t Delay = 52 * 441 / 10;
+  for (TTakeEvent& e : events) e.Frame += Delay;
+  TAudioBuffer take;
+  take.Samples = RenderTake(*synth, events, played.back() + SynthSampleRate);
+  TListeningSession session([take] { return std::make_unique<TBufferAudioInput>(take); });
+  std::vector<std::optional<std::chrono::microseconds>> measured;
+  QObject::connect(&session, &TListeningSession::LatencyMeasured,
+                   [&](std::optional<std::chrono::microseconds> l) { measured.push_back(l); });
+  session.CalibrateLatencyAt(played);
+  ASSERT_FALSE(session.Start());
+  ASSERT_TRUE(WaitFor([&] { return !measured.empty(); }));
+  ASSERT_TRUE(measured[0]);
+  EXPECT_NEAR(static_cast<double>(measured[0]->count()), 52000.0, 6000.0);
+}

@@ -136,3 +136,30 @@ TEST(NoteListener, TuningOffsetIsTheMedianDeviationWithinItsLimit) {
   EXPECT_NEAR(TuningOffsetCents(notes({59.7, 61.7, 63.72})), -30.0, 1e-9);
   EXPECT_NEAR(TuningOffsetCents(notes({60.42, 62.42, 64.42})), MaxTuningCents, 1e-9);
 }
+
+// The calibration hears the metronome's own clicks played back 37 ms late, with a stray
+// onset between them and one click lost.
+TEST(NoteListener, LatencyIsTheMedianDelayOfTheClicksHeardBack) {
+  const auto synth = SynthWithFont(QStringLiteral("MuseScore_General"));
+  ASSERT_TRUE(synth);
+  TPerformance rests;
+  rests.Tokens = QStringList{"0,1", "0,1"};
+  rests.BeatSpeed = 88;
+  auto events = TakeEvents(rests);
+  const auto played = ClickFrames(events);
+  ASSERT_EQ(played.size(), 8u);
+  constexpr std::int64_t Delay = 37 * 441 / 10;
+  for (TTakeEvent& e : events) e.Frame += Delay;
+  std::erase_if(events, [&](const TTakeEvent& e) { return e.Frame == played[5] + Delay; });  // lost
+  auto samples = RenderTake(*synth, events, played.back() + SynthSampleRate);
+  const auto listener = ListenTo(samples);
+  std::vector<std::int64_t> onsets = listener->Onsets();
+  onsets.push_back(played[2] + SynthSampleRate / 5);  // something else heard
+  std::sort(onsets.begin(), onsets.end());
+  const auto latency = EstimateLatency(played, onsets, SynthSampleRate);
+  ASSERT_TRUE(latency);
+  EXPECT_NEAR(static_cast<double>(*latency) / 44.1, 37.0, 6.0);
+  // Nothing heard, or clicks that disagree, give no estimate.
+  EXPECT_FALSE(EstimateLatency(played, {}, SynthSampleRate));
+  EXPECT_FALSE(EstimateLatency({0, 44100, 88200, 132300}, {441, 44100 + 8820, 88200 + 2000, 132300 + 13000}, SynthSampleRate));
+}
