@@ -28,6 +28,7 @@
 #include "render/HarmonicaDiagram.h"
 #include "render/TablatureBand.h"
 #include "ui/Hint.h"
+#include "ui/ListeningView.h"
 #include "ui/PaintBox.h"
 #include "ui/ToolPictures.h"
 
@@ -370,6 +371,7 @@ void TfrmMain::FormCreate() {
   FPracticeHost->SetControl(FPractice.get());
   FPracticeHost->OnTransport = [this](const TTransportButtons& buttons) { SetTransport(buttons); };
   FPracticeHost->OnShowToken = [this](int token, bool sounding) { ShowPracticeToken(token, sounding); };
+  FListening = std::make_unique<TListeningView>(*this, FState, *FPlayer);
   // 10. The clef picture for the score drawing.
   FLayout = PageLayoutFromOption(FState.GlobalOption, DefaultPageWidth);
   // 11. Transport buttons off, practice mode one.
@@ -390,6 +392,7 @@ void TfrmMain::FormDestroy() {
   StoreWindowPlacement();
   StopMetronome();
   // Every run stops at once (its sounding notes get their note-off) and its thread is joined.
+  FListening.reset();
   FPractice.reset();
   FPracticeHost.reset();
   FPlayer.reset();

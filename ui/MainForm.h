@@ -49,6 +49,7 @@ class QToolButton;
 namespace qh {
 
 class TPaintBox;
+class TListeningView;
 
 // What the program holds for its whole run. The composition root owns it; the main window
 // fills it in its start-up sequence and works on it until it is destroyed.
@@ -167,6 +168,8 @@ class TfrmMain : public QMainWindow {
   TPlayer* GetPlayer() const { return FPlayer.get(); }
   // The practice controller (made with the player).
   TStatusControl* Practice() const { return FPractice.get(); }
+  // The listening mode (made with the player).
+  TListeningView* Listening() const { return FListening.get(); }
   // What the start-up load found damaged and repaired, in Chinese; empty for sound files.
   const QString& StartupNotice() const { return FStartupNotice; }
 
@@ -225,6 +228,7 @@ class TfrmMain : public QMainWindow {
   std::unique_ptr<TPlayer> FPlayer;
   std::unique_ptr<TPracticePlayer> FPracticeHost;
   std::unique_ptr<TStatusControl> FPractice;
+  std::unique_ptr<TListeningView> FListening;  // the listening mode's toggle and marks
   TPageLayout FLayout;
   TTablature FTablature;  // the chosen cell of every token of the score, when the band is shown
   TRandomSource FRandom;

@@ -9,6 +9,7 @@
 #include "render/DrawUtil.h"
 #include "render/HarmonicaDiagram.h"
 #include "render/TablatureBand.h"
+#include "ui/ListeningView.h"
 #include "ui/MainForm.h"
 #include "ui/PaintBox.h"
 
@@ -96,6 +97,7 @@ void TfrmMain::ShowPracticeToken(int token, bool sounding) {
     RedrawScoreNote(canvas, FLayout, Generator->GetScoreNotes(), token, colour);
     if (!FTablature.empty()) DrawTablatureSymbol(canvas, FLayout, Generator->GetScoreNotes(), FTablature, token, colour);
   });
+  if (FListening) FListening->TokenShown(token, sounding);
   if (note.IsRest) return;
   MarkHarmonicaNote(note.PitchText, sounding ? CellSounding : CellNormal);
   // The cell the tablature chose stands out among the note's cells.

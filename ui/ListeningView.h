@@ -1,0 +1,59 @@
+// The main window's listening mode: the tool-bar toggle after the practice-mode buttons
+// (remembered in optionex.dat as "listening:"), the live pitch and the run's summary in
+// the status bar, the repetition after each demonstrated measure graded on the grid of the
+// pause (practice mode two) or from the learner's first note (mode one), and a mark on the
+// page for every graded note: its head recoloured (right green, out of tune orange, early
+// or late blue, wrong red, missed grey) until the measure is demonstrated again or a new
+// score is made. The logic is TListeningControl's; this class only connects it to the window.
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+#include "listening/ListeningControl.h"
+#include "playback/Player.h"
+
+class QToolButton;
+
+namespace qh {
+
+class TfrmMain;
+struct TProgramState;
+
+// The mark colours on the page (0x00BBGGRR).
+int ListeningMarkColor(TNoteMark mark);
+
+class TListeningView : public QObject {
+  Q_OBJECT
+
+ public:
+  // Adds the toggle to the window's tool bar and follows the player's reports. The input
+  // factory makes the microphone (tests pass their own).
+  TListeningView(TfrmMain& form, TProgramState& state, TPlayer& player,
+                 TListeningSession::TInputFactory inputFactory = nullptr, QObject* parent = nullptr);
+  ~TListeningView() override;
+
+  // The toggle's command.
+  void btnListenClick();
+  // A token of the practice run begins or ends (called by the window after it drew it).
+  void TokenShown(int token, bool sounding);
+
+  QToolButton* btnListen = nullptr;
+  TListeningControl& Control() { return FControl; }
+
+ private:
+  void SyncScore();
+  void DrawMarks(int first, int last);
+  void SaveListening(bool on);
+  std::pair<int, int> MeasureOf(int token) const;
+
+  TfrmMain& FForm;
+  TProgramState& FState;
+  TListeningControl FControl;
+  QStringList FScoreTokens;  // the score the control has, to notice a new one
+  std::optional<int> FEndedToken;  // a token whose end the player is about to report
+};
+
+}  // namespace qh
