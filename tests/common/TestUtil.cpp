@@ -1,6 +1,8 @@
 #include "tests/common/TestUtil.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -66,6 +68,16 @@ QByteArray Gb18030(const QString& text) {
 
 QString FixturePath(const QString& name) {
   return QDir(QStringLiteral(QH_FIXTURES_DIR)).filePath(name);
+}
+
+bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
 }
 
 TProcessRun RunProgram(const QString& program, const QStringList& arguments, int timeoutMs) {

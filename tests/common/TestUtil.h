@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <optional>
 
 // A fresh program folder (with storage/ and module/) that is removed after the test.
@@ -39,5 +40,8 @@ struct TProcessRun {
   int Status = -1;
   QString Out, Err;
 };
+// Processes the application's events until `done` holds; false after `timeoutMs`.
+bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs = 20000);
+
 // Runs a program to its end (at most `timeoutMs`), capturing its output.
 TProcessRun RunProgram(const QString& program, const QStringList& arguments, int timeoutMs = 120000);

@@ -1,29 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include "playback/MidiOutput.h"
 #include "playback/Player.h"
 #include "practice/PracticePlayer.h"
 #include "practice/StatusControl.h"
+#include "tests/common/TestUtil.h"
 #include "score/NotesGenerator.h"
 
 using namespace qh;
 
 namespace {
-
-// Processes events until `done` holds; false after `timeoutMs`.
-template <class F>
-bool ProcessUntil(F done, int timeoutMs = 20000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
 
 struct TDemonstration {
   std::shared_ptr<TRecordingMidiOutput> Output = std::make_shared<TRecordingMidiOutput>();
@@ -52,7 +40,7 @@ TEST(PracticePlayer, ModeThreeDemonstratesTheWholeScoreWithClicksOnThePlayer) {
   const std::vector<TScoreNote>& notes = score.GetScoreNotes();
   TDemonstration d(notes, ModeAuto1, 100);
   d.Control.btnPlayClick();
-  ASSERT_TRUE(ProcessUntil([&] { return d.Control.Buttons().btnPlay; })) << "the run never ended";
+  ASSERT_TRUE(ProcessEventsUntil([&] { return d.Control.Buttons().btnPlay; })) << "the run never ended";
 
   std::vector<int> expectedKeys;
   for (const TScoreNote& n : notes)
@@ -75,9 +63,9 @@ TEST(PracticePlayer, StopEndsTheDemonstrationAfterTheSoundingNote) {
   const TNotesGenerator score(4, 4, 4, "c1", "c2", 4, {"4"}, 0, 0, 0, 0, 5u);
   TDemonstration d(score.GetScoreNotes(), ModeAuto2, 100);
   d.Control.btnPlayClick();
-  ASSERT_TRUE(ProcessUntil([&] { return d.Shown.size() >= 3; }));  // the second note sounds
+  ASSERT_TRUE(ProcessEventsUntil([&] { return d.Shown.size() >= 3; }));  // the second note sounds
   d.Control.btnStopClick();
-  ASSERT_TRUE(ProcessUntil([&] { return d.Control.Buttons().btnPlay; }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return d.Control.Buttons().btnPlay; }));
   EXPECT_LE(d.On(ScoreChannel).size(), 3u) << "at most the note that began meanwhile";
   EXPECT_FALSE(d.Control.IsPlaying());
   EXPECT_EQ(d.Control.CurrentNote(), 0);

@@ -2,11 +2,14 @@
 // soon as it is shown (the call that opened it is still waiting in its exec()).
 #pragma once
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -53,6 +56,18 @@ inline void AnswerMessageBox(TShownBox& shown, QMessageBox::StandardButton butto
     if (QAbstractButton* answer = box->button(button)) answer->click();
     else box->reject();
   });
+}
+
+// Picks an item of a drop-down list with the mouse in its open list, as a user would.
+inline void PickItem(QComboBox* list, const QString& text) {
+  const int index = list->findText(text);
+  ASSERT_GE(index, 0) << text.toStdString();
+  list->showPopup();
+  QAbstractItemView* items = list->view();
+  const QModelIndex item = items->model()->index(index, list->modelColumn(), items->rootIndex());
+  items->scrollTo(item);
+  QTest::mouseClick(items->viewport(), Qt::LeftButton, {}, items->visualRect(item).center());
+  ASSERT_EQ(list->currentText(), text);
 }
 
 // Types a text into a widget one character at a time, as key presses carrying that

@@ -27,18 +27,6 @@ using namespace qh;
 
 namespace {
 
-// Picks an item of a drop-down list with the mouse in its open list, as a user would.
-void PickItem(QComboBox* list, const QString& text) {
-  const int index = list->findText(text);
-  ASSERT_GE(index, 0) << text.toStdString();
-  list->showPopup();
-  QAbstractItemView* items = list->view();
-  const QModelIndex item = items->model()->index(index, list->modelColumn(), items->rootIndex());
-  items->scrollTo(item);
-  QTest::mouseClick(items->viewport(), Qt::LeftButton, {}, items->visualRect(item).center());
-  ASSERT_EQ(list->currentText(), text);
-}
-
 void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, 4)); }
 
 // The plain boxes by their value.

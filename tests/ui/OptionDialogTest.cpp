@@ -27,17 +27,6 @@ using namespace qh;
 
 namespace {
 
-void PickItem(QComboBox* list, const QString& text) {
-  const int index = list->findText(text);
-  ASSERT_GE(index, 0) << text.toStdString();
-  list->showPopup();
-  QAbstractItemView* items = list->view();
-  const QModelIndex item = items->model()->index(index, list->modelColumn(), items->rootIndex());
-  items->scrollTo(item);
-  QTest::mouseClick(items->viewport(), Qt::LeftButton, {}, items->visualRect(item).center());
-  ASSERT_EQ(list->currentText(), text);
-}
-
 bool Dark(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 128; }
 
 // Rows that are staff lines: dark over most of the drawing's width.

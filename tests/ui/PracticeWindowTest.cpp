@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QToolButton>
 
 #include <algorithm>
 
+#include "tests/common/TestUtil.h"
 #include "tests/ui/MainFormFixture.h"
 #include "ui/PaintBox.h"
 
@@ -16,25 +16,9 @@ using namespace qh;
 
 namespace {
 
-template <class F>
-bool ProcessUntil(F done, int timeoutMs = 20000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > timeoutMs) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
-
-// Pixels of a colour (0x00BBGGRR) in an image.
+// Pixels of a colour of the data files (0x00BBGGRR) in an image.
 int CountColour(const QImage& image, int colour) {
-  const QRgb rgb = qRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-  const QImage argb = image.convertToFormat(QImage::Format_RGB32);
-  int count = 0;
-  for (int y = 0; y < argb.height(); ++y)
-    for (int x = 0; x < argb.width(); ++x) count += (argb.pixel(x, y) & 0xFFFFFF) == (rgb & 0xFFFFFF);
-  return count;
+  return CountColor(image, qRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF));
 }
 
 // Note-ons of the score's channel.
@@ -69,7 +53,7 @@ TEST(PracticeWindow, SpaceOnAFocusedToolButtonPlaysOneMeasureAndNeverClicksTheBu
   SendKey(*window.btnFirst, QEvent::KeyRelease, Qt::Key_Space);
   EXPECT_EQ(firstClicks, 0) << "the focused button must not take the space itself";
   EXPECT_FALSE(window.btnNext->isEnabled()) << "playing";
-  ASSERT_TRUE(ProcessUntil([&] { return window.btnNext->isEnabled(); })) << "measure 1 never ended";
+  ASSERT_TRUE(ProcessEventsUntil([&] { return window.btnNext->isEnabled(); })) << "measure 1 never ended";
   EXPECT_TRUE(window.btnCurrent->isEnabled());
   EXPECT_EQ(static_cast<int>(ScoreNoteOns(*program.Midi()).size()), NotesInMeasure(window, 1));
 
@@ -77,7 +61,7 @@ TEST(PracticeWindow, SpaceOnAFocusedToolButtonPlaysOneMeasureAndNeverClicksTheBu
   program.Midi()->Clear();
   SendKey(*window.btnFirst, QEvent::KeyPress, Qt::Key_Return);
   SendKey(*window.btnFirst, QEvent::KeyRelease, Qt::Key_Return);
-  ASSERT_TRUE(ProcessUntil([&] { return window.btnNext->isEnabled(); }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return window.btnNext->isEnabled(); }));
   EXPECT_EQ(static_cast<int>(ScoreNoteOns(*program.Midi()).size()), NotesInMeasure(window, 1));
   EXPECT_EQ(firstClicks, 0);
 }
@@ -89,7 +73,7 @@ TEST(PracticeWindow, ASpaceQueuedWhileTheFirstNoteStartsNeverStartsASecondChain)
   // The space waits in the queue while the play command starts the first note.
   QApplication::postEvent(&window, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " "));
   window.btnPlay->click();
-  ASSERT_TRUE(ProcessUntil([&] { return window.btnPlay->isEnabled(); })) << "the paused run never came to rest";
+  ASSERT_TRUE(ProcessEventsUntil([&] { return window.btnPlay->isEnabled(); })) << "the paused run never came to rest";
   // The queued space paused the one run after its first measure; no token sounded twice.
   const int measure1 = NotesInMeasure(window, 1);
   const auto on = ScoreNoteOns(*program.Midi());
@@ -110,14 +94,14 @@ TEST(PracticeWindow, TheSoundingTokenIsHighlightedOnThePageAndTheDiagramAndResto
   const QImage diagramBefore = window.pbHarmonica->Image();
 
   window.btnNextClick();
-  ASSERT_TRUE(ProcessUntil([&] { return CountColour(window.pbMusic->Image(), colour) > 0; }))
+  ASSERT_TRUE(ProcessEventsUntil([&] { return CountColour(window.pbMusic->Image(), colour) > 0; }))
       << "the first token was never highlighted";
   const auto first = window.GetGenerator()->GetScoreNotes().front();
   if (!first.IsRest && window.State().CurrentHarmonica)
     EXPECT_NE(window.pbHarmonica->Image(), diagramBefore) << "its cells are marked as sounding";
 
   window.btnModeAuto1Click();  // a mode switch ends the run and repaints without highlight
-  ProcessUntil([] { return false; }, 800);
+  ProcessEventsUntil([] { return false; }, 800);
   EXPECT_EQ(CountColour(window.pbMusic->Image(), colour), 0);
   EXPECT_EQ(window.pbHarmonica->Image(), diagramBefore);
 }

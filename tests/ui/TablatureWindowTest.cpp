@@ -38,7 +38,7 @@ TEST(TablatureWindow, TheOptionsDialogShowsTheBandAndKeepsTheChoiceInItsOwnFile)
   const QByteArray optionDat = program.ReadBytes(QStringLiteral("storage/option.dat"));
   OnModal<TDlgOption>([](TDlgOption* dialog) {
     EXPECT_EQ(dialog->cmbTablature->currentText(), QStringLiteral("不显示"));
-    dialog->cmbTablature->setCurrentIndex(dialog->cmbTablature->findText(QStringLiteral("显示")));
+    PickItem(dialog->cmbTablature, QStringLiteral("显示"));
     dialog->btnOk->click();
   });
   window.btnOptionClick();
