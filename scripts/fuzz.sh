@@ -123,3 +123,6 @@ if [ ${#failed[@]} -gt 0 ]; then
   echo "findings in: ${failed[*]}" >&2
   exit 1
 fi
+if [ ${#summary[@]} -gt 0 ]; then
+  echo "fuzz: ${#summary[@]} passed, 0 failed"
+fi
