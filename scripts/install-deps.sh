@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs to build, test, run and benchmark.
 # Idempotent: when everything is present it only checks and returns.
+#   scripts/install-deps.sh [packages...]   installs those packages instead of the project's list
 set -euo pipefail
 
 PACKAGES=(
@@ -15,6 +16,8 @@ PACKAGES=(
   libasound2-dev libglib2.0-dev
   desktop-file-utils appstream librsvg2-bin file dpkg-dev
 )
+
+if [ $# -gt 0 ]; then PACKAGES=("$@"); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
