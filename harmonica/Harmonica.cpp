@@ -12,6 +12,7 @@ constexpr int Black = HarmonicaColor(0, 0, 0);
 constexpr int White = HarmonicaColor(255, 255, 255);
 constexpr int PointedFill = HarmonicaColor(255, 0, 0);     // red
 constexpr int SoundingFill = HarmonicaColor(255, 128, 0);  // orange
+constexpr int HeardFill = HarmonicaColor(0, 130, 200);     // blue
 
 // A long chromatic numbered "from the c1 hole" counts its last twelve holes 1 to 12.
 constexpr int ChromaticOctaveHoles = 12;
@@ -76,7 +77,11 @@ std::vector<THarmonicaCell> THarmonica::NoteCells(QStringView pitch, int tune) c
   std::vector<THarmonicaCell> cells;
   if (pitch == RestPitch) return cells;
   const std::optional<int> midi = PitchTextToMidi(pitch, tune);
-  if (!midi) return cells;
+  return midi ? MidiCells(*midi) : cells;
+}
+
+std::vector<THarmonicaCell> THarmonica::MidiCells(int midi) const {
+  std::vector<THarmonicaCell> cells;
   for (int row = 0; row <= LastRow(); ++row) {
     if (row == NumberRow()) continue;
     for (int hole = 0; hole < FHoleCount; ++hole) {
@@ -118,7 +123,7 @@ std::optional<THarmonicaCell> THarmonica::HoleAt(int x, int y) const {
 }
 
 int THarmonica::StateFontColor(int row, int state) const {
-  if (row == NumberRow() || state == CellPointed || state == CellSounding) return White;
+  if (row == NumberRow() || state == CellPointed || state == CellSounding || state == CellHeard) return White;
   return Black;
 }
 
@@ -126,6 +131,7 @@ int THarmonica::StateCellColor(int row, int state, int normalFill) const {
   if (row == NumberRow()) return Black;
   if (state == CellPointed) return PointedFill;
   if (state == CellSounding) return SoundingFill;
+  if (state == CellHeard) return HeardFill;
   return normalFill;
 }
 

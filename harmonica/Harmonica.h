@@ -29,6 +29,7 @@ using THolePitchs = QStringList;
 inline constexpr int CellNormal = 0;
 inline constexpr int CellPointed = 1;   // under the mouse, or the note under the mouse on the staff
 inline constexpr int CellSounding = 2;  // the note being demonstrated
+inline constexpr int CellHeard = 3;     // the note the listening mode hears the learner play
 
 // A colour as the data files write it: 0x00BBGGRR, red in the low byte.
 constexpr int HarmonicaColor(int red, int green, int blue) { return red | (green << 8) | (blue << 16); }
@@ -78,6 +79,8 @@ class THarmonica {
   // Every cell that plays the note of a pitch text (token syntax) in the key
   // `tune`, in row order then hole order. None for a rest or a note out of range.
   std::vector<THarmonicaCell> NoteCells(QStringView pitch, int tune) const;
+  // Every cell that plays the MIDI note, in the same order.
+  std::vector<THarmonicaCell> MidiCells(int midi) const;
 
   // ---- the diagram's geometry, in pixels of its drawing surface
 

@@ -1,6 +1,9 @@
 #include "render/HarmonicaDiagram.h"
 
 #include <QRect>
+
+#include <algorithm>
+#include <cmath>
 #include <QString>
 
 #include "harmonica/HarmonicaHelper.h"
@@ -14,6 +17,7 @@ constexpr int GridLineColor = HarmonicaColor(225, 225, 225);
 // All text of the diagram.
 const QString DiagramFontName = QStringLiteral("MS Sans Serif");
 constexpr int DiagramFontPoints = 8;
+constexpr int NeedleHeight = 3;  // the heard note's cents needle, in pixels
 
 }  // namespace
 
@@ -70,6 +74,21 @@ void DrawRowCaption(TCanvas& canvas, const THarmonica& harmonica, int row) {
 void MarkNote(TCanvas& canvas, const THarmonica& harmonica, QStringView pitch, int tune, int state) {
   for (const THarmonicaCell& cell : harmonica.NoteCells(pitch, tune))
     DrawCell(canvas, harmonica, cell.Row, cell.Hole, state);
+}
+
+bool MarkHeardNote(TCanvas& canvas, const THarmonica& harmonica, int midi, double cents) {
+  const std::vector<THarmonicaCell> cells = harmonica.MidiCells(midi);
+  for (const auto [row, hole] : cells) {
+    DrawCell(canvas, harmonica, row, hole, CellHeard);
+    const QRect cell = harmonica.CellRect(row, hole);
+    const int centre = cell.left() + cell.width() / 2;
+    const int half = std::max(1, cell.width() / 2 - 1);
+    const int tip = centre + static_cast<int>(std::lround(std::clamp(cents, -50.0, 50.0) / 50.0 * half));
+    const int top = cell.bottom() - NeedleHeight + 1;
+    FillBlock(canvas, ClWhite, std::min(centre, tip), top, std::max(centre, tip), cell.bottom());
+    FillBlock(canvas, ClBlack, centre, top - 1, centre, cell.bottom());
+  }
+  return !cells.empty();
 }
 
 }  // namespace qh

@@ -24,5 +24,10 @@ void DrawRowCaption(TCanvas& canvas, const THarmonica& harmonica, int row);
 // Draws every cell that plays the note of a pitch text in the key `tune`, in the state;
 // nothing for a rest or a note no cell plays.
 void MarkNote(TCanvas& canvas, const THarmonica& harmonica, QStringView pitch, int tune, int state);
+// The note the listening mode hears: every cell that plays the MIDI note `midi` in the
+// CellHeard state, each with a needle along its bottom edge showing how far the sound is
+// from that note, from -50 cents at the cell's left edge to +50 at its right (a bend
+// being practised moves it). Answers whether any cell plays the note.
+bool MarkHeardNote(TCanvas& canvas, const THarmonica& harmonica, int midi, double cents);
 
 }  // namespace qh

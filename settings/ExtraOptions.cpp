@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 
 #include "score/PubUtil.h"
@@ -11,7 +13,18 @@ namespace qh {
 
 namespace {
 
-const QString ShowTablatureKey = QStringLiteral("showTablature:");
+// The known fields in the order they are written, each with its domain.
+struct TField {
+  QStringView Key;
+  int TExtraOptions::*Value;
+  int Min, Max;
+};
+constexpr TField Fields[] = {
+    {u"showTablature:", &TExtraOptions::showTablature, 0, 1},
+    {u"listening:", &TExtraOptions::listening, 0, 1},
+    {u"listeningLatency:", &TExtraOptions::listeningLatency, TExtraOptions::NoListeningLatency,
+     TExtraOptions::MaxListeningLatency},
+};
 
 // A decimal integer with an optional minus sign, nothing else.
 std::optional<int> ToInt(const QString& text) {
@@ -44,7 +57,8 @@ QStringList ReadExtraOptions(TExtraOptions& options, const QStringList& lines) {
       faults << QStringLiteral("line %1 has no key").arg(n + 1);
       continue;
     }
-    if (key != ShowTablatureKey) {
+    const auto field = std::find_if(std::begin(Fields), std::end(Fields), [&](const TField& f) { return f.Key == key; });
+    if (field == std::end(Fields)) {
       options.OtherLines << line;
       continue;
     }
@@ -53,17 +67,17 @@ QStringList ReadExtraOptions(TExtraOptions& options, const QStringList& lines) {
       continue;
     }
     const auto value = ToInt(ValueAfterKey(line, key));
-    if (!value || (*value != 0 && *value != 1))
+    if (!value || *value < field->Min || *value > field->Max)
       faults << key;
     else
-      options.showTablature = *value;
+      options.*(field->Value) = *value;
   }
   return faults;
 }
 
 void WriteExtraOptions(const TExtraOptions& options, QStringList& lines) {
   lines.clear();
-  lines << ShowTablatureKey + QString::number(options.showTablature);
+  for (const TField& field : Fields) lines << field.Key.toString() + QString::number(options.*(field.Value));
   lines << options.OtherLines;
 }
 

@@ -16,6 +16,12 @@ namespace qh {
 
 struct TExtraOptions {
   int showTablature = 0;  // 1 = the harmonica tablature band is drawn under each score line
+  int listening = 0;      // 1 = listening mode is on (the microphone toggle)
+  // Milliseconds from a sound the program makes to its being heard, from the latency
+  // calibration; NoListeningLatency until it has run.
+  int listeningLatency = NoListeningLatency;
+  static constexpr int NoListeningLatency = -1;
+  static constexpr int MaxListeningLatency = 1000;
   // Lines of keys this version does not know, in file order, written back unchanged.
   QStringList OtherLines;
   friend bool operator==(const TExtraOptions&, const TExtraOptions&) = default;

@@ -249,7 +249,7 @@ TEST(HarmonicaModel, CaptionsAndStateColours) {
       EXPECT_EQ(harmonica->RowCaption(row), c.Captions[row]) << c.Name << " row " << row;
       EXPECT_EQ(c.Captions[row].isEmpty(), numberRow) << c.Name << " row " << row;
       // The number row is white on black whatever its state; the others are black on their
-      // own fill, and white on red (pointed) or orange (sounding).
+      // own fill, and white on red (pointed), orange (sounding) or blue (heard).
       EXPECT_EQ(harmonica->CellFontColor(row, CellNormal), numberRow ? White : Black) << c.Name << " row " << row;
       const int normal = harmonica->CellColor(row, CellNormal);
       EXPECT_TRUE(numberRow ? normal == Black : normal != Red && normal != orange && normal != Black)
@@ -258,6 +258,10 @@ TEST(HarmonicaModel, CaptionsAndStateColours) {
       EXPECT_EQ(harmonica->CellColor(row, CellSounding), numberRow ? Black : orange) << c.Name << " row " << row;
       EXPECT_EQ(harmonica->CellFontColor(row, CellPointed), White);
       EXPECT_EQ(harmonica->CellFontColor(row, CellSounding), White);
+      const int heard = harmonica->CellColor(row, CellHeard);
+      EXPECT_TRUE(numberRow ? heard == Black : heard != normal && heard != Red && heard != orange)
+          << c.Name << " row " << row;
+      EXPECT_EQ(harmonica->CellFontColor(row, CellHeard), White);
     }
   }
 }

@@ -231,3 +231,45 @@ TEST(HarmonicaDiagram, MarkNotePaintsTheNotesCellsAndRestoresThem) {
     EXPECT_EQ(image, painted) << c.Harmonica << " " << c.Pitch << " tune " << c.Tune;
   }
 }
+
+// The heard note: its cells in blue with a needle along the bottom edge that leans to the
+// side the sound is off by, as far as the cents say (50 cents reach the edge).
+TEST(HarmonicaDiagram, HeardNoteLightsItsCellsWithACentsNeedle) {
+  const QRgb Heard = qRgb(0, 130, 200);
+  const auto harmonica = Load(Chromatic16);
+  ASSERT_NE(harmonica, nullptr);
+  const QImage painted = PaintedDiagram(*harmonica);
+  const std::vector<THarmonicaCell> c1Cells = {{1, 3}, {1, 4}, {4, 3}};
+  const struct {
+    double Cents;
+    int Left, Right;  // the needle's extent from the cell's centre, in half-widths x 100
+  } cases[] = {{0, 0, 0}, {25, 0, 50}, {-50, -100, 0}, {80, 0, 100}, {-12, -24, 0}};
+  for (const auto& c : cases) {
+    QImage image = painted;
+    bool lit = false;
+    Paint(image, [&](TCanvas& canvas) { lit = MarkHeardNote(canvas, *harmonica, 60, c.Cents); });
+    EXPECT_TRUE(lit);
+    int inCells = 0;
+    for (const THarmonicaCell& cell : c1Cells) {
+      const QRect rect = harmonica->CellRect(cell.Row, cell.Hole);
+      inCells += CountColor(image, Heard, rect);
+      const int centre = rect.left() + rect.width() / 2;
+      const int half = rect.width() / 2 - 1;
+      int left = centre, right = centre;
+      for (int x = rect.left(); x <= rect.right(); ++x) {
+        if (image.pixel(x, rect.bottom()) != White) continue;
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+      SCOPED_TRACE(c.Cents);
+      EXPECT_NEAR(left - centre, c.Left * half / 100.0, 1.0);
+      EXPECT_NEAR(right - centre, c.Right * half / 100.0, 1.0);
+      EXPECT_EQ(image.pixel(centre, rect.bottom() - 3), Black);  // the centre mark
+    }
+    EXPECT_GT(inCells, 0);
+    EXPECT_EQ(CountColor(image, Heard), inCells) << c.Cents;  // no other cell
+  }
+  QImage image = painted;
+  Paint(image, [&](TCanvas& canvas) { EXPECT_FALSE(MarkHeardNote(canvas, *harmonica, 20, 0)); });
+  EXPECT_EQ(image, painted);
+}

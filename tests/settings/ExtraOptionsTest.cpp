@@ -14,6 +14,8 @@ using namespace qh;
 namespace {
 
 const QString ExtraFile = QStringLiteral("storage/optionex.dat");
+// The listening fields at their defaults, written after showTablature.
+const QByteArray ListeningDefaults = "listening:0\r\nlisteningLatency:-1\r\n";
 
 }  // namespace
 
@@ -26,7 +28,7 @@ TEST(ExtraOptions, FirstStartWritesTheDefaultsAndLeavesOptionDatAlone) {
   EXPECT_TRUE(result.Saved);
   EXPECT_TRUE(result.Faults.isEmpty());
   EXPECT_EQ(options.showTablature, 0);
-  EXPECT_EQ(folder.ReadBytes(ExtraFile), QByteArray("showTablature:0\r\n"));
+  EXPECT_EQ(folder.ReadBytes(ExtraFile), QByteArray("showTablature:0\r\n") + ListeningDefaults);
   EXPECT_FALSE(QFileInfo::exists(folder.File("storage/option.dat")));
 
   // Saving the options beside it leaves option.dat's 18 lines as they are.
@@ -37,7 +39,7 @@ TEST(ExtraOptions, FirstStartWritesTheDefaultsAndLeavesOptionDatAlone) {
   ASSERT_TRUE(SaveExtraOptions(options, folder.Path()));
   EXPECT_EQ(folder.ReadBytes("storage/option.dat"), optionDat);
   EXPECT_EQ(ReadTextLines(OptionFilePath(folder.Path())).Lines.size(), 18);
-  EXPECT_EQ(folder.ReadBytes(ExtraFile), QByteArray("showTablature:1\r\n"));
+  EXPECT_EQ(folder.ReadBytes(ExtraFile), QByteArray("showTablature:1\r\n") + ListeningDefaults);
 }
 
 TEST(ExtraOptions, SoundFilesAreReadByKey) {
@@ -65,6 +67,24 @@ TEST(ExtraOptions, SoundFilesAreReadByKey) {
   }
 }
 
+TEST(ExtraOptions, ListeningFieldsRoundTrip) {
+  TExtraOptions options;
+  EXPECT_TRUE(ReadExtraOptions(options, {"listeningLatency:85", "listening:1"}).isEmpty());
+  EXPECT_EQ(options.listening, 1);
+  EXPECT_EQ(options.listeningLatency, 85);
+  EXPECT_EQ(options.showTablature, 0);
+  QStringList lines;
+  WriteExtraOptions(options, lines);
+  EXPECT_EQ(lines, QStringList({"showTablature:0", "listening:1", "listeningLatency:85"}));
+  for (const char* bad : {"listening:2", "listeningLatency:1001", "listeningLatency:-2", "listeningLatency:8.5"}) {
+    TExtraOptions kept;
+    kept.listeningLatency = 40;
+    EXPECT_FALSE(ReadExtraOptions(kept, {bad}).isEmpty()) << bad;
+    EXPECT_EQ(kept.listening, 0) << bad;
+    EXPECT_EQ(kept.listeningLatency, 40) << bad;
+  }
+}
+
 TEST(ExtraOptions, UnknownKeysSurviveASave) {
   TTempProgramFolder folder;
   folder.WriteBytes(ExtraFile, Gb18030(QStringLiteral("listenMode:2\r\nshowTablature:0\r\n听力:是\r\n")));
@@ -74,7 +94,7 @@ TEST(ExtraOptions, UnknownKeysSurviveASave) {
   EXPECT_TRUE(result.Faults.isEmpty());
   options.showTablature = 1;
   ASSERT_TRUE(SaveExtraOptions(options, folder.Path()));
-  EXPECT_EQ(folder.ReadBytes(ExtraFile), Gb18030(QStringLiteral("showTablature:1\r\nlistenMode:2\r\n听力:是\r\n")));
+  EXPECT_EQ(folder.ReadBytes(ExtraFile), "showTablature:1\r\n" + ListeningDefaults + Gb18030(QStringLiteral("listenMode:2\r\n听力:是\r\n")));
 }
 
 // A damaged file is copied aside byte for byte, then rewritten with what could be read and
@@ -86,13 +106,13 @@ TEST(ExtraOptions, DamagedFilesAreCopiedAsideAndRepaired) {
     QByteArray Repaired;
   };
   const TCase cases[] = {
-      {"not a number", "showTablature:yes\r\n", "showTablature:0\r\n"},
-      {"outside 0..1", "showTablature:2\r\n", "showTablature:0\r\n"},
-      {"a plus sign", "showTablature:+1\r\n", "showTablature:0\r\n"},
-      {"empty value", "showTablature:\r\n", "showTablature:0\r\n"},
-      {"given twice", "showTablature:1\r\nshowTablature:0\r\n", "showTablature:1\r\n"},
-      {"a line with no key", "showTablature:1\r\ngarbage\r\n", "showTablature:1\r\n"},
-      {"a line with nothing before its colon", ":1\r\nshowTablature:1\r\n", "showTablature:1\r\n"},
+      {"not a number", "showTablature:yes\r\n", "showTablature:0\r\n" + ListeningDefaults},
+      {"outside 0..1", "showTablature:2\r\n", "showTablature:0\r\n" + ListeningDefaults},
+      {"a plus sign", "showTablature:+1\r\n", "showTablature:0\r\n" + ListeningDefaults},
+      {"empty value", "showTablature:\r\n", "showTablature:0\r\n" + ListeningDefaults},
+      {"given twice", "showTablature:1\r\nshowTablature:0\r\n", "showTablature:1\r\n" + ListeningDefaults},
+      {"a line with no key", "showTablature:1\r\ngarbage\r\n", "showTablature:1\r\n" + ListeningDefaults},
+      {"a line with nothing before its colon", ":1\r\nshowTablature:1\r\n", "showTablature:1\r\n" + ListeningDefaults},
       // A cut-off two-byte character: the line of the unknown key keeps what could be decoded.
       {"bytes that are not GB18030", "showTablature:1\r\nk:\x81", {}},
   };
@@ -108,7 +128,7 @@ TEST(ExtraOptions, DamagedFilesAreCopiedAsideAndRepaired) {
     EXPECT_EQ(result.DamagedCopy, folder.File(ExtraFile + ".damaged"));
     EXPECT_EQ(folder.ReadBytes(ExtraFile + ".damaged"), c.Bytes);
     if (c.Repaired.isEmpty())
-      EXPECT_TRUE(folder.ReadBytes(ExtraFile).startsWith("showTablature:1\r\nk:"));
+      EXPECT_TRUE(folder.ReadBytes(ExtraFile).startsWith("showTablature:1\r\n" + ListeningDefaults + "k:"));
     else
       EXPECT_EQ(folder.ReadBytes(ExtraFile), c.Repaired);
 
