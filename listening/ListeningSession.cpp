@@ -46,6 +46,9 @@ class TListeningWorker : public QObject {
     if (FListener && FEarliest != std::numeric_limits<std::int64_t>::max()) FListener->AddIgnoredClick(PositionOf(when));
   }
 
+  // An instant of the program's, or a stream position once the stream has begun.
+  using TStreamTime = std::variant<TPlayInstant, std::int64_t>;
+
   struct TRequest {
     int Tag = 0;
     std::vector<TWrittenNote> Written;
@@ -53,10 +56,19 @@ class TListeningWorker : public QObject {
     std::int64_t FirstBeatPosition = 0;
     std::variant<TPlayTime, std::int64_t> Length;
     bool FromFirstNote = false;
+    std::optional<TStreamTime> Cut;          // the program sounds again here
+    std::optional<std::int64_t> FirstOnset;  // of the learner's first note, once heard
   };
 
   void Request(TRequest request) {
     FPending.push_back(std::move(request));
+    Serve();
+  }
+
+  void EndRepetitions(TStreamTime when) {
+    // An earlier end stands: the program sounded again then.
+    for (TRequest& r : FPending)
+      if (r.FromFirstNote && !r.Cut) r.Cut = when;
     Serve();
   }
 
@@ -69,9 +81,11 @@ class TListeningWorker : public QObject {
   void LatencyMeasured(std::optional<std::chrono::microseconds> latency);
   void PitchesHeard(const std::vector<qh::TPitchFrame>& frames);
   void MeasureGraded(int tag, const qh::TTakeGrade& grade);
+  void MeasureDropped(int tag);
 
  private:
   std::int64_t Rate() const { return FListener ? FListener->SampleRate() : 44100; }
+
 
   // Steady-clock microseconds of stream position 0: the smallest (arrival - duration) seen.
   std::int64_t PositionOf(TPlayInstant when) const {
@@ -138,20 +152,67 @@ class TListeningWorker : public QObject {
           w.Length = w.Length * rate / 1000000;
         }
       }
+      if (r.Cut && std::holds_alternative<TPlayInstant>(*r.Cut)) {
+        if (FEarliest == std::numeric_limits<std::int64_t>::max()) return;
+        r.Cut = PositionOf(std::get<TPlayInstant>(*r.Cut));
+      }
       const std::int64_t length = std::get<std::int64_t>(r.Length);
-      const std::int64_t end = r.FirstBeatPosition + length + tolerance;
+      std::int64_t origin = r.FirstBeatPosition;
+      std::int64_t from = origin - tolerance;
+      std::int64_t end = origin + length + tolerance;
+      if (r.FromFirstNote && !r.Written.empty()) {
+        const std::int64_t cut = r.Cut ? std::get<std::int64_t>(*r.Cut) : std::numeric_limits<std::int64_t>::max();
+        if (!r.FirstOnset) {
+          const auto anchor = FirstNoteAfter(r.FirstBeatPosition, cut);
+          if (!anchor) return;
+          if (!*anchor) {
+            emit MeasureDropped(r.Tag);
+            FinishRequest(r.FirstBeatPosition);
+            continue;
+          }
+          r.FirstOnset = **anchor;
+        }
+        // The learner's first note plays the measure's first written note; nothing before the
+        // start (the demonstration's tail) belongs to the take. The notes are segmented from
+        // the start, as when the first note was found, so that it is dated the same.
+        from = r.FirstBeatPosition;
+        origin = *r.FirstOnset - r.Written.front().Onset;
+        end = std::min(origin + length + tolerance, cut);
+      }
       // Wait until the stream holds the measure and what may still be dated into it.
       if (FListener->Position() < end + tolerance && FStarted) return;
-      const auto heard = FListener->Notes(r.FirstBeatPosition - tolerance, end);
+      const auto heard = FListener->Notes(from, end);
       TGradeSettings settings;
       settings.SampleRate = static_cast<int>(rate);
-      settings.Origin = r.FirstBeatPosition;
+      settings.Origin = origin;
       settings.FromFirstNote = r.FromFirstNote;
       emit MeasureGraded(r.Tag, GradeTake(r.Written, heard, settings));
-      FPending.erase(FPending.begin());
-      // A long session keeps only what a later measure may still need.
-      FListener->Forget(r.FirstBeatPosition - rate * 2);
+      FinishRequest(origin);
     }
+  }
+
+  // The onset of the first note heard in [start, cut) and within FirstNoteWaitMillis of
+  // `start`, once the stream is far enough past it for its start to be settled; an empty
+  // inner value when the stream has passed that span without a note; nothing while it may
+  // still come.
+  std::optional<std::optional<std::int64_t>> FirstNoteAfter(std::int64_t start, std::int64_t cut) const {
+    const std::int64_t rate = Rate();
+    const std::int64_t settled = rate * MaxMatchMillis / 1000;
+    const std::int64_t limit = std::min(cut, start + rate * FirstNoteWaitMillis / 1000);
+    const std::int64_t position = FListener->Position();
+    const auto heard = FListener->Notes(start, std::min(limit, position));
+    if (!heard.empty()) {
+      if (heard.front().Onset + settled > position) return std::nullopt;
+      return std::optional<std::int64_t>(heard.front().Onset);
+    }
+    if (position < limit + settled) return std::nullopt;
+    return std::optional<std::int64_t>();
+  }
+
+  void FinishRequest(std::int64_t origin) {
+    FPending.erase(FPending.begin());
+    // A long session keeps only what a later measure may still need.
+    FListener->Forget(origin - Rate() * 2);
   }
 
   TListeningSession::TInputFactory FFactory;
@@ -170,6 +231,7 @@ TListeningSession::TListeningSession(TInputFactory inputFactory, QObject* parent
   connect(&FThread, &QThread::finished, FWorker, &QObject::deleteLater);
   connect(FWorker, &TListeningWorker::PitchesHeard, this, &TListeningSession::PitchesHeard, Qt::QueuedConnection);
   connect(FWorker, &TListeningWorker::MeasureGraded, this, &TListeningSession::MeasureGraded, Qt::QueuedConnection);
+  connect(FWorker, &TListeningWorker::MeasureDropped, this, &TListeningSession::MeasureDropped, Qt::QueuedConnection);
   connect(FWorker, &TListeningWorker::LatencyMeasured, this, &TListeningSession::LatencyMeasured, Qt::QueuedConnection);
   FThread.setObjectName(QStringLiteral("listening"));
   FThread.start();
@@ -211,16 +273,25 @@ void TListeningSession::CalibrateLatencyAt(const std::vector<std::int64_t>& clic
 
 void TListeningSession::GradeMeasure(int tag, std::vector<TWrittenNote> written, TPlayInstant firstBeat, TPlayTime length,
                                      bool fromFirstNote) {
-  TListeningWorker::TRequest r{tag, std::move(written), firstBeat, 0, length, fromFirstNote};
+  TListeningWorker::TRequest r{tag, std::move(written), firstBeat, 0, length, fromFirstNote, std::nullopt, std::nullopt};
   QMetaObject::invokeMethod(FWorker, [w = FWorker, r = std::move(r)]() mutable { w->Request(std::move(r)); },
                             Qt::QueuedConnection);
 }
 
 void TListeningSession::GradeMeasureAt(int tag, std::vector<TWrittenNote> written, std::int64_t firstBeat,
                                        std::int64_t length, bool fromFirstNote) {
-  TListeningWorker::TRequest r{tag, std::move(written), std::nullopt, firstBeat, length, fromFirstNote};
+  TListeningWorker::TRequest r{tag, std::move(written), std::nullopt, firstBeat, length, fromFirstNote, std::nullopt,
+                               std::nullopt};
   QMetaObject::invokeMethod(FWorker, [w = FWorker, r = std::move(r)]() mutable { w->Request(std::move(r)); },
                             Qt::QueuedConnection);
+}
+
+void TListeningSession::EndRepetitions(TPlayInstant when) {
+  QMetaObject::invokeMethod(FWorker, [w = FWorker, when] { w->EndRepetitions(when); }, Qt::QueuedConnection);
+}
+
+void TListeningSession::EndRepetitionsAt(std::int64_t position) {
+  QMetaObject::invokeMethod(FWorker, [w = FWorker, position] { w->EndRepetitions(position); }, Qt::QueuedConnection);
 }
 
 }  // namespace qh

@@ -4,7 +4,10 @@
 // The window asks for what it needs in its own terms: the live pitch (PitchesHeard, every
 // frame of each block), and the grade of a measure (GradeMeasure with the measure's
 // written notes and the steady-clock instant of its first beat; MeasureGraded arrives once
-// the stream has reached the end of the measure). The stream's sample positions are tied
+// the stream has reached the end of the measure). A repetition timed from the learner's
+// first note waits for that note and then takes the measure's length from it; it ends early
+// where the program sounds again (EndRepetitions), and one the learner never began is
+// dropped (MeasureDropped) instead of graded. The stream's sample positions are tied
 // to the steady clock by the earliest arrival of the blocks (a block can come late, never
 // early), plus the latency measured by the calibration, which also places the program's
 // own clicks (AddIgnoredClick) in the stream.
@@ -29,6 +32,10 @@ namespace qh {
 
 class TListeningWorker;
 
+// A repetition timed from the learner's first note that has heard no note this long after
+// its start is dropped: the learner did not play.
+inline constexpr int FirstNoteWaitMillis = 10000;
+
 class TListeningSession : public QObject {
   Q_OBJECT
 
@@ -52,13 +59,22 @@ class TListeningSession : public QObject {
   void AddIgnoredClick(TPlayInstant when);
   // Grades the notes heard from `firstBeat` (for `length`, plus the tolerance) against
   // `written`, whose onsets and lengths count microseconds from the first beat
-  // (WrittenNotes with a rate of 1000000); MeasureGraded(tag, ...) follows. With `fromFirstNote` the timing counts from
-  // the learner's first note.
+  // (WrittenNotes with a rate of 1000000); MeasureGraded(tag, ...) follows.
+  // With `fromFirstNote`, `firstBeat` is only the earliest the learner may begin: the
+  // request waits for the first note heard after it, and the measure's first written note
+  // falls on that note's onset; the window is the measure's length from there (plus the
+  // tolerance), cut where EndRepetitions says the program sounds again. Such a request
+  // that hears no note before the cut or within FirstNoteWaitMillis is dropped:
+  // MeasureDropped(tag) follows instead of MeasureGraded.
   void GradeMeasure(int tag, std::vector<TWrittenNote> written, TPlayInstant firstBeat, TPlayTime length,
                     bool fromFirstNote = false);
   // The same with the measure's first beat given as a stream position (tests, recordings).
   void GradeMeasureAt(int tag, std::vector<TWrittenNote> written, std::int64_t firstBeat, std::int64_t length,
                       bool fromFirstNote = false);
+  // The program sounds again from `when` (the next demonstration): every pending request
+  // timed from the learner's first note ends there. Requests on the grid keep their window.
+  void EndRepetitions(TPlayInstant when);
+  void EndRepetitionsAt(std::int64_t position);
 
   // The latency calibration: the program plays clicks at these instants; LatencyMeasured
   // follows once the stream has passed the last of them (EstimateLatency).
@@ -69,6 +85,7 @@ class TListeningSession : public QObject {
   void LatencyMeasured(std::optional<std::chrono::microseconds> latency);
   void PitchesHeard(const std::vector<qh::TPitchFrame>& frames);
   void MeasureGraded(int tag, const qh::TTakeGrade& grade);
+  void MeasureDropped(int tag);
 
  private:
   QThread FThread;

@@ -102,3 +102,119 @@ TEST(ListeningSession, CalibrationMeasuresTheDelayOfTheClicksHeardBack) {
   ASSERT_TRUE(measured[0]);
   EXPECT_NEAR(static_cast<double>(measured[0]->count()), 52000.0, 6000.0);
 }
+
+// Practice mode one: the program demonstrates the measure, the learner waits 1.2 s and
+// repeats it. Requests timed from the learner's first note, ended where the program
+// sounds again, against requests on the grid.
+namespace {
+
+constexpr std::int64_t Ms = SynthSampleRate / 1000;
+
+struct TModeOneTake {
+  TAudioBuffer Audio;
+  std::vector<TWrittenNote> Written;
+  std::int64_t Length = 0;       // of the measure
+  std::int64_t DemoEnd = 0;      // the learner may begin here
+  std::int64_t LearnerStart = 0;  // and begins here
+};
+
+const TModeOneTake& ModeOneTake(TFluidSynth& synth) {
+  static const TModeOneTake take = [&synth] {
+    TModeOneTake t;
+    TPerformance p;
+    p.Tokens = Measure;
+    p.Click = false;
+    p.BeatSpeed = 88;
+    const TScoreTimelineSettings grid{.BeatMillis = static_cast<std::uint32_t>(PerformanceBeatMillis(p)),
+                                      .BeatsInSect = 4, .BeatUnit = 4, .Tune = 0, .Click = false};
+    t.Written = WrittenNotes(Measure, grid, SynthSampleRate);
+    t.Length = ScoreTimeline(Measure, grid).End.count() * SynthSampleRate / 1000000;
+    t.DemoEnd = t.Length;
+    t.LearnerStart = t.DemoEnd + 1200 * Ms;
+    auto events = TakeEvents(p);  // the demonstration
+    auto learner = TakeEvents(p);
+    for (TTakeEvent& e : learner) e.Frame += t.LearnerStart;
+    events.insert(events.end(), learner.begin(), learner.end());
+    // Silence after the repetition, long enough for a request to give up waiting.
+    t.Audio.Samples = RenderTake(synth, events, t.LearnerStart + t.Length + 11500 * Ms);
+    return t;
+  }();
+  return take;
+}
+
+struct TModeOneRequest {
+  int Tag;
+  std::int64_t Start;  // stream position
+  bool FromFirstNote;
+};
+
+struct TModeOneCase {
+  const char* Name;
+  std::vector<TModeOneRequest> Requests;
+  std::optional<std::int64_t> EndAt;  // EndRepetitionsAt after the requests
+  std::vector<TModeOneRequest> Later;  // requests made after it
+  std::int64_t Heard;                 // samples of the take the input delivers
+  // Per tag in order of arrival: the marks, or nothing when the request is dropped.
+  std::vector<std::pair<int, std::optional<std::vector<TNoteMark>>>> Expected;
+};
+
+constexpr auto R = TNoteMark::Right;
+constexpr auto M = TNoteMark::Missed;
+const std::vector<TNoteMark> AllRight(6, R);
+
+}  // namespace
+
+TEST(ListeningSession, ModeOneRepetitionIsTimedFromTheLearnersFirstNoteAndEndsWhereTheProgramSoundsAgain) {
+  const auto synth = SynthWithFont(QStringLiteral("MuseScore_General"));
+  ASSERT_TRUE(synth);
+  const TModeOneTake& t = ModeOneTake(*synth);
+  const std::int64_t learnerEnd = t.LearnerStart + t.Length;
+  const std::int64_t afterRepetition = t.LearnerStart + t.Length + 2000 * Ms;
+  // Onset of the fourth written note (g1, on the third beat) in the learner's repetition.
+  const std::int64_t fourth = t.LearnerStart + t.Written[3].Onset;
+  const std::int64_t all = static_cast<std::int64_t>(t.Audio.Samples.size());
+  const std::vector<TModeOneCase> cases{
+      {"a late start is graded with the whole measure", {{1, t.DemoEnd, true}}, std::nullopt, {}, afterRepetition,
+       {{1, AllRight}}},
+      {"closed before any note: dropped, and the next measure's request still works",
+       {{1, t.DemoEnd, true}}, t.LearnerStart - 200 * Ms, {{2, t.LearnerStart - 200 * Ms, true}}, afterRepetition,
+       {{1, std::nullopt}, {2, AllRight}}},
+      {"cut at the next demonstration: nothing after it is taken", {{1, t.DemoEnd, true}}, fourth - 60 * Ms, {},
+       afterRepetition, {{1, std::vector<TNoteMark>{R, R, R, M, M, M}}}},
+      {"a request on the grid keeps its window", {{1, t.LearnerStart, false}}, t.LearnerStart + 500 * Ms, {},
+       afterRepetition, {{1, AllRight}}},
+      {"nothing played for ten seconds: dropped", {{1, learnerEnd + 500 * Ms, true}}, std::nullopt, {}, all,
+       {{1, std::nullopt}}},
+  };
+  for (const TModeOneCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_LE(c.Heard, all);
+    TAudioBuffer heard;
+    heard.Samples.assign(t.Audio.Samples.begin(), t.Audio.Samples.begin() + c.Heard);
+    TListeningSession session([heard] { return std::make_unique<TBufferAudioInput>(heard); });
+    std::vector<std::pair<int, std::optional<std::vector<TNoteMark>>>> outcomes;
+    std::vector<TTakeGrade> grades;
+    QObject::connect(&session, &TListeningSession::MeasureGraded, [&](int tag, const TTakeGrade& grade) {
+      std::vector<TNoteMark> marks;
+      for (const TNoteGrade& g : grade.Notes) marks.push_back(g.Mark);
+      outcomes.emplace_back(tag, marks);
+      grades.push_back(grade);
+    });
+    QObject::connect(&session, &TListeningSession::MeasureDropped,
+                     [&](int tag) { outcomes.emplace_back(tag, std::nullopt); });
+    for (const TModeOneRequest& r : c.Requests) session.GradeMeasureAt(r.Tag, t.Written, r.Start, t.Length, r.FromFirstNote);
+    if (c.EndAt) session.EndRepetitionsAt(*c.EndAt);
+    for (const TModeOneRequest& r : c.Later) session.GradeMeasureAt(r.Tag, t.Written, r.Start, t.Length, r.FromFirstNote);
+    ASSERT_FALSE(session.Start());
+    ASSERT_TRUE(WaitFor([&] { return outcomes.size() >= c.Expected.size(); }));
+    EXPECT_EQ(outcomes, c.Expected);
+    for (const TTakeGrade& grade : grades) {
+      EXPECT_EQ(grade.ExtraNotes, 0);  // the demonstration is never taken for the learner's playing
+      for (const TNoteGrade& g : grade.Notes) {
+        if (g.Mark == R) {
+          EXPECT_LT(std::abs(g.TimingMillis), 30.0) << g.Written.Tag;
+        }
+      }
+    }
+  }
+}

@@ -96,6 +96,8 @@ std::unique_ptr<TNoteListener> ListenTo(const std::vector<float>& samples, const
   return listener;
 }
 
+void PrintTo(TNoteMark mark, std::ostream* out) { *out << NoteMarkName(mark).toStdString(); }
+
 QString DescribeGrade(const TTakeGrade& grade, const std::vector<TDetectedNote>& heard) {
   QString text = QStringLiteral("tuning %1 cents, %2 extra\n").arg(grade.TuningCents, 0, 'f', 1).arg(grade.ExtraNotes);
   for (const TNoteGrade& g : grade.Notes)

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "listening/NoteListener.h"
@@ -42,6 +43,9 @@ void AddWhiteNoise(std::vector<float>& samples, double snrDb, unsigned seed);
 // Analyses a whole take in blocks of 2205 samples (the microphone's 50 ms), with the clicks
 // registered before their sound.
 std::unique_ptr<TNoteListener> ListenTo(const std::vector<float>& samples, const std::vector<std::int64_t>& clicks = {});
+
+// A mark by its name in failure messages.
+void PrintTo(TNoteMark mark, std::ostream* out);
 
 // One line per grade, for failure messages.
 QString DescribeGrade(const TTakeGrade& grade, const std::vector<TDetectedNote>& heard);
