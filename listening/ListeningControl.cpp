@@ -22,9 +22,17 @@ QString ListeningSummaryText(const TGradeSummary& s) {
   return QStringLiteral("听音：音符正确 %1/%4，音准 %2/%4，节奏准 %3/%4").arg(s.Right).arg(s.InTune).arg(s.OnTime).arg(s.Notes);
 }
 
+QString RunSummaryText(const TGradeSummary& s) {
+  const auto share = [&s](int count) {
+    return QStringLiteral("%1/%2（%3%）").arg(count).arg(s.Notes).arg((200 * count + s.Notes) / (2 * s.Notes));
+  };
+  return QStringLiteral("听音总结：音符正确 %1，音准 %2，节奏准 %3").arg(share(s.Right), share(s.InTune), share(s.OnTime));
+}
+
 TListeningControl::TListeningControl(TListeningSession::TInputFactory inputFactory, QObject* parent)
     : QObject(parent), FSession(std::move(inputFactory)) {
   connect(&FSession, &TListeningSession::MeasureGraded, this, &TListeningControl::Graded);
+  connect(&FSession, &TListeningSession::MeasureDropped, this, &TListeningControl::Dropped);
   connect(&FSession, &TListeningSession::LatencyMeasured, this, [this](std::optional<std::chrono::microseconds> latency) {
     if (latency) FSession.SetLatency(*latency);
     emit LatencyMeasured(latency);
@@ -37,7 +45,7 @@ TListeningControl::TListeningControl(TListeningSession::TInputFactory inputFacto
 bool TListeningControl::SetListening(bool on) {
   if (!on) {
     FSession.Stop();
-    FRequests.clear();
+    AbandonRequests();
     return false;
   }
   if (FSession.IsListening()) return true;
@@ -51,8 +59,13 @@ bool TListeningControl::SetListening(bool on) {
 void TListeningControl::SetScore(TListeningScore score) {
   FScore = std::move(score);
   FMarks.clear();
-  FRequests.clear();
+  AbandonRequests();
   FRun = {};
+}
+
+void TListeningControl::AbandonRequests() {
+  FRequests.clear();
+  while (!FFinishing.empty()) CompleteRun(FFinishing.begin()->first);
 }
 
 void TListeningControl::AddIgnoredClick(TPlayInstant when) {
@@ -66,8 +79,35 @@ void TListeningControl::ExpectRepetition(int first, int last, TPlayInstant start
   auto written = WrittenNotes(FScore.Tokens, FScore.Grid, MicrosecondsPerSecond, first, last);
   const TPlayTime length = ScoreTimeline(FScore.Tokens, FScore.Grid, first, last).End;
   const int tag = FNextTag++;
-  FRequests[tag] = {first, last};
+  FRequests[tag] = {first, last, FRunNumber};
   FSession.GradeMeasure(tag, std::move(written), start, length, fromFirstNote);
+}
+
+void TListeningControl::EndRepetitions(TPlayInstant when) {
+  if (FSession.IsListening()) FSession.EndRepetitions(when);
+}
+
+void TListeningControl::FinishRun() {
+  FFinishing[FRunNumber] = FRun;
+  FRun = {};
+  CompleteRun(FRunNumber++);
+}
+
+void TListeningControl::CompleteRun(int run) {
+  const auto finishing = FFinishing.find(run);
+  if (finishing == FFinishing.end()) return;
+  if (std::any_of(FRequests.begin(), FRequests.end(), [run](const auto& r) { return r.second.Run == run; })) return;
+  const TGradeSummary summary = finishing->second;
+  FFinishing.erase(finishing);
+  if (summary.Notes > 0) emit StatusText(RunSummaryText(summary));
+}
+
+void TListeningControl::Dropped(int tag) {
+  const auto request = FRequests.find(tag);
+  if (request == FRequests.end()) return;
+  const int run = request->second.Run;
+  FRequests.erase(request);
+  CompleteRun(run);
 }
 
 void TListeningControl::ClearMarks(int first, int last) {
@@ -91,11 +131,14 @@ int TListeningControl::MeasureOf(int token) const {
 void TListeningControl::Graded(int tag, const TTakeGrade& grade) {
   const auto request = FRequests.find(tag);
   if (request == FRequests.end()) return;  // a score or run that is gone
-  const auto [first, last] = request->second;
+  const auto [first, last, run] = request->second;
   FRequests.erase(request);
   FTuningCents = grade.TuningCents;
   for (const TNoteGrade& g : grade.Notes) FMarks[g.Written.Tag] = g;
-  FRun += SummarizeGrades(grade.Notes);
+  const auto finishing = FFinishing.find(run);
+  TGradeSummary& runTotals = finishing != FFinishing.end() ? finishing->second : FRun;
+  runTotals += SummarizeGrades(grade.Notes);
+  const TGradeSummary totals = runTotals;  // the slots below may start a new score
   emit MarksChanged(first, last);
   if (!FScore.ProgramFolder.isEmpty()) {
     const TResultMeasure record = MeasureResult(QDateTime::currentDateTime(), FScore.Lesson, FScore.Tune, FScore.BeatSpeed,
@@ -103,7 +146,8 @@ void TListeningControl::Graded(int tag, const TTakeGrade& grade) {
     if (!AppendListeningResult(FScore.ProgramFolder, record).Saved)
       emit StatusText(QStringLiteral("听音结果未能写入 %1").arg(ListeningResultsPath(FScore.ProgramFolder)));
   }
-  emit StatusText(ListeningSummaryText(FRun));
+  emit StatusText(ListeningSummaryText(totals));
+  CompleteRun(run);
 }
 
 }  // namespace qh

@@ -38,8 +38,11 @@ struct TLivePitch {
 };
 TLivePitch LivePitchOf(const TPitchFrame& frame, double tuningCents);
 
-// The status bar's summary of a run: "听音：音符正确 7/8，音准 6/8，节奏准 8/8".
+// The status bar's totals after each graded measure: "听音：音符正确 7/8，音准 6/8，节奏准 8/8".
 QString ListeningSummaryText(const TGradeSummary& summary);
+// The status bar's summary of a finished run, in shares rounded half up:
+// "听音总结：音符正确 7/8（88%），音准 6/8（75%），节奏准 8/8（100%）".
+QString RunSummaryText(const TGradeSummary& summary);
 
 class TListeningControl : public QObject {
   Q_OBJECT
@@ -64,16 +67,25 @@ class TListeningControl : public QObject {
 
   // The measure of tokens [first, last) has been demonstrated; the learner repeats it from
   // `start` (mode two: the first beat of the pause, on its grid; mode one: any time after,
-  // timed from the learner's first note with `fromFirstNote`). The measure's marks are
-  // cleared now and set when the grade arrives (MarksChanged), and the measure is appended
-  // to the results file.
+  // with `fromFirstNote`: the measure is timed from the learner's first note after `start`
+  // and lasts until EndRepetitions at most). The measure's marks are cleared now and set
+  // when the grade arrives (MarksChanged), and the measure is appended to the results file.
+  // A repetition the learner never began (no note before EndRepetitions or within
+  // FirstNoteWaitMillis) leaves no marks, no results line and nothing in the run's totals.
   void ExpectRepetition(int first, int last, TPlayInstant start, bool fromFirstNote);
+  // The program sounds again from `when` (the next demonstration begins): repetitions timed
+  // from the learner's first note end there.
+  void EndRepetitions(TPlayInstant when);
+  // The practice run is over (the end of the score, or stopped). Once every pending grade of
+  // the run has arrived (at once when none is pending) StatusText gives the run's summary
+  // (RunSummaryText; nothing when no note was graded); a new run's totals start now.
+  void FinishRun();
 
   // The marks of the tokens graded so far (token index -> grade).
   const std::map<int, TNoteGrade>& Marks() const { return FMarks; }
   // The measure is played again: its marks go.
   void ClearMarks(int first, int last);
-  // Totals since the score was set or ResetRun.
+  // Totals of the current run: since the score was set, ResetRun or FinishRun.
   const TGradeSummary& RunSummary() const { return FRun; }
   void ResetRun() { FRun = {}; }
 
@@ -84,16 +96,29 @@ class TListeningControl : public QObject {
   void MarksChanged(int first, int last);
 
  private:
+  struct TPendingMeasure {
+    int First = 0;
+    int Last = 0;  // tokens [First, Last)
+    int Run = 0;
+  };
+
   void Graded(int tag, const TTakeGrade& grade);
+  void Dropped(int tag);
+  // Requests that can no longer be answered are forgotten; finished runs say what they got.
+  void AbandonRequests();
+  // A finished run whose grades have all arrived gives its summary.
+  void CompleteRun(int run);
   int MeasureOf(int token) const;  // 0-based measure of a token
 
   TListeningSession FSession;
   TListeningScore FScore;
   std::map<int, TNoteGrade> FMarks;
-  std::map<int, std::pair<int, int>> FRequests;  // tag -> token range
+  std::map<int, TPendingMeasure> FRequests;  // by tag
   int FNextTag = 1;
   double FTuningCents = 0;  // the last take's, for the live display
   TGradeSummary FRun;
+  int FRunNumber = 0;
+  std::map<int, TGradeSummary> FFinishing;  // finished runs waiting for grades, by number
 };
 
 }  // namespace qh

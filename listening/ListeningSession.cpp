@@ -140,22 +140,10 @@ class TListeningWorker : public QObject {
     ServeCalibration();
     const std::int64_t rate = Rate();
     const std::int64_t tolerance = rate * MaxMatchMillis / 1000;
+    for (TRequest& r : FPending) Place(r);
     while (!FPending.empty()) {
       TRequest& r = FPending.front();
-      if (r.FirstBeat) {
-        if (FEarliest == std::numeric_limits<std::int64_t>::max()) return;  // nothing heard yet
-        r.FirstBeatPosition = PositionOf(*r.FirstBeat);
-        r.FirstBeat.reset();
-        if (const auto* time = std::get_if<TPlayTime>(&r.Length)) r.Length = time->count() * rate / 1000000;
-        for (TWrittenNote& w : r.Written) {
-          w.Onset = w.Onset * rate / 1000000;
-          w.Length = w.Length * rate / 1000000;
-        }
-      }
-      if (r.Cut && std::holds_alternative<TPlayInstant>(*r.Cut)) {
-        if (FEarliest == std::numeric_limits<std::int64_t>::max()) return;
-        r.Cut = PositionOf(std::get<TPlayInstant>(*r.Cut));
-      }
+      if (!Placed(r)) return;  // nothing heard yet
       const std::int64_t length = std::get<std::int64_t>(r.Length);
       std::int64_t origin = r.FirstBeatPosition;
       std::int64_t from = origin - tolerance;
@@ -171,6 +159,11 @@ class TListeningWorker : public QObject {
             continue;
           }
           r.FirstOnset = **anchor;
+        }
+        if (*r.FirstOnset >= cut) {  // the program sounded again before the learner began
+          emit MeasureDropped(r.Tag);
+          FinishRequest(r.FirstBeatPosition);
+          continue;
         }
         // The learner's first note plays the measure's first written note; nothing before the
         // start (the demonstration's tail) belongs to the take. The notes are segmented from
@@ -189,6 +182,26 @@ class TListeningWorker : public QObject {
       emit MeasureGraded(r.Tag, GradeTake(r.Written, heard, settings));
       FinishRequest(origin);
     }
+  }
+
+  // A request's instants become stream positions as soon as the stream has begun, with the
+  // clock as it is known then.
+  void Place(TRequest& r) const {
+    if (FEarliest == std::numeric_limits<std::int64_t>::max()) return;
+    const std::int64_t rate = Rate();
+    if (r.FirstBeat) {
+      r.FirstBeatPosition = PositionOf(*r.FirstBeat);
+      r.FirstBeat.reset();
+      if (const auto* time = std::get_if<TPlayTime>(&r.Length)) r.Length = time->count() * rate / 1000000;
+      for (TWrittenNote& w : r.Written) {
+        w.Onset = w.Onset * rate / 1000000;
+        w.Length = w.Length * rate / 1000000;
+      }
+    }
+    if (r.Cut && std::holds_alternative<TPlayInstant>(*r.Cut)) r.Cut = PositionOf(std::get<TPlayInstant>(*r.Cut));
+  }
+  static bool Placed(const TRequest& r) {
+    return !r.FirstBeat && (!r.Cut || std::holds_alternative<std::int64_t>(*r.Cut));
   }
 
   // The onset of the first note heard in [start, cut) and within FirstNoteWaitMillis of

@@ -23,18 +23,58 @@ bool WaitFor(const std::function<bool()>& done, int millis = 10000) {
 }
 
 // A recording handed over at once, just after the input started (as a burst of blocks).
+// In one block, the stream's instants are known to within the burst's delay; in many, the
+// later blocks arrive as late as the analysis of the earlier ones takes.
 class TBurstInput final : public TAudioInput {
  public:
-  explicit TBurstInput(TAudioBuffer audio) : FAudio(std::move(audio)) {}
+  explicit TBurstInput(TAudioBuffer audio, int blockSize = 2205) : FAudio(std::move(audio)), FBlockSize(blockSize) {}
   int SampleRate() const override { return FAudio.SampleRate; }
   std::optional<QString> Start(TAudioSink sink) override {
-    QTimer::singleShot(0, [this, sink] { TBufferAudioInput(FAudio).Start(sink); });
+    QTimer::singleShot(0, [this, sink] { TBufferAudioInput(FAudio, FBlockSize).Start(sink); });
     return std::nullopt;
   }
   void Stop() override {}
 
  private:
   TAudioBuffer FAudio;
+  int FBlockSize;
+};
+
+// A recording handed over in parts: the first at once when the input starts, each further
+// one when the test asks (DeliverNext), so that what a request is served with is only the
+// stream heard so far, as with a microphone. Each part is one block: a part handed over
+// at once fixes the stream's instants to within the delay of its delivery.
+class TSteppedInput final : public TAudioInput {
+ public:
+  TSteppedInput(TAudioBuffer audio, std::vector<std::int64_t> partEnds)
+      : FAudio(std::move(audio)), FPartEnds(std::move(partEnds)) {}
+  int SampleRate() const override { return FAudio.SampleRate; }
+  std::optional<QString> Start(TAudioSink sink) override {
+    FSink = std::move(sink);
+    FContext = std::make_unique<QObject>();  // on the listening thread, as Start is
+    DeliverNext();
+    return std::nullopt;
+  }
+  void Stop() override { FContext.reset(); }
+  // Safe from any thread once the input has started.
+  void DeliverNext() {
+    QMetaObject::invokeMethod(FContext.get(), [this] {
+      if (FPart >= FPartEnds.size()) return;
+      TAudioBlock block;
+      block.Position = FDelivered;
+      block.Samples.assign(FAudio.Samples.begin() + FDelivered, FAudio.Samples.begin() + FPartEnds[FPart]);
+      FDelivered = FPartEnds[FPart++];
+      FSink(block);
+    }, Qt::QueuedConnection);
+  }
+
+ private:
+  TAudioBuffer FAudio;
+  std::vector<std::int64_t> FPartEnds;
+  std::size_t FPart = 0;
+  std::int64_t FDelivered = 0;
+  TAudioSink FSink;
+  std::unique_ptr<QObject> FContext;
 };
 
 }  // namespace
@@ -71,8 +111,9 @@ TEST(ListeningControl, ARepetitionIsGradedIntoMarksTheResultsFileAndTheStatusBar
   QObject::connect(&control, &TListeningControl::MarksChanged, [&](int a, int b) { changed.emplace_back(a, b); });
 
   ASSERT_TRUE(control.SetListening(true));
-  // The stream's first sample lies about its length before now (it arrives in one burst).
-  const TPlayInstant measureStart = TMidiClock::now() - total + std::chrono::seconds(1);
+  // The stream's first sample lies about its length before now (it arrives in one burst);
+  // the learner may begin 300 ms before the first note is heard.
+  const TPlayInstant measureStart = TMidiClock::now() - total + std::chrono::milliseconds(700);
   control.ExpectRepetition(0, 4, measureStart, true);
   ASSERT_TRUE(WaitFor([&] { return !changed.empty(); }));
   ASSERT_EQ(control.Marks().size(), 4u);
@@ -98,6 +139,88 @@ TEST(ListeningControl, ARepetitionIsGradedIntoMarksTheResultsFileAndTheStatusBar
   EXPECT_EQ(control.RunSummary().Notes, 0);
   EXPECT_FALSE(control.SetListening(false));
   EXPECT_FALSE(control.IsListening());
+}
+
+TEST(ListeningControl, RunSummaryGivesSharesRoundedHalfUp) {
+  const struct {
+    TGradeSummary Summary;
+    const char* Text;
+  } cases[] = {
+      {{.Notes = 8, .Right = 7, .InTune = 6, .OnTime = 8}, "听音总结：音符正确 7/8（88%），音准 6/8（75%），节奏准 8/8（100%）"},
+      {{.Notes = 3, .Right = 1, .InTune = 2, .OnTime = 0}, "听音总结：音符正确 1/3（33%），音准 2/3（67%），节奏准 0/3（0%）"},
+      {{.Notes = 200, .Right = 1, .InTune = 199, .OnTime = 3}, "听音总结：音符正确 1/200（1%），音准 199/200（100%），节奏准 3/200（2%）"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RunSummaryText(c.Summary), QString::fromUtf8(c.Text));
+}
+
+// Two runs and one between them that graded nothing: each summary comes once, after the
+// run's last grade, with that run's totals; a repetition never begun counts for nothing.
+// The learner plays the measure from 1 s and again from 5 s; the input hears up to 4.6 s
+// at first and the rest when the test says.
+TEST(ListeningControl, FinishRunSummarizesTheRunOnceEveryPendingGradeHasArrived) {
+  const auto synth = SynthWithFont(QStringLiteral("MuseScore_General"));
+  ASSERT_TRUE(synth);
+  const QStringList tokens{"c1,4", "e1,8", "f1,8", "g1,2", "a1,1"};
+  TPerformance p;
+  p.Tokens = tokens.mid(0, 4);
+  p.Click = false;
+  auto events = TakeEvents(p);
+  auto again = events;
+  for (TTakeEvent& e : events) e.Frame += SynthSampleRate;
+  for (TTakeEvent& e : again) e.Frame += 5 * SynthSampleRate;
+  events.insert(events.end(), again.begin(), again.end());
+  TAudioBuffer take;
+  take.Samples = RenderTake(*synth, events, 9 * SynthSampleRate);  // the notes last 2.8 s with their release
+  constexpr std::int64_t FirstPart = SynthSampleRate * 46 / 10;
+
+  TTempProgramFolder folder;
+  TSteppedInput* input = nullptr;
+  TListeningControl control([take, &input] {
+    auto made = std::make_unique<TSteppedInput>(take, std::vector<std::int64_t>{FirstPart, 9 * SynthSampleRate});
+    input = made.get();
+    return made;
+  });
+  TListeningScore score;
+  score.ProgramFolder = folder.Path();
+  score.Tokens = tokens;
+  score.Grid = {.BeatMillis = 681, .BeatsInSect = 4, .BeatUnit = 4, .Tune = 0, .Click = false};
+  control.SetScore(score);
+  QStringList status;
+  QObject::connect(&control, &TListeningControl::StatusText, [&](const QString& s) { status << s; });
+  ASSERT_TRUE(control.SetListening(true));
+  ASSERT_TRUE(input);
+  const TPlayInstant stream = TMidiClock::now() - std::chrono::milliseconds(4600);  // its first sample
+  const auto at = [stream](int millis) { return stream + std::chrono::milliseconds(millis); };
+  const auto shown = [&status] { return status.join(u'|').toStdString(); };
+  const QString perMeasure = QStringLiteral("听音：音符正确 4/4，音准 4/4，节奏准 4/4");
+  const QString summary = QStringLiteral("听音总结：音符正确 4/4（100%），音准 4/4（100%），节奏准 4/4（100%）");
+
+  // The run ends while its grades are still to come: one measure played, one never begun
+  // before the program sounded again.
+  control.ExpectRepetition(0, 4, at(700), true);
+  control.ExpectRepetition(4, 5, at(3900), true);
+  control.EndRepetitions(at(4400));
+  control.FinishRun();
+  EXPECT_EQ(control.RunSummary().Notes, 0);  // the next run starts from nothing
+  ASSERT_TRUE(WaitFor([&] { return !status.isEmpty(); }));
+  EXPECT_EQ(shown(), perMeasure.toStdString());  // the measure never begun is still open
+  EXPECT_EQ(control.RunSummary().Notes, 0);      // the grade counted for the run it belongs to
+  // A run in which the learner never played says nothing.
+  control.ExpectRepetition(4, 5, at(4400), true);
+  control.EndRepetitions(at(4500));
+  control.FinishRun();
+  EXPECT_EQ(shown(), perMeasure.toStdString());
+  // A third run: its grade arrives before the run ends, and the summary comes at once.
+  control.ExpectRepetition(0, 4, at(4600), true);
+  input->DeliverNext();
+  ASSERT_TRUE(WaitFor([&] { return status.size() >= 3; })) << shown();
+  EXPECT_EQ(shown(), QStringList({perMeasure, summary, perMeasure}).join(u'|').toStdString());
+  control.FinishRun();
+  EXPECT_EQ(shown(), QStringList({perMeasure, summary, perMeasure, summary}).join(u'|').toStdString());
+  EXPECT_EQ(control.Marks().size(), 4u);
+  EXPECT_EQ(control.Marks().count(4), 0u);
+  const TParsedResults results = ParseResultLines(ReadTextLines(ListeningResultsPath(folder.Path())).Lines);
+  EXPECT_EQ(results.Measures.size(), 2u);  // the measures never begun are not on file
 }
 
 TEST(ListeningControl, LivePitchIsTheNearestNoteAndTheBendInCents) {
