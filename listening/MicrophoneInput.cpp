@@ -1,5 +1,7 @@
 #include "listening/MicrophoneInput.h"
 
+#include "listening/NoteListener.h"
+
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSource>
@@ -14,6 +16,10 @@ namespace {
 // The analysis works best at the synthesizer's rate; a device that will not give it mono
 // float samples is taken in its own preferred format and converted here.
 constexpr int PreferredRate = 44100;
+// The buffer asked of the device, in analysis hops: three are 17 ms at 44.1 kHz. With the
+// 50 ms Qt chooses by itself the live pitch shows up to 111 ms after a note's onset
+// (bench_listening, DisplayDelay); with three hops within 73 ms, at the same cost per second.
+constexpr int BlockHops = 3;
 
 float ConvertSample(const char* p, QAudioFormat::SampleFormat format) {
   switch (format) {
@@ -59,6 +65,7 @@ std::optional<QString> TMicrophoneInput::Start(TAudioSink sink) {
     return NoMicrophoneText.toString();
 
   FSource = std::make_unique<QAudioSource>(device, format);
+  FSource->setBufferSize(format.bytesForFrames(BlockHops * AnalysisHop(format.sampleRate())));
   FSampleRate = format.sampleRate();
   FChannels = format.channelCount();
   FSampleFormat = format.sampleFormat();

@@ -1,7 +1,9 @@
 // The microphone as an audio input: Qt Multimedia's QAudioSource in push mode. On Linux
 // Qt reaches the microphone through PulseAudio (served by pipewire-pulse on current
 // desktops); without a server or a capture device there is no input to open, and Start
-// says so at once instead of waiting for a state change that never comes.
+// says so at once instead of waiting for a state change that never comes. The device is
+// asked for a buffer of three analysis hops (17 ms at 44.1 kHz), so that blocks come about
+// that often and the live pitch shows soon after a note begins.
 #pragma once
 
 #include "listening/AudioInput.h"

@@ -57,7 +57,7 @@ struct TNoteListener::TAubio {
 
 TNoteListener::TNoteListener(int sampleRate)
     : FSampleRate(std::clamp(sampleRate, MinListeningRate, MaxListeningRate)), FAubio(std::make_unique<TAubio>()) {
-  FHop = Scaled(BaseHop, FSampleRate);
+  FHop = AnalysisHop(FSampleRate);
   FBuffer = Scaled(BasePitchBuffer, FSampleRate);
   const auto rate = static_cast<uint_t>(FSampleRate);
   const auto hop = static_cast<uint_t>(FHop);
@@ -412,6 +412,8 @@ class TSegmenter {
 };
 
 }  // namespace
+
+int AnalysisHop(int sampleRate) { return Scaled(BaseHop, sampleRate); }
 
 std::vector<TDetectedNote> TNoteListener::Notes(std::int64_t from, std::int64_t to) const {
   return TSegmenter(FFrames, FOnsets, FClickOnsets, FSampleRate).Run(from, to);

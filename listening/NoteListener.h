@@ -57,6 +57,10 @@ struct TPitchFrame {
   bool Stable = false;        // voiced and agreeing with the two voiced frames before it (the live display)
 };
 
+// The samples between two analysis frames at this rate (256 at 44.1 kHz): a block of a
+// whole number of hops hands every frame over as soon as its hop is complete.
+int AnalysisHop(int sampleRate);
+
 struct TDetectedNote {
   std::int64_t Onset = 0;  // stream positions
   std::int64_t End = 0;

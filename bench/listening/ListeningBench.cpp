@@ -1,14 +1,19 @@
 // The cost of listening and how soon a note shows.
 //
 // A take of eight measures (legato eighths and quarters, repeated notes) is rendered once
-// by the synthesizer on the harmonica voice, with white noise at 20 dB SNR.
+// by the synthesizer on the harmonica voice, with white noise at 20 dB SNR. Each benchmark
+// runs with the microphone's blocks of 50 ms (2205 samples, what Qt gives by default), of
+// 20 ms (882 samples) and of three analysis hops (768 samples, 17 ms, what the program asks for).
 //   bench_listening --benchmark_filter=ListeningCost
-// analyses it in the microphone's 50 ms blocks and segments its notes: core_share is the
-// processor time per second of sound (1.0 = a whole core).
+// analyses it block by block and segments its notes: core_share is the processor time per
+// second of sound (1.0 = a whole core).
+//   bench_listening --benchmark_filter=FirstNoteWait
+// the same, with a repetition timed from the learner's first note waiting all the while:
+// after every block the notes of the last ten seconds are segmented again.
 //   bench_listening --benchmark_filter=DisplayDelay
 // reports, from the sample positions, the delay from each note's onset in the input to the
 // first frame that shows its pitch steadily: as soon as the hop is complete (analysis_ms),
-// and with the microphone's 50 ms blocks on top (block_ms), median and worst.
+// and with the block it arrives in on top (block_ms), median and worst.
 #include "listening/AudioInput.h"
 #include "listening/NoteListener.h"
 #include "listening/TakeGrader.h"
@@ -26,7 +31,6 @@ namespace {
 
 using namespace qh;
 
-constexpr std::size_t MicrophoneBlock = 2205;  // 50 ms at 44.1 kHz
 
 const QStringList Take{"c1,4", "e1,8", "e1,8", "g1,4", "a1,8", "g1,8", "f1,8", "f1,8", "e1,4", "d1,4", "e1,8", "d1,8",
                        "c1,4", "e1,4", "g1,4", "c2,4", "b1,8", "a1,8", "g1,4", "a1,8", "b1,8", "c2,4", "a1,4", "g1,8",
@@ -66,9 +70,23 @@ const TRendered& Rendered() {
   return rendered;
 }
 
-void Listen(TNoteListener& listener, const std::vector<float>& samples) {
-  for (std::size_t at = 0; at < samples.size(); at += MicrophoneBlock)
-    listener.Feed(static_cast<std::int64_t>(at), samples.data() + at, std::min(MicrophoneBlock, samples.size() - at));
+// Feeds the samples in blocks; `afterBlock` runs after each.
+template <typename TAfterBlock>
+void Listen(TNoteListener& listener, const std::vector<float>& samples, std::size_t block, TAfterBlock afterBlock) {
+  for (std::size_t at = 0; at < samples.size(); at += block) {
+    listener.Feed(static_cast<std::int64_t>(at), samples.data() + at, std::min(block, samples.size() - at));
+    afterBlock();
+  }
+}
+void Listen(TNoteListener& listener, const std::vector<float>& samples, std::size_t block) {
+  Listen(listener, samples, block, [] {});
+}
+
+void SetCoreShare(benchmark::State& state, const TRendered& r) {
+  const double seconds = static_cast<double>(r.Audio.Samples.size()) / r.Audio.SampleRate;
+  state.counters["core_share"] =
+      benchmark::Counter(seconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["block_size_ms"] = 1000.0 * static_cast<double>(state.range(0)) / r.Audio.SampleRate;
 }
 
 void ListeningCost(benchmark::State& state) {
@@ -80,17 +98,33 @@ void ListeningCost(benchmark::State& state) {
   std::size_t notes = 0;
   for (auto _ : state) {
     TNoteListener listener(r.Audio.SampleRate);
-    Listen(listener, r.Audio.Samples);
+    Listen(listener, r.Audio.Samples, static_cast<std::size_t>(state.range(0)));
     notes = listener.Notes(0, listener.Position()).size();
     benchmark::DoNotOptimize(notes);
   }
-  const double seconds = static_cast<double>(r.Audio.Samples.size()) / r.Audio.SampleRate;
-  state.counters["core_share"] =
-      benchmark::Counter(seconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  SetCoreShare(state, r);
   state.counters["notes_heard"] = static_cast<double>(notes);
   state.counters["notes_written"] = static_cast<double>(r.Notes.size());
 }
-BENCHMARK(ListeningCost)->Unit(benchmark::kMillisecond);
+BENCHMARK(ListeningCost)->Unit(benchmark::kMillisecond)->Arg(2205)->Arg(882)->Arg(768);
+
+void FirstNoteWait(benchmark::State& state) {
+  const TRendered& r = Rendered();
+  if (r.Audio.Samples.empty()) {
+    state.SkipWithError("no SoundFont");
+    return;
+  }
+  const std::int64_t span = std::int64_t{r.Audio.SampleRate} * 10;
+  for (auto _ : state) {
+    TNoteListener listener(r.Audio.SampleRate);
+    Listen(listener, r.Audio.Samples, static_cast<std::size_t>(state.range(0)), [&listener, span] {
+      const std::int64_t to = listener.Position();
+      benchmark::DoNotOptimize(listener.Notes(std::max<std::int64_t>(0, to - span), to));
+    });
+  }
+  SetCoreShare(state, r);
+}
+BENCHMARK(FirstNoteWait)->Unit(benchmark::kMillisecond)->Arg(2205)->Arg(882)->Arg(768);
 
 void DisplayDelay(benchmark::State& state) {
   const TRendered& r = Rendered();
@@ -98,11 +132,12 @@ void DisplayDelay(benchmark::State& state) {
     state.SkipWithError("no SoundFont");
     return;
   }
+  const auto blockSize = static_cast<std::int64_t>(state.range(0));
   std::vector<double> analysis, block;
   int unseen = 0;
   for (auto _ : state) {
     TNoteListener listener(r.Audio.SampleRate);
-    Listen(listener, r.Audio.Samples);
+    Listen(listener, r.Audio.Samples, static_cast<std::size_t>(blockSize));
     analysis.clear();
     block.clear();
     unseen = 0;
@@ -119,7 +154,7 @@ void DisplayDelay(benchmark::State& state) {
       }
       // The frame exists once its hop is complete; a block delivers it at the block's end.
       const std::int64_t ready = shown->HopPosition + listener.HopSize();
-      const std::int64_t delivered = (ready + MicrophoneBlock - 1) / MicrophoneBlock * MicrophoneBlock;
+      const std::int64_t delivered = (ready + blockSize - 1) / blockSize * blockSize;
       analysis.push_back(1000.0 * static_cast<double>(ready - w.Onset) / r.Audio.SampleRate);
       block.push_back(1000.0 * static_cast<double>(delivered - w.Onset) / r.Audio.SampleRate);
     }
@@ -136,7 +171,7 @@ void DisplayDelay(benchmark::State& state) {
   state.counters["block_ms_max"] = worst(block);
   state.counters["notes_not_shown"] = unseen;
 }
-BENCHMARK(DisplayDelay)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(DisplayDelay)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(2205)->Arg(882)->Arg(768);
 
 }  // namespace
 
