@@ -153,47 +153,64 @@ TEST(ListeningControl, RunSummaryGivesSharesRoundedHalfUp) {
   for (const auto& c : cases) EXPECT_EQ(RunSummaryText(c.Summary), QString::fromUtf8(c.Text));
 }
 
+namespace {
+
+const QStringList TwoMeasures{"c1,4", "e1,8", "f1,8", "g1,2", "a1,1"};
+
+// The learner plays the first measure from 1 s and again from 5 s (each time its notes
+// last 2.8 s with their release); the input hears up to 4.6 s at once and the rest, to
+// 9 s, when the test says (Input->DeliverNext).
+struct TTwoTakes {
+  TTempProgramFolder Folder;
+  TSteppedInput* Input = nullptr;
+  std::unique_ptr<TListeningControl> Control;
+  QStringList Status;
+  TPlayInstant Stream;  // the instant of the stream's first sample
+  TListeningScore Score;
+
+  explicit TTwoTakes(TFluidSynth& synth) {
+    TPerformance p;
+    p.Tokens = TwoMeasures.mid(0, 4);
+    p.Click = false;
+    auto events = TakeEvents(p);
+    auto again = events;
+    for (TTakeEvent& e : events) e.Frame += SynthSampleRate;
+    for (TTakeEvent& e : again) e.Frame += 5 * SynthSampleRate;
+    events.insert(events.end(), again.begin(), again.end());
+    TAudioBuffer take;
+    take.Samples = RenderTake(synth, events, 9 * SynthSampleRate);
+    constexpr std::int64_t FirstPart = SynthSampleRate * 46 / 10;
+    Control = std::make_unique<TListeningControl>([this, take] {
+      auto made = std::make_unique<TSteppedInput>(take, std::vector<std::int64_t>{FirstPart, 9 * SynthSampleRate});
+      Input = made.get();
+      return made;
+    });
+    Score.ProgramFolder = Folder.Path();
+    Score.Tokens = TwoMeasures;
+    Score.Grid = {.BeatMillis = 681, .BeatsInSect = 4, .BeatUnit = 4, .Tune = 0, .Click = false};
+    Control->SetScore(Score);
+    QObject::connect(Control.get(), &TListeningControl::StatusText, [this](const QString& s) { Status << s; });
+    if (Control->SetListening(true)) Stream = TMidiClock::now() - std::chrono::milliseconds(4600);
+  }
+  TPlayInstant At(int millis) const { return Stream + std::chrono::milliseconds(millis); }
+  std::string Shown() const { return Status.join(u'|').toStdString(); }
+};
+
+const QString MeasureLine = QStringLiteral("听音：音符正确 4/4，音准 4/4，节奏准 4/4");
+const QString SummaryLine = QStringLiteral("听音总结：音符正确 4/4（100%），音准 4/4（100%），节奏准 4/4（100%）");
+
+}  // namespace
+
 // Two runs and one between them that graded nothing: each summary comes once, after the
 // run's last grade, with that run's totals; a repetition never begun counts for nothing.
-// The learner plays the measure from 1 s and again from 5 s; the input hears up to 4.6 s
-// at first and the rest when the test says.
 TEST(ListeningControl, FinishRunSummarizesTheRunOnceEveryPendingGradeHasArrived) {
   const auto synth = SynthWithFont(QStringLiteral("MuseScore_General"));
   ASSERT_TRUE(synth);
-  const QStringList tokens{"c1,4", "e1,8", "f1,8", "g1,2", "a1,1"};
-  TPerformance p;
-  p.Tokens = tokens.mid(0, 4);
-  p.Click = false;
-  auto events = TakeEvents(p);
-  auto again = events;
-  for (TTakeEvent& e : events) e.Frame += SynthSampleRate;
-  for (TTakeEvent& e : again) e.Frame += 5 * SynthSampleRate;
-  events.insert(events.end(), again.begin(), again.end());
-  TAudioBuffer take;
-  take.Samples = RenderTake(*synth, events, 9 * SynthSampleRate);  // the notes last 2.8 s with their release
-  constexpr std::int64_t FirstPart = SynthSampleRate * 46 / 10;
-
-  TTempProgramFolder folder;
-  TSteppedInput* input = nullptr;
-  TListeningControl control([take, &input] {
-    auto made = std::make_unique<TSteppedInput>(take, std::vector<std::int64_t>{FirstPart, 9 * SynthSampleRate});
-    input = made.get();
-    return made;
-  });
-  TListeningScore score;
-  score.ProgramFolder = folder.Path();
-  score.Tokens = tokens;
-  score.Grid = {.BeatMillis = 681, .BeatsInSect = 4, .BeatUnit = 4, .Tune = 0, .Click = false};
-  control.SetScore(score);
-  QStringList status;
-  QObject::connect(&control, &TListeningControl::StatusText, [&](const QString& s) { status << s; });
-  ASSERT_TRUE(control.SetListening(true));
-  ASSERT_TRUE(input);
-  const TPlayInstant stream = TMidiClock::now() - std::chrono::milliseconds(4600);  // its first sample
-  const auto at = [stream](int millis) { return stream + std::chrono::milliseconds(millis); };
-  const auto shown = [&status] { return status.join(u'|').toStdString(); };
-  const QString perMeasure = QStringLiteral("听音：音符正确 4/4，音准 4/4，节奏准 4/4");
-  const QString summary = QStringLiteral("听音总结：音符正确 4/4（100%），音准 4/4（100%），节奏准 4/4（100%）");
+  TTwoTakes t(*synth);
+  ASSERT_TRUE(t.Control->IsListening());
+  ASSERT_TRUE(t.Input);
+  TListeningControl& control = *t.Control;
+  const auto at = [&t](int millis) { return t.At(millis); };
 
   // The run ends while its grades are still to come: one measure played, one never begun
   // before the program sounded again.
@@ -202,25 +219,45 @@ TEST(ListeningControl, FinishRunSummarizesTheRunOnceEveryPendingGradeHasArrived)
   control.EndRepetitions(at(4400));
   control.FinishRun();
   EXPECT_EQ(control.RunSummary().Notes, 0);  // the next run starts from nothing
-  ASSERT_TRUE(WaitFor([&] { return !status.isEmpty(); }));
-  EXPECT_EQ(shown(), perMeasure.toStdString());  // the measure never begun is still open
-  EXPECT_EQ(control.RunSummary().Notes, 0);      // the grade counted for the run it belongs to
+  ASSERT_TRUE(WaitFor([&] { return !t.Status.isEmpty(); }));
+  EXPECT_EQ(t.Shown(), MeasureLine.toStdString());  // the measure never begun is still open
+  EXPECT_EQ(control.RunSummary().Notes, 0);         // the grade counted for the run it belongs to
   // A run in which the learner never played says nothing.
   control.ExpectRepetition(4, 5, at(4400), true);
   control.EndRepetitions(at(4500));
   control.FinishRun();
-  EXPECT_EQ(shown(), perMeasure.toStdString());
+  EXPECT_EQ(t.Shown(), MeasureLine.toStdString());
   // A third run: its grade arrives before the run ends, and the summary comes at once.
   control.ExpectRepetition(0, 4, at(4600), true);
-  input->DeliverNext();
-  ASSERT_TRUE(WaitFor([&] { return status.size() >= 3; })) << shown();
-  EXPECT_EQ(shown(), QStringList({perMeasure, summary, perMeasure}).join(u'|').toStdString());
+  t.Input->DeliverNext();
+  ASSERT_TRUE(WaitFor([&] { return t.Status.size() >= 3; })) << t.Shown();
+  EXPECT_EQ(t.Shown(), QStringList({MeasureLine, SummaryLine, MeasureLine}).join(u'|').toStdString());
   control.FinishRun();
-  EXPECT_EQ(shown(), QStringList({perMeasure, summary, perMeasure, summary}).join(u'|').toStdString());
+  EXPECT_EQ(t.Shown(), QStringList({MeasureLine, SummaryLine, MeasureLine, SummaryLine}).join(u'|').toStdString());
   EXPECT_EQ(control.Marks().size(), 4u);
   EXPECT_EQ(control.Marks().count(4), 0u);
-  const TParsedResults results = ParseResultLines(ReadTextLines(ListeningResultsPath(folder.Path())).Lines);
+  const TParsedResults results = ParseResultLines(ReadTextLines(ListeningResultsPath(t.Folder.Path())).Lines);
   EXPECT_EQ(results.Measures.size(), 2u);  // the measures never begun are not on file
+}
+
+// Grades that can no longer arrive (listening turned off, a new score) do not hold a
+// finished run's summary back: it comes at once with what was graded.
+TEST(ListeningControl, AFinishedRunIsSummarizedAtOnceWhenItsPendingGradesAreAbandoned) {
+  const auto synth = SynthWithFont(QStringLiteral("MuseScore_General"));
+  ASSERT_TRUE(synth);
+  for (const bool newScore : {false, true}) {
+    SCOPED_TRACE(newScore ? "a new score" : "listening turned off");
+    TTwoTakes t(*synth);
+    ASSERT_TRUE(t.Control->IsListening());
+    t.Control->ExpectRepetition(0, 4, t.At(700), true);
+    t.Control->ExpectRepetition(4, 5, t.At(3900), true);  // waits for the rest of the stream
+    t.Control->FinishRun();
+    ASSERT_TRUE(WaitFor([&t] { return !t.Status.isEmpty(); }));
+    EXPECT_EQ(t.Shown(), MeasureLine.toStdString());
+    if (newScore) t.Control->SetScore(t.Score);
+    else t.Control->SetListening(false);
+    EXPECT_EQ(t.Shown(), QStringList({MeasureLine, SummaryLine}).join(u'|').toStdString());
+  }
 }
 
 TEST(ListeningControl, LivePitchIsTheNearestNoteAndTheBendInCents) {
