@@ -1,6 +1,7 @@
 #include "ui/ListeningView.h"
 
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QToolBar>
 #include <QTimer>
@@ -8,6 +9,7 @@
 
 #include "harmonica/Tablature.h"
 #include "listening/MicrophoneInput.h"
+#include "playback/MidiUtil.h"
 #include "render/DrawUtil.h"
 #include "settings/ExtraOptions.h"
 #include "ui/Hint.h"
@@ -18,7 +20,9 @@ namespace qh {
 
 namespace {
 
-const QString ListeningKey = QStringLiteral("listening:");
+// The calibration's first click comes this long after the command, so that it is not
+// sent late.
+constexpr std::chrono::milliseconds CalibrationLeadIn{300};
 
 // The toggle's picture: a microphone.
 QIcon MicrophoneIcon(int size) {
@@ -56,6 +60,7 @@ TListeningView::TListeningView(TfrmMain& form, TProgramState& state, TPlayer& pl
     : QObject(parent),
       FForm(form),
       FState(state),
+      FPlayer(player),
       FControl(inputFactory ? std::move(inputFactory) : [] { return std::make_unique<TMicrophoneInput>(); }) {
   btnListen = new QToolButton(form.ToolBar1);
   btnListen->setObjectName(QStringLiteral("btnListen"));
@@ -74,16 +79,19 @@ TListeningView::TListeningView(TfrmMain& form, TProgramState& state, TPlayer& pl
   if (before) form.ToolBar1->insertWidget(before, btnListen);
   else form.ToolBar1->addWidget(btnListen);
   connect(btnListen, &QToolButton::clicked, this, &TListeningView::btnListenClick);
+  pmListen = new QMenu(&form);
+  pmListen->setObjectName(QStringLiteral("pmListen"));
+  miCalibrate = pmListen->addAction(QStringLiteral("校准延迟..."));
+  miCalibrate->setStatusTip(QStringLiteral("校准延迟：程序发出几下节拍声并听回来，量出声音从发出到听到要多久"));
+  connect(miCalibrate, &QAction::triggered, this, &TListeningView::miCalibrateClick);
+  btnListen->setMenu(pmListen);
+  btnListen->setPopupMode(QToolButton::MenuButtonPopup);
+  btnListen->setFixedSize(form.btnLesson->size());
 
   connect(&FControl, &TListeningControl::StatusText, this, [this](const QString& text) { FForm.StatusPanel->setText(text); });
   connect(&FControl, &TListeningControl::MarksChanged, this, &TListeningView::DrawMarks);
-  connect(&FControl, &TListeningControl::LivePitch, this, [this](const TLivePitch& live) {
-    if (!live.Voiced) return;
-    FForm.StatusPanel->setText(QStringLiteral("听到 %1  %2 音分")
-                                   .arg(MidiPitchText(live.Nearest, FForm.Options().tune))
-                                   .arg(live.Cents >= 0 ? QStringLiteral("+%1").arg(std::lround(live.Cents))
-                                                        : QString::number(std::lround(live.Cents))));
-  });
+  connect(&FControl, &TListeningControl::LivePitch, this, &TListeningView::ShowLivePitch);
+  connect(&FControl, &TListeningControl::LatencyMeasured, this, &TListeningView::LatencyMeasured);
   // The end of a token on the grid: the repetition of its measure starts there.
   connect(&player, &TPlayer::NoteEnded, this, [this](TRunId, int, TPlayInstant idealEnd) {
     if (!FEndedToken) return;
@@ -110,7 +118,9 @@ TListeningView::TListeningView(TfrmMain& form, TProgramState& state, TPlayer& pl
   // Remembered from the last run, once the start-up has read optionex.dat. Without a
   // microphone now the toggle stays off, and the choice stays remembered for the next start.
   QTimer::singleShot(0, this, [this] {
-    if (!FState.ExtraOptions.OtherLines.contains(ListeningKey + QLatin1Char('1'))) return;
+    if (FState.ExtraOptions.listeningLatency != TExtraOptions::NoListeningLatency)
+      FControl.SetLatency(std::chrono::milliseconds(FState.ExtraOptions.listeningLatency));
+    if (FState.ExtraOptions.listening != 1) return;
     btnListen->setChecked(FControl.SetListening(true));
   });
 }
@@ -121,19 +131,66 @@ void TListeningView::btnListenClick() {
   const bool wanted = btnListen->isChecked();
   const bool on = FControl.SetListening(wanted);
   btnListen->setChecked(on);
+  FCalibrationStartedListening = false;
   if (on) FControl.ResetRun();
+  else ShowLivePitch({});
   // Without a microphone nothing else changes: the choice on file stays as it was.
   if (on == wanted) SaveListening(on);
 }
 
 void TListeningView::SaveListening(bool on) {
-  QStringList& lines = FState.ExtraOptions.OtherLines;
-  const QString line = ListeningKey + (on ? QLatin1Char('1') : QLatin1Char('0'));
-  const auto old = std::find_if(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith(ListeningKey); });
-  if (old != lines.end() && *old == line) return;
-  if (old != lines.end()) *old = line;
-  else lines << line;
+  if (FState.ExtraOptions.listening == (on ? 1 : 0)) return;
+  FState.ExtraOptions.listening = on ? 1 : 0;
   SaveExtraOptions(FState.ExtraOptions, FState.ProgramFolder);
+}
+
+void TListeningView::ShowLivePitch(const TLivePitch& live) {
+  if (!live.Voiced) {
+    if (FShown) FForm.HideHeardNote();
+    FShown.reset();
+    return;
+  }
+  if (FShown && FShown->Nearest == live.Nearest && std::lround(FShown->Cents) == std::lround(live.Cents)) return;
+  FShown = live;
+  FForm.ShowHeardNote(live.Nearest, live.Cents);
+}
+
+void TListeningView::miCalibrateClick() {
+  if (FCalibrationRun) return;  // one is under way
+  if (const TStatusControl* practice = FForm.Practice(); practice && practice->IsPlaying()) {
+    FForm.StatusPanel->setText(QStringLiteral("请先停止示范，再校准延迟"));
+    return;
+  }
+  if (!FControl.IsListening()) {
+    if (!FControl.SetListening(true)) return;  // the control said why
+    FCalibrationStartedListening = true;
+  }
+  const TPlayInstant origin = FPlayer.Clock().Now() + CalibrationLeadIn;
+  const TPlayTime period = ClickPeriod(CalibrationBeatMillis, 4);
+  std::vector<TPlayInstant> clicks;
+  for (int k = 0; k < CalibrationClicks; ++k) clicks.push_back(origin + period * k);
+  FCalibrationRun =
+      FPlayer.Start(MetronomeTimeline(MetronomeChannel, CalibrationBeatMillis, CalibrationClicks, 4, ClickVelocity), origin);
+  FControl.CalibrateLatency(clicks);
+  FForm.StatusPanel->setText(QStringLiteral("正在校准延迟：请保持安静，程序会发出 %1 下节拍声").arg(CalibrationClicks));
+}
+
+void TListeningView::LatencyMeasured(std::optional<std::chrono::microseconds> latency) {
+  FCalibrationRun.reset();
+  if (FCalibrationStartedListening) {
+    FCalibrationStartedListening = false;
+    FControl.SetListening(false);
+    ShowLivePitch({});
+  }
+  if (!latency) {
+    FForm.StatusPanel->setText(QStringLiteral("延迟校准没有成功：没有听清节拍声，请调大音量、保持安静后再试"));
+    return;
+  }
+  const auto millis = std::clamp<long long>(std::chrono::round<std::chrono::milliseconds>(*latency).count(), 0,
+                                            TExtraOptions::MaxListeningLatency);
+  FState.ExtraOptions.listeningLatency = static_cast<int>(millis);
+  SaveExtraOptions(FState.ExtraOptions, FState.ProgramFolder);
+  FForm.StatusPanel->setText(QStringLiteral("延迟校准完成：%1 毫秒").arg(millis));
 }
 
 void TListeningView::TokenShown(int token, bool sounding) {

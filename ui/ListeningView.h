@@ -1,6 +1,6 @@
 // The main window's listening mode: the tool-bar toggle after the practice-mode buttons
-// (remembered in optionex.dat as "listening:"), the live pitch and the run's summary in
-// the status bar, the repetition after each demonstrated measure graded on the grid of the
+// (remembered in optionex.dat) with a menu for the latency calibration, the heard note live
+// on the explorer staff and the diagram, the run's summary in the status bar, the repetition after each demonstrated measure graded on the grid of the
 // pause (practice mode two) or from the learner's first note (mode one), and a mark on the
 // page for every graded note: its head recoloured (right green, out of tune orange, early
 // or late blue, wrong red, missed grey) until the measure is demonstrated again or a new
@@ -15,6 +15,8 @@
 #include "listening/ListeningControl.h"
 #include "playback/Player.h"
 
+class QMenu;
+class QAction;
 class QToolButton;
 
 namespace qh {
@@ -37,23 +39,37 @@ class TListeningView : public QObject {
 
   // The toggle's command.
   void btnListenClick();
+  // The menu's calibration command: with the microphone on and nothing playing, plays
+  // CalibrationClicks clicks and measures how late they are heard; the result is used
+  // from then on and stored in optionex.dat.
+  void miCalibrateClick();
+  static constexpr int CalibrationClicks = 8;
+  static constexpr std::uint32_t CalibrationBeatMillis = 500;
   // A token of the practice run begins or ends (called by the window after it drew it).
   void TokenShown(int token, bool sounding);
 
   QToolButton* btnListen = nullptr;
+  QMenu* pmListen = nullptr;
+  QAction* miCalibrate = nullptr;
   TListeningControl& Control() { return FControl; }
 
  private:
   void SyncScore();
   void DrawMarks(int first, int last);
   void SaveListening(bool on);
+  void ShowLivePitch(const TLivePitch& live);
+  void LatencyMeasured(std::optional<std::chrono::microseconds> latency);
   std::pair<int, int> MeasureOf(int token) const;
 
   TfrmMain& FForm;
   TProgramState& FState;
+  TPlayer& FPlayer;
   TListeningControl FControl;
   QStringList FScoreTokens;  // the score the control has, to notice a new one
   std::optional<int> FEndedToken;  // a token whose end the player is about to report
+  std::optional<TRunId> FCalibrationRun;  // the clicks of a calibration under way
+  bool FCalibrationStartedListening = false;  // the calibration turned the microphone on
+  std::optional<TLivePitch> FShown;  // the live pitch on show
 };
 
 }  // namespace qh

@@ -53,7 +53,6 @@ constexpr int ToolSeparatorWidth = 8;
 constexpr int BottomPanelHeight = 237;
 constexpr int ExplorerPanelWidth = 359;
 constexpr int StatusBarHeight = 19;
-constexpr int NoHover = -99999;
 
 // General MIDI programs of the channel plan.
 constexpr std::uint8_t NoteVelocity = 127;
@@ -371,7 +370,7 @@ void TfrmMain::FormCreate() {
   FPracticeHost->SetControl(FPractice.get());
   FPracticeHost->OnTransport = [this](const TTransportButtons& buttons) { SetTransport(buttons); };
   FPracticeHost->OnShowToken = [this](int token, bool sounding) { ShowPracticeToken(token, sounding); };
-  FListening = std::make_unique<TListeningView>(*this, FState, *FPlayer);
+  FListening = std::make_unique<TListeningView>(*this, FState, *FPlayer, FState.ListeningInput);
   // 10. The clef picture for the score drawing.
   FLayout = PageLayoutFromOption(FState.GlobalOption, DefaultPageWidth);
   // 11. Transport buttons off, practice mode one.

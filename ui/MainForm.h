@@ -23,6 +23,7 @@
 
 #include "harmonica/Harmonica.h"
 #include "harmonica/Tablature.h"
+#include "listening/ListeningSession.h"
 #include "playback/MidiUtil.h"
 #include "playback/Player.h"
 #include "practice/PracticePlayer.h"
@@ -60,6 +61,8 @@ struct TProgramState {
   TMidiOutHandle MidiOut;                // the shared MIDI output
   TLessonLibrary LessonList;             // the lesson library (storage/lesson.dat)
   std::unique_ptr<THarmonica> CurrentHarmonica;  // the model of the selected harmonica, if any
+  // Makes what the listening mode hears; empty for the microphone.
+  TListeningSession::TInputFactory ListeningInput;
 };
 
 // How the start-up sequence opens the MIDI output for a program folder.
@@ -122,6 +125,16 @@ class TfrmMain : public QMainWindow {
   void HideExplorerNote();
   void ShowHoleNotes(int row, int hole);
   void HideHoleNotes();
+
+  // ---- the listening mode's live display
+  // The note heard (a MIDI note and the cents from it): on the explorer staff with the cents
+  // above it, and its cells on the diagram in the heard state with the needle. Replaces the
+  // note shown before.
+  void ShowHeardNote(int midi, double cents);
+  // Takes the heard note away; the cells get back the state they have without it (sounding,
+  // pointed or normal) and the explorer staff what the mouse points at.
+  void HideHeardNote();
+  std::optional<int> HeardNote() const { return FHeardMidi; }
 
   // ---- hints and keys
   // Shows the status-bar part of a hint, after one blank, in the status bar.
@@ -249,9 +262,12 @@ class TfrmMain : public QMainWindow {
   int PlayId = 0;
   int TransportCommand = 0;
   int HoverHoleRow = -1, HoverHoleColumn = -1;
-  int HoverColumn = -99999, HoverStep = -99999;
+  static constexpr int NoHover = -99999;
+  int HoverColumn = NoHover, HoverStep = NoHover;
   QStringList HoleSpellings;
   TExplorerColumns ExplorerColumns{};
+  QString FSoundingPitch;        // the demonstrated note that sounds now, if any
+  std::optional<int> FHeardMidi;  // the heard note on show, if any
   std::optional<TNotesGenerator> Generator;
 };
 

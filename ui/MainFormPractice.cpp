@@ -99,6 +99,7 @@ void TfrmMain::ShowPracticeToken(int token, bool sounding) {
   });
   if (FListening) FListening->TokenShown(token, sounding);
   if (note.IsRest) return;
+  FSoundingPitch = sounding ? note.PitchText : QString();
   MarkHarmonicaNote(note.PitchText, sounding ? CellSounding : CellNormal);
   // The cell the tablature chose stands out among the note's cells.
   const THarmonica* harmonica = FState.CurrentHarmonica.get();

@@ -26,6 +26,8 @@ class TMainFormFixture {
   // The 18 lines of option.dat with the given values in place of the defaults (by key).
   void WriteOptions(const std::vector<std::pair<QString, QString>>& values) const;
 
+  // What the listening mode hears instead of the microphone (before Start).
+  void SetListeningInput(TListeningSession::TInputFactory factory) { FState.ListeningInput = std::move(factory); }
   // Starts the program (the window runs its start-up sequence) and shows the window.
   TfrmMain& Start();
   // Closes and destroys the window (its shutdown), as quitting the program does.
