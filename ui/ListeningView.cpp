@@ -48,7 +48,7 @@ int ListeningMarkColor(TNoteMark mark) {
     case TNoteMark::Right: return 0x00A000;
     case TNoteMark::OutOfTune: return 0x0080FF;
     case TNoteMark::Early:
-    case TNoteMark::Late: return 0xE06000;
+    case TNoteMark::Late: return 0xC000A0;  // purple, apart from the heard note's blue
     case TNoteMark::Wrong: return 0x0000E0;
     case TNoteMark::Missed: return 0x909090;
   }

@@ -3,7 +3,7 @@
 // on the explorer staff and the diagram, the run's summary in the status bar, the repetition after each demonstrated measure graded on the grid of the
 // pause (practice mode two) or from the learner's first note (mode one), and a mark on the
 // page for every graded note: its head recoloured (right green, out of tune orange, early
-// or late blue, wrong red, missed grey) until the measure is demonstrated again or a new
+// or late purple, wrong red, missed grey) until the measure is demonstrated again or a new
 // score is made. The logic is TListeningControl's; this class only connects it to the window.
 #pragma once
 

@@ -190,9 +190,9 @@ TEST(ListeningWindow, TheHeardNoteShowsLiveOnTheDiagramAndTheExplorerStaff) {
 }
 
 // Practice mode two end to end: the learner repeats the first measure in the pause, on the
-// beat, through an input 200 ms late (the calibrated latency on file says so). Every note of
-// the measure is marked right on the page, the status bar counts them and results.dat has
-// the measure.
+// beat, through an input 200 ms late (the calibrated latency on file says so), the first note
+// a semitone too high. That note is marked wrong (red on the page), every other right
+// (green), the status bar counts them and results.dat has the measure.
 TEST(ListeningWindow, ModeTwoGradesTheRepetitionInThePause) {
   TMainFormFixture program;
   program.WriteOptions({{QStringLiteral("trainMode"), QStringLiteral("2")},
@@ -214,7 +214,7 @@ TEST(ListeningWindow, ModeTwoGradesTheRepetitionInThePause) {
   const std::vector<TWrittenNote> written = WrittenNotes(generator->GetNotes(), grid, Rate, 0, last);
   ASSERT_FALSE(written.empty());
   std::vector<float> take(static_cast<std::size_t>(written.back().Onset + written.back().Length + Rate / 10), 0.0F);
-  for (const TWrittenNote& w : written) AddTone(take, w.Onset, w.Length * 9 / 10, w.Midi);
+  for (const TWrittenNote& w : written) AddTone(take, w.Onset, w.Length * 9 / 10, w.Midi + (w.Tag == written[0].Tag ? 1 : 0));
 
   // The learner starts on the first beat of the pause: a measure after the demonstration's first beat.
   const TPlayTime measure = ScoreTimeline(generator->GetNotes(), grid, 0, last).End;
@@ -230,14 +230,15 @@ TEST(ListeningWindow, ModeTwoGradesTheRepetitionInThePause) {
   ASSERT_TRUE(ProcessEventsUntil(graded, 30000));
   for (const TWrittenNote& w : written) {
     const TNoteGrade& grade = window.Listening()->Control().Marks().at(w.Tag);
-    EXPECT_EQ(grade.Mark, TNoteMark::Right) << "token " << w.Tag << " " << NoteMarkName(grade.Mark).toStdString()
+    EXPECT_EQ(grade.Mark, w.Tag == written[0].Tag ? TNoteMark::Wrong : TNoteMark::Right) << "token " << w.Tag << " " << NoteMarkName(grade.Mark).toStdString()
                                             << " " << grade.TimingMillis << " ms " << grade.Cents << " cents, written "
                                             << w.Midi << " heard " << grade.HeardMidi;
   }
   const int n = static_cast<int>(written.size());
-  EXPECT_TRUE(window.StatusPanel->text().startsWith(QStringLiteral("听音：音符正确 %1/%1").arg(n)))
+  EXPECT_TRUE(window.StatusPanel->text().startsWith(QStringLiteral("听音：音符正确 %1/%2").arg(n - 1).arg(n)))
       << window.StatusPanel->text().toStdString();
-  EXPECT_GT(CountColor(window.pbMusic->Image(), qRgb(0, 160, 0)), 0);  // the right notes' heads
+  EXPECT_GT(CountColor(window.pbMusic->Image(), qRgb(0xE0, 0, 0)), 0);  // the wrong note's head
+  EXPECT_EQ(CountColor(window.pbMusic->Image(), qRgb(0, 160, 0)) > 0, n > 1);  // the right ones
   EXPECT_FALSE(program.ReadBytes("storage/results.dat").isEmpty());
   window.btnStopClick();
 }
