@@ -10,6 +10,12 @@
 
 namespace qh {
 
+namespace {
+
+constexpr int FirstNoteLookMillis = 50;
+
+}  // namespace
+
 // Everything below runs on the listening thread.
 class TListeningWorker : public QObject {
   Q_OBJECT
@@ -58,6 +64,7 @@ class TListeningWorker : public QObject {
     bool FromFirstNote = false;
     std::optional<TStreamTime> Cut;          // the program sounds again here
     std::optional<std::int64_t> FirstOnset;  // of the learner's first note, once heard
+    std::int64_t NextLook = 0;               // the stream position of the next look for it
   };
 
   void Request(TRequest request) {
@@ -151,6 +158,10 @@ class TListeningWorker : public QObject {
       if (r.FromFirstNote && !r.Written.empty()) {
         const std::int64_t cut = r.Cut ? std::get<std::int64_t>(*r.Cut) : std::numeric_limits<std::int64_t>::max();
         if (!r.FirstOnset) {
+          // Looking means segmenting up to ten seconds of notes: every 50 ms of stream is
+          // soon enough for a grade that waits 400 ms past the measure anyway.
+          if (FStarted && FListener->Position() < r.NextLook) return;
+          r.NextLook = FListener->Position() + rate * FirstNoteLookMillis / 1000;
           const auto anchor = FirstNoteAfter(r.FirstBeatPosition, cut);
           if (!anchor) return;
           if (!*anchor) {
