@@ -115,6 +115,12 @@ TListeningView::TListeningView(TfrmMain& form, TProgramState& state, TPlayer& pl
     FControl.ExpectRepetition(first, last, idealEnd, mode == ModeManual);
   });
 
+  // Whatever the program sounds next (the next measure's demonstration, an explorer note)
+  // ends a repetition timed from the learner's first note.
+  connect(&player, &TPlayer::NoteStarted, this, [this](TRunId, int, TPlayInstant idealOnset, TPlayInstant) {
+    if (FControl.IsListening()) FControl.EndRepetitions(idealOnset);
+  });
+
   // Remembered from the last run, once the start-up has read optionex.dat. Without a
   // microphone now the toggle stays off, and the choice stays remembered for the next start.
   QTimer::singleShot(0, this, [this] {
@@ -202,6 +208,17 @@ void TListeningView::TokenShown(int token, bool sounding) {
   // The measure is demonstrated again: its marks go.
   const auto [first, last] = MeasureOf(token);
   if (token == first) FControl.ClearMarks(first, last);
+}
+
+void TListeningView::TransportChanged() {
+  const TStatusControl* practice = FForm.Practice();
+  if (!practice) return;
+  if (practice->IsPlaying()) {
+    FRunActive = true;
+  } else if (FRunActive && practice->CurrentNote() == 0) {
+    FRunActive = false;
+    FControl.FinishRun();
+  }
 }
 
 std::pair<int, int> TListeningView::MeasureOf(int token) const {

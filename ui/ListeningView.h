@@ -47,6 +47,9 @@ class TListeningView : public QObject {
   static constexpr std::uint32_t CalibrationBeatMillis = 500;
   // A token of the practice run begins or ends (called by the window after it drew it).
   void TokenShown(int token, bool sounding);
+  // The practice controller set the transport buttons: a run that went back to the score's
+  // start without playing on (its end, or a stop) is over, and its summary follows.
+  void TransportChanged();
 
   QToolButton* btnListen = nullptr;
   QMenu* pmListen = nullptr;
@@ -70,6 +73,7 @@ class TListeningView : public QObject {
   std::optional<TRunId> FCalibrationRun;  // the clicks of a calibration under way
   bool FCalibrationStartedListening = false;  // the calibration turned the microphone on
   std::optional<TLivePitch> FShown;  // the live pitch on show
+  bool FRunActive = false;  // a practice run has played since the last summary
 };
 
 }  // namespace qh

@@ -75,6 +75,7 @@ void TfrmMain::SetTransport(const TTransportButtons& buttons) {
     TransportCommand = FPractice->TransportCommand();
     CurrentNote = FPractice->CurrentNote();
   }
+  if (FListening) FListening->TransportChanged();
 }
 
 void TfrmMain::ShowPracticeToken(int token, bool sounding) {

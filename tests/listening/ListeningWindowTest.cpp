@@ -240,7 +240,52 @@ TEST(ListeningWindow, ModeTwoGradesTheRepetitionInThePause) {
   EXPECT_GT(CountColor(window.pbMusic->Image(), qRgb(0xE0, 0, 0)), 0);  // the wrong note's head
   EXPECT_EQ(CountColor(window.pbMusic->Image(), qRgb(0, 160, 0)) > 0, n > 1);  // the right ones
   EXPECT_FALSE(program.ReadBytes("storage/results.dat").isEmpty());
+  // Stopping ends the run: its summary in shares.
   window.btnStopClick();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return window.StatusPanel->text().startsWith(QStringLiteral("听音总结")); }, 5000))
+      << window.StatusPanel->text().toStdString();
+  EXPECT_TRUE(window.StatusPanel->text().startsWith(QStringLiteral("听音总结：音符正确 %1/%2（").arg(n - 1).arg(n)));
+}
+
+// Practice mode one: after the measure's demonstration the learner takes a second before
+// playing; the timing counts from the first note, so every note is right.
+TEST(ListeningWindow, ModeOneGradesARepetitionThatStartsLate) {
+  TMainFormFixture program;
+  program.WriteOptions({{QStringLiteral("trainMode"), QStringLiteral("0")},
+                        {QStringLiteral("metronomeEnable"), QStringLiteral("0")}});
+  program.WriteBytes("storage/optionex.dat", "listening:1\r\nlisteningLatency:200\r\n");
+  TPacedInputHandle input;
+  program.SetListeningInput(input.Factory());
+  TfrmMain& window = program.Start();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return window.Listening()->btnListen->isChecked(); }, 5000));
+  const TNotesGenerator* generator = window.GetGenerator();
+  ASSERT_TRUE(generator);
+  const auto& notes = generator->GetScoreNotes();
+  int last = 0;
+  while (last < static_cast<int>(notes.size()) && notes[static_cast<std::size_t>(last)].Measure == notes[0].Measure) ++last;
+  const TScoreTimelineSettings grid{.BeatMillis = static_cast<std::uint32_t>(window.Options().beatMillis),
+                                    .BeatsInSect = generator->GetBeatsInSect(), .BeatUnit = generator->GetOneBeatLength(),
+                                    .Tune = window.Options().tune, .Click = false};
+  const std::vector<TWrittenNote> written = WrittenNotes(generator->GetNotes(), grid, Rate, 0, last);
+  ASSERT_FALSE(written.empty());
+  std::vector<float> take(static_cast<std::size_t>(written.back().Onset + written.back().Length + Rate / 10), 0.0F);
+  for (const TWrittenNote& w : written) AddTone(take, w.Onset - written[0].Onset, w.Length * 9 / 10, w.Midi);
+  const TPlayTime measure = ScoreTimeline(generator->GetNotes(), grid, 0, last).End;
+  bool put = false;
+  QObject::connect(window.GetPlayer(), &TPlayer::NoteStarted, [&](TRunId, int, TPlayInstant idealOnset, TPlayInstant) {
+    if (!std::exchange(put, true)) input.Input->Put(idealOnset + measure + std::chrono::milliseconds(1000), take);
+  });
+  window.btnPlayClick();
+  const auto graded = [&] {
+    const auto& marks = window.Listening()->Control().Marks();
+    return std::ranges::all_of(written, [&](const TWrittenNote& w) { return marks.contains(w.Tag); });
+  };
+  ASSERT_TRUE(ProcessEventsUntil(graded, 30000));
+  for (const TWrittenNote& w : written) {
+    const TNoteGrade& grade = window.Listening()->Control().Marks().at(w.Tag);
+    EXPECT_EQ(grade.Mark, TNoteMark::Right) << "token " << w.Tag << " " << NoteMarkName(grade.Mark).toStdString() << " "
+                                            << grade.TimingMillis << " ms " << grade.Cents << " cents";
+  }
 }
 
 // The calibration from the listening menu: the program's clicks come back through the room
