@@ -284,6 +284,14 @@ void DrawKeyFlats(TCanvas& canvas, int count, int x0, int b, int spacing) {
 
 // ---------------------------------------------------------------- note symbol
 
+int NoteSymbolTop(const TNoteInfo& info, int b) {
+  constexpr int HeadAndAccidental = 4 * StaffStepPixels;  // a sharp or flat reaches this far above the head
+  if (!info.IsNote) return StaffStepY(b, 9);
+  const int y = StaffStepY(b, info.StaffStep);
+  const bool stemUp = info.Denominator >= 2 && info.StaffStep < MiddleLineStep;
+  return std::min(y - HeadAndAccidental, stemUp ? y - LongStemLength : y);
+}
+
 namespace {
 
 // Draws a parsed token's symbol shape by shape.

@@ -73,6 +73,10 @@ void DrawKeyFlats(TCanvas& canvas, int count, int x0, int bottomLineY, int spaci
 
 // ---------------------------------------------------------------- note symbol
 
+// The highest y a parsed note's symbol reaches on a staff (its up stem and flags, or its
+// head and accidental); for a rest, the staff's top line.
+int NoteSymbolTop(const TNoteInfo& info, int bottomLineY);
+
 // One note token as a note (head, stem, flags, dot, accidental left of the head and,
 // when asked, ledger lines) or a rest, at x on the staff with its bottom line at
 // bottomLineY. Everything but the ledger lines is in `colour`, so drawing a symbol again

@@ -7,10 +7,15 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cmath>
+#include <set>
+
 #include "harmonica/Tablature.h"
 #include "listening/MicrophoneInput.h"
 #include "playback/MidiUtil.h"
 #include "render/DrawUtil.h"
+#include "render/GradeMarks.h"
 #include "settings/ExtraOptions.h"
 #include "ui/Hint.h"
 #include "ui/MainForm.h"
@@ -42,6 +47,27 @@ QIcon MicrophoneIcon(int size) {
 }
 
 }  // namespace
+
+QString ListeningMarkLabel(const TNoteGrade& grade, int tune) {
+  switch (grade.Mark) {
+    case TNoteMark::Right: return {};
+    case TNoteMark::OutOfTune: {
+      const long cents = std::lround(grade.Cents);
+      return cents > 0 ? QStringLiteral("+%1").arg(cents) : QString::number(cents);
+    }
+    case TNoteMark::Early: return QStringLiteral("早");
+    case TNoteMark::Late: return QStringLiteral("晚");
+    case TNoteMark::Wrong: {
+      // Spelt as the diagram spells its cells: "#f2", "bb1".
+      QString pitch = MidiPitchText(grade.HeardMidi, tune);
+      if (pitch.startsWith(QLatin1Char('+'))) pitch[0] = QLatin1Char('#');
+      else if (pitch.startsWith(QLatin1Char('-'))) pitch[0] = QLatin1Char('b');
+      return pitch;
+    }
+    case TNoteMark::Missed: return QStringLiteral("漏");
+  }
+  return {};
+}
 
 int ListeningMarkColor(TNoteMark mark) {
   switch (mark) {
@@ -255,15 +281,37 @@ void TListeningView::SyncScore() {
 void TListeningView::DrawMarks(int first, int last) {
   const TNotesGenerator* generator = FForm.GetGenerator();
   if (!generator || generator->GetNotes() != FScoreTokens) return;
+  FForm.pbMusic->Draw([&](TCanvas& canvas) { PaintMarks(canvas, first, last); });
+}
+
+void TListeningView::PaintMarks(TCanvas& canvas, int first, int last) const {
+  const TNotesGenerator* generator = FForm.GetGenerator();
+  if (!generator) return;
   const auto& notes = generator->GetScoreNotes();
-  FForm.pbMusic->Draw([&](TCanvas& canvas) {
-    for (int token = first; token < last && token < static_cast<int>(notes.size()); ++token) {
-      if (notes[static_cast<std::size_t>(token)].IsRest) continue;
-      const auto mark = FControl.Marks().find(token);
-      RedrawScoreNote(canvas, FForm.PageLayout(), notes, token,
-                      mark == FControl.Marks().end() ? ClBlack : ListeningMarkColor(mark->second.Mark));
-    }
-  });
+  const int count = static_cast<int>(notes.size());
+  first = std::clamp(first, 0, count);
+  last = std::clamp(last, first, count);
+  // The label strips of the measures in the range go first (they lie above every symbol, but
+  // every note of those measures is drawn again all the same).
+  std::set<int> measures;
+  for (int token = first; token < last; ++token) measures.insert(notes[static_cast<std::size_t>(token)].Measure);
+  for (int measure : measures) ClearGradeLabels(canvas, FForm.PageLayout(), notes, measure);
+  for (int token = 0; token < count; ++token) {
+    const TScoreNote& note = notes[static_cast<std::size_t>(token)];
+    if (note.IsRest || !measures.contains(note.Measure)) continue;
+    const auto mark = FControl.Marks().find(token);
+    if (mark == FControl.Marks().end())
+      RedrawScoreNote(canvas, FForm.PageLayout(), notes, token, ClBlack);
+    else
+      DrawGradeMark(canvas, FForm.PageLayout(), notes, token, ListeningMarkColor(mark->second.Mark),
+                    ListeningMarkLabel(mark->second, FForm.Options().tune));
+  }
+}
+
+void TListeningView::RepaintMarks(TCanvas& canvas) const {
+  const TNotesGenerator* generator = FForm.GetGenerator();
+  if (!generator || generator->GetNotes() != FScoreTokens || FControl.Marks().empty()) return;
+  PaintMarks(canvas, FControl.Marks().begin()->first, FControl.Marks().rbegin()->first + 1);
 }
 
 }  // namespace qh

@@ -14,6 +14,7 @@
 
 #include "listening/ListeningControl.h"
 #include "playback/Player.h"
+#include "render/Canvas.h"
 
 class QMenu;
 class QAction;
@@ -26,6 +27,10 @@ struct TProgramState;
 
 // The mark colours on the page (0x00BBGGRR).
 int ListeningMarkColor(TNoteMark mark);
+// The label above a graded note: nothing when right, the cents when out of tune ("+38"),
+// "早" or "晚", the note played instead when wrong (spelt in the key, as the diagram spells
+// it: "#f2"), "漏" when missed.
+QString ListeningMarkLabel(const TNoteGrade& grade, int tune);
 
 class TListeningView : public QObject {
   Q_OBJECT
@@ -51,6 +56,9 @@ class TListeningView : public QObject {
   // start without playing on (its end, or a stop) is over, and its summary follows.
   void TransportChanged();
 
+  // Draws every mark again (the page was painted afresh).
+  void RepaintMarks(TCanvas& canvas) const;
+
   QToolButton* btnListen = nullptr;
   QMenu* pmListen = nullptr;
   QAction* miCalibrate = nullptr;
@@ -59,6 +67,7 @@ class TListeningView : public QObject {
  private:
   void SyncScore();
   void DrawMarks(int first, int last);
+  void PaintMarks(TCanvas& canvas, int first, int last) const;
   void SaveListening(bool on);
   void ShowLivePitch(const TLivePitch& live);
   void LatencyMeasured(std::optional<std::chrono::microseconds> latency);

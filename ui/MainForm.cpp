@@ -511,6 +511,7 @@ void TfrmMain::PaintScore(TCanvas& canvas) {
   else PaintScorePage(canvas, FLayout, {});
   if (Generator && !FTablature.empty() && FState.CurrentHarmonica)
     PaintTablature(canvas, FLayout, Generator->GetScoreNotes(), FTablature, FState.CurrentHarmonica->Name());
+  if (FListening) FListening->RepaintMarks(canvas);
 }
 
 void TfrmMain::SetTransportReady() {

@@ -7,16 +7,15 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
 #include <cmath>
 #include <mutex>
-#include <numbers>
 
 #include "listening/MicrophoneInput.h"
 #include "listening/ListeningResults.h"
+#include "listening/ScheduledAudioInput.h"
 #include "tests/common/TestUtil.h"
 #include "tests/ui/MainFormFixture.h"
 #include "ui/ListeningView.h"
@@ -27,80 +26,25 @@ using namespace qh;
 namespace {
 
 constexpr int Rate = 44100;
+// The input delivers its sound this late (the latency on file for the grading tests).
+constexpr std::chrono::milliseconds InputLag{200};
 
 void NoSoundServer() {
   qputenv("PULSE_SERVER", "unix:/nonexistent/quibra-test/native");
   qputenv("PULSE_RUNTIME_PATH", "/nonexistent/quibra-test");
 }
 
-// A reed-like tone: five harmonics, 10 ms attack and release.
-void AddTone(std::vector<float>& samples, std::int64_t at, std::int64_t length, double midi, float level = 0.3F) {
-  const double f = 440.0 * std::pow(2.0, (midi - 69) / 12.0);
-  const std::int64_t ramp = Rate / 100;
-  for (std::int64_t i = 0; i < length; ++i) {
-    const std::int64_t n = at + i;
-    if (n < 0 || n >= static_cast<std::int64_t>(samples.size())) continue;
-    const double envelope = std::min({1.0, static_cast<double>(i) / ramp, static_cast<double>(length - i) / ramp});
-    double v = 0;
-    for (int h = 1; h <= 5; ++h) v += std::sin(2 * std::numbers::pi * f * h * i / Rate) / h;
-    samples[static_cast<std::size_t>(n)] += static_cast<float>(level * envelope * v / 2);
-  }
+void AddTone(std::vector<float>& samples, std::int64_t at, std::int64_t length, double midi) {
+  AddReedTone(samples, Rate, at, length, midi);
 }
 
-// A microphone stand-in that delivers 20 ms blocks in real time, `Lag` behind the sound (as
-// a sound card does), silence unless the test has put sound at an instant of the steady clock.
-class TPacedInput final : public TAudioInput {
- public:
-  static constexpr std::chrono::milliseconds Lag{200};
-  int SampleRate() const override { return Rate; }
-  std::optional<QString> Start(TAudioSink sink) override {
-    FSink = std::move(sink);
-    FStart = TMidiClock::now();
-    FTimer = std::make_unique<QTimer>();
-    FTimer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(FTimer.get(), &QTimer::timeout, [this] { Deliver(); });
-    FTimer->start(Rate / 50 * 1000 / Rate);
-    return std::nullopt;
-  }
-  void Stop() override { FTimer.reset(); }
-  // Sound that begins at `when`.
-  void Put(TPlayInstant when, const std::vector<float>& sound) {
-    const std::lock_guard lock(FMutex);
-    const auto at = std::chrono::duration_cast<std::chrono::microseconds>(when - FStart).count() * Rate / 1000000;
-    for (std::size_t i = 0; i < sound.size(); ++i) FSound[at + static_cast<std::int64_t>(i)] += sound[i];
-  }
-
- private:
-  void Deliver() {
-    const auto heard = std::chrono::duration_cast<std::chrono::microseconds>(TMidiClock::now() - FStart - Lag).count();
-    const std::int64_t until = std::max<std::int64_t>(0, heard) * Rate / 1000000;
-    while (FPosition + Block <= until) {
-      TAudioBlock block{FPosition, std::vector<float>(Block, 0.0F)};
-      {
-        const std::lock_guard lock(FMutex);
-        for (auto it = FSound.lower_bound(FPosition); it != FSound.end() && it->first < FPosition + Block;)
-          block.Samples[static_cast<std::size_t>(it->first - FPosition)] = it->second, it = FSound.erase(it);
-      }
-      FPosition += Block;
-      FSink(block);
-    }
-  }
-  static constexpr std::int64_t Block = Rate / 50;
-  TAudioSink FSink;
-  TPlayInstant FStart;
-  std::unique_ptr<QTimer> FTimer;
-  std::int64_t FPosition = 0;
-  std::mutex FMutex;
-  std::map<std::int64_t, float> FSound;
-};
-
 // The input the window makes, kept for the test (the window owns it on its listening thread).
-struct TPacedInputHandle {
-  TPacedInput* Input = nullptr;
+struct TInputHandle {
+  TScheduledAudioInput* Input = nullptr;
   std::mutex Mutex;
   TListeningSession::TInputFactory Factory() {
     return [this] {
-      auto input = std::make_unique<TPacedInput>();
+      auto input = std::make_unique<TScheduledAudioInput>(Rate, InputLag);
       const std::lock_guard lock(Mutex);
       Input = input.get();
       return input;
@@ -154,7 +98,7 @@ TEST(ListeningWindow, ARememberedToggleStaysRememberedWhenTheMicrophoneIsGone) {
 TEST(ListeningWindow, TheHeardNoteShowsLiveOnTheDiagramAndTheExplorerStaff) {
   TMainFormFixture program;
   program.WriteOptions({{QStringLiteral("harmonica"), QStringLiteral("布鲁斯-10孔-C调")}});
-  TPacedInputHandle input;
+  TInputHandle input;
   program.SetListeningInput(input.Factory());
   TfrmMain& window = program.Start();
   const THarmonica* harmonica = window.State().CurrentHarmonica.get();
@@ -198,7 +142,7 @@ TEST(ListeningWindow, ModeTwoGradesTheRepetitionInThePause) {
   program.WriteOptions({{QStringLiteral("trainMode"), QStringLiteral("2")},
                         {QStringLiteral("metronomeEnable"), QStringLiteral("0")}});
   program.WriteBytes("storage/optionex.dat", "listening:1\r\nlisteningLatency:200\r\n");
-  TPacedInputHandle input;
+  TInputHandle input;
   program.SetListeningInput(input.Factory());
   TfrmMain& window = program.Start();
   ASSERT_TRUE(ProcessEventsUntil([&] { return window.Listening()->btnListen->isChecked(); }, 5000));
@@ -254,7 +198,7 @@ TEST(ListeningWindow, ModeOneGradesARepetitionThatStartsLate) {
   program.WriteOptions({{QStringLiteral("trainMode"), QStringLiteral("0")},
                         {QStringLiteral("metronomeEnable"), QStringLiteral("0")}});
   program.WriteBytes("storage/optionex.dat", "listening:1\r\nlisteningLatency:200\r\n");
-  TPacedInputHandle input;
+  TInputHandle input;
   program.SetListeningInput(input.Factory());
   TfrmMain& window = program.Start();
   ASSERT_TRUE(ProcessEventsUntil([&] { return window.Listening()->btnListen->isChecked(); }, 5000));
@@ -296,7 +240,7 @@ TEST(ListeningWindow, TheCalibrationMeasuresTheLatencyAndStoresIt) {
     SCOPED_TRACE(echo ? "clicks heard" : "silence");
     TMainFormFixture program;
     program.WriteBytes("storage/optionex.dat", "listening:0\r\nlisteningLatency:40\r\n");
-    TPacedInputHandle input;
+    TInputHandle input;
     program.SetListeningInput(input.Factory());
     TfrmMain& window = program.Start();
     TListeningView& view = *window.Listening();
@@ -327,7 +271,7 @@ TEST(ListeningWindow, TheCalibrationMeasuresTheLatencyAndStoresIt) {
     EXPECT_FALSE(view.Control().IsListening());
     const QByteArray file = program.ReadBytes("storage/optionex.dat");
     if (echo) {
-      EXPECT_NEAR(window.State().ExtraOptions.listeningLatency, 350, 15) << window.StatusPanel->text().toStdString();
+      EXPECT_NEAR(window.State().ExtraOptions.listeningLatency, InputLag.count() + 150, 15) << window.StatusPanel->text().toStdString();
       EXPECT_TRUE(file.contains(QByteArray("listeningLatency:") +
                                 QByteArray::number(window.State().ExtraOptions.listeningLatency) + "\r\n"));
       EXPECT_TRUE(window.StatusPanel->text().startsWith(QStringLiteral("延迟校准完成")));
@@ -337,4 +281,31 @@ TEST(ListeningWindow, TheCalibrationMeasuresTheLatencyAndStoresIt) {
       EXPECT_TRUE(window.StatusPanel->text().startsWith(QStringLiteral("延迟校准没有成功")));
     }
   }
+}
+
+TEST(ListeningWindow, MarkLabelsNameWhatWasWrong) {
+  const auto grade = [](TNoteMark mark, int heardMidi = 0, double cents = 0) {
+    TNoteGrade g;
+    g.Mark = mark;
+    g.HeardMidi = heardMidi;
+    g.Cents = cents;
+    return g;
+  };
+  const struct {
+    TNoteGrade Grade;
+    int Tune;
+    QString Label;
+  } cases[] = {
+      {grade(TNoteMark::Right, 67), 0, ""},
+      {grade(TNoteMark::OutOfTune, 67, 38.4), 0, "+38"},
+      {grade(TNoteMark::OutOfTune, 67, -31.6), 0, "-32"},
+      {grade(TNoteMark::Early), 0, "早"},
+      {grade(TNoteMark::Late), 0, "晚"},
+      {grade(TNoteMark::Wrong, 78), 0, "#f2"},   // sharps in C and sharp keys
+      {grade(TNoteMark::Wrong, 70), -2, "bb1"},  // flats in flat keys
+      {grade(TNoteMark::Wrong, 72), 0, "c2"},
+      {grade(TNoteMark::Missed), 0, "漏"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ListeningMarkLabel(c.Grade, c.Tune), c.Label) << NoteMarkName(c.Grade.Mark).toStdString() << " " << c.Tune;
 }

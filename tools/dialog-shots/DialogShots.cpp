@@ -1,5 +1,6 @@
 // Pictures of the program for its user guide: the main window with a score and a harmonica,
-// its tool bar, the lesson dialog, Save As, the options dialog and the about box, each
+// its tool bar, the lesson dialog, Save As, the options dialog, the about box, and the
+// listening mode with a graded measure (a learner played by the stand-in microphone), each
 // grabbed from the real widgets in a fresh program folder.
 //
 //   quibra-dialog-shots <folder>    writes the PNG files into <folder> and lists them
@@ -7,17 +8,26 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolBar>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
+#include "listening/ScheduledAudioInput.h"
+#include "listening/TakeGrader.h"
 #include "playback/MidiOutput.h"
+#include "settings/ExtraOptions.h"
+#include "settings/Option.h"
 #include "ui/AboutDialog.h"
 #include "ui/LessonInfoDialog.h"
+#include "ui/ListeningView.h"
 #include "ui/MainForm.h"
 #include "ui/OptionDialog.h"
 #include "ui/SaveAsDialog.h"
@@ -38,6 +48,84 @@ bool Save(const QPixmap& picture, const QDir& folder, const QString& name) {
   }
   std::printf("%s\n", qPrintable(path));
   return true;
+}
+
+// Runs the event loop until `done` or the timeout.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > timeoutMs) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+// Practice mode two with listening on: the learner repeats the first measure in the pause,
+// each note played differently in turn (right, a semitone too high, 40 cents sharp, 150 ms
+// late), the demonstration is stopped, and the learner holds a slightly flat note while
+// the picture is taken.
+bool ShootListening(const QDir& folder) {
+  static constexpr int Rate = 44100;
+  static constexpr std::chrono::milliseconds Lag{200};
+  QTemporaryDir programFolder;
+  TGlobalOption option;
+  option.trainMode = 2;
+  option.metronomeEnable = false;
+  option.harmonica = QStringLiteral("布鲁斯-10孔-C调");
+  TExtraOptions extra;
+  extra.listening = 1;
+  extra.listeningLatency = static_cast<int>(Lag.count());
+  if (!SaveOptions(option, programFolder.path()) || !SaveExtraOptions(extra, programFolder.path())) return false;
+  TProgramState state;
+  state.ProgramFolder = programFolder.path();
+  TScheduledAudioInput* input = nullptr;
+  state.ListeningInput = [&input]() -> std::unique_ptr<TAudioInput> {
+    auto made = std::make_unique<TScheduledAudioInput>(Rate, Lag);
+    input = made.get();
+    return made;
+  };
+  TfrmMain window(state, [](const QString&) -> TMidiOutHandle { return std::make_shared<TNullMidiOutput>(); });
+  window.resize(1024, 800);
+  window.show();
+  if (!WaitFor([&] { return input != nullptr; }, 5000) || !window.GetGenerator()) return false;
+
+  const TNotesGenerator& generator = *window.GetGenerator();
+  const auto& notes = generator.GetScoreNotes();
+  int last = 0;
+  while (last < static_cast<int>(notes.size()) && notes[static_cast<std::size_t>(last)].Measure == notes[0].Measure) ++last;
+  const TScoreTimelineSettings grid{.BeatMillis = static_cast<std::uint32_t>(window.Options().beatMillis),
+                                    .BeatsInSect = generator.GetBeatsInSect(), .BeatUnit = generator.GetOneBeatLength(),
+                                    .Tune = window.Options().tune, .Click = false};
+  const std::vector<TWrittenNote> written = WrittenNotes(generator.GetNotes(), grid, Rate, 0, last);
+  if (written.empty()) return false;
+  std::vector<float> take(static_cast<std::size_t>(written.back().Onset + written.back().Length + Rate), 0.0F);
+  for (std::size_t k = 0; k < written.size(); ++k) {
+    const TWrittenNote& w = written[k];
+    const double midi = w.Midi + (k % 4 == 1 ? 1.0 : k % 4 == 2 ? 0.4 : 0.0);
+    const std::int64_t late = k % 4 == 3 ? Rate * 150 / 1000 : 0;
+    AddReedTone(take, Rate, w.Onset + late, w.Length * 9 / 10 - late, midi);
+  }
+  const TPlayTime measure = ScoreTimeline(generator.GetNotes(), grid, 0, last).End;
+  bool put = false;
+  QObject::connect(window.GetPlayer(), &TPlayer::NoteStarted, [&](TRunId, int, TPlayInstant idealOnset, TPlayInstant) {
+    if (!std::exchange(put, true)) input->Put(idealOnset + measure, take);
+  });
+  window.btnPlayClick();
+  const auto graded = [&] {
+    const auto& marks = window.Listening()->Control().Marks();
+    return std::ranges::all_of(written, [&](const TWrittenNote& w) { return marks.contains(w.Tag); });
+  };
+  if (!WaitFor(graded, 30000)) return false;
+  // The stop takes effect when the sounding note ends; the run's summary follows.
+  window.btnStopClick();
+  if (!WaitFor([&] { return window.StatusPanel->text().startsWith(QStringLiteral("听音总结")); }, 10000)) return false;
+  std::vector<float> held(static_cast<std::size_t>(Rate * 2), 0.0F);
+  AddReedTone(held, Rate, 0, static_cast<std::int64_t>(held.size()), 66.82);  // g1, 18 cents flat
+  input->Put(TMidiClock::now(), held);
+  if (!WaitFor([&] { return window.HeardNote() == 67; }, 5000)) return false;
+  WaitFor([] { return false; }, 300);
+  return Save(window.grab(), folder, QStringLiteral("listening.png"));
 }
 
 QPixmap Grab(QWidget& widget) {
@@ -101,6 +189,10 @@ int main(int argc, char** argv) {
 
     TDlgAbout about(nullptr, &window);
     ok &= Save(Grab(about), folder, QStringLiteral("about.png"));
+  }
+  if (!ShootListening(folder)) {
+    std::fprintf(stderr, "the listening picture could not be made\n");
+    ok = false;
   }
   return ok ? 0 : 1;
 }
