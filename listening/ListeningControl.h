@@ -73,8 +73,8 @@ class TListeningControl : public QObject {
   // A repetition the learner never began (no note before EndRepetitions or within
   // FirstNoteWaitMillis) leaves no marks, no results line and nothing in the run's totals.
   void ExpectRepetition(int first, int last, TPlayInstant start, bool fromFirstNote);
-  // The program sounds again from `when` (the next demonstration begins): repetitions timed
-  // from the learner's first note end there.
+  // The program sounds again from `when` (the next demonstration begins): every repetition
+  // still listened to ends there.
   void EndRepetitions(TPlayInstant when);
   // The practice run is over (the end of the score, or stopped). Once every pending grade of
   // the run has arrived (at once when none is pending) StatusText gives the run's summary

@@ -75,7 +75,7 @@ class TListeningWorker : public QObject {
   void EndRepetitions(TStreamTime when) {
     // An earlier end stands: the program sounded again then.
     for (TRequest& r : FPending)
-      if (r.FromFirstNote && !r.Cut) r.Cut = when;
+      if (!r.Cut) r.Cut = when;
     Serve();
   }
 
@@ -155,6 +155,9 @@ class TListeningWorker : public QObject {
       std::int64_t origin = r.FirstBeatPosition;
       std::int64_t from = origin - tolerance;
       std::int64_t end = origin + length + tolerance;
+      // What the program sounds from the cut on is not the learner's (the next measure's
+      // demonstration right after a pause, through loudspeakers).
+      if (!r.FromFirstNote && r.Cut) end = std::clamp(std::get<std::int64_t>(*r.Cut), origin, end);
       if (r.FromFirstNote && !r.Written.empty()) {
         const std::int64_t cut = r.Cut ? std::get<std::int64_t>(*r.Cut) : std::numeric_limits<std::int64_t>::max();
         if (!r.FirstOnset) {

@@ -72,7 +72,8 @@ class TListeningSession : public QObject {
   void GradeMeasureAt(int tag, std::vector<TWrittenNote> written, std::int64_t firstBeat, std::int64_t length,
                       bool fromFirstNote = false);
   // The program sounds again from `when` (the next demonstration): every pending request
-  // timed from the learner's first note ends there. Requests on the grid keep their window.
+  // ends there (one on the grid keeps its window up to that instant; one timed from the
+  // learner's first note is cut, or dropped when the learner had not begun).
   void EndRepetitions(TPlayInstant when);
   void EndRepetitionsAt(std::int64_t position);
 

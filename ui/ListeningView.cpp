@@ -141,10 +141,10 @@ TListeningView::TListeningView(TfrmMain& form, TProgramState& state, TPlayer& pl
     FControl.ExpectRepetition(first, last, idealEnd, mode == ModeManual);
   });
 
-  // Whatever the program sounds next (the next measure's demonstration, an explorer note)
-  // ends a repetition timed from the learner's first note.
+  // The next note the demonstration sounds ends the repetitions listened to (the practice
+  // controller has just shown its token: this report is the token's own).
   connect(&player, &TPlayer::NoteStarted, this, [this](TRunId, int, TPlayInstant idealOnset, TPlayInstant) {
-    if (FControl.IsListening()) FControl.EndRepetitions(idealOnset);
+    if (std::exchange(FStartedNote, false) && FControl.IsListening()) FControl.EndRepetitions(idealOnset);
   });
 
   // Remembered from the last run, once the start-up has read optionex.dat. Without a
@@ -230,6 +230,9 @@ void TListeningView::TokenShown(int token, bool sounding) {
     FEndedToken = token;
     return;
   }
+  if (const TNotesGenerator* generator = FForm.GetGenerator();
+      generator && token >= 0 && token < static_cast<int>(generator->GetScoreNotes().size()))
+    FStartedNote = !generator->GetScoreNotes()[static_cast<std::size_t>(token)].IsRest;
   SyncScore();
   // The measure is demonstrated again: its marks go.
   const auto [first, last] = MeasureOf(token);

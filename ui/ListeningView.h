@@ -79,6 +79,7 @@ class TListeningView : public QObject {
   TListeningControl FControl;
   QStringList FScoreTokens;  // the score the control has, to notice a new one
   std::optional<int> FEndedToken;  // a token whose end the player is about to report
+  bool FStartedNote = false;       // a note whose start the player is reporting
   std::optional<TRunId> FCalibrationRun;  // the clicks of a calibration under way
   bool FCalibrationStartedListening = false;  // the calibration turned the microphone on
   std::optional<TLivePitch> FShown;  // the live pitch on show

@@ -105,7 +105,7 @@ TEST(ListeningSession, CalibrationMeasuresTheDelayOfTheClicksHeardBack) {
 
 // Practice mode one: the program demonstrates the measure, the learner waits 1.2 s and
 // repeats it. Requests timed from the learner's first note, ended where the program
-// sounds again, against requests on the grid.
+// sounds again, and requests on the grid, which end there too.
 namespace {
 
 constexpr std::int64_t Ms = SynthSampleRate / 1000;
@@ -181,7 +181,9 @@ TEST(ListeningSession, ModeOneRepetitionIsTimedFromTheLearnersFirstNoteAndEndsWh
        {{1, std::nullopt}, {2, AllRight}}},
       {"cut at the next demonstration: nothing after it is taken", {{1, t.DemoEnd, true}}, fourth - 60 * Ms, {},
        afterRepetition, {{1, std::vector<TNoteMark>{R, R, R, M, M, M}}}},
-      {"a request on the grid keeps its window", {{1, t.LearnerStart, false}}, t.LearnerStart + 500 * Ms, {},
+      {"a request on the grid is cut at the next demonstration too", {{1, t.LearnerStart, false}}, fourth - 60 * Ms, {},
+       afterRepetition, {{1, std::vector<TNoteMark>{R, R, R, M, M, M}}}},
+      {"a request on the grid keeps its window up to the cut", {{1, t.LearnerStart, false}}, learnerEnd + 30 * Ms, {},
        afterRepetition, {{1, AllRight}}},
       {"nothing played for ten seconds: dropped", {{1, learnerEnd + 500 * Ms, true}}, std::nullopt, {}, all,
        {{1, std::nullopt}}},
