@@ -44,6 +44,7 @@ class TListeningWorker : public QObject {
     FInput.reset();
     FStarted = false;
     FPending.clear();  // their instants mean nothing to the next stream
+    FCalibration.reset();
   }
 
   void SetLatency(std::chrono::microseconds latency) { FLatency = latency; }

@@ -93,7 +93,6 @@ TListeningView::TListeningView(TfrmMain& form, TProgramState& state, TPlayer& pl
   btnListen->setCheckable(true);
   btnListen->setIcon(MicrophoneIcon(form.btnModeAuto1->iconSize().width()));
   btnListen->setIconSize(form.btnModeAuto1->iconSize());
-  btnListen->setFixedSize(form.btnModeAuto1->size());
   btnListen->setAutoRaise(true);
   btnListen->setFocusPolicy(Qt::NoFocus);
   SetHint(*btnListen, QStringLiteral("听音模式|听音模式：示范后听你吹奏这一小节，显示听到的音并评分"));
@@ -164,8 +163,14 @@ void TListeningView::btnListenClick() {
   const bool on = FControl.SetListening(wanted);
   btnListen->setChecked(on);
   FCalibrationStartedListening = false;
-  if (on) FControl.ResetRun();
-  else ShowLivePitch({});
+  if (on) {
+    FControl.ResetRun();
+  } else {
+    // A calibration under way ends with the microphone.
+    if (FCalibrationRun) FPlayer.Stop(*FCalibrationRun);
+    FCalibrationRun.reset();
+    ShowLivePitch({});
+  }
   // Without a microphone nothing else changes: the choice on file stays as it was.
   if (on == wanted) SaveListening(on);
 }
@@ -177,7 +182,8 @@ void TListeningView::SaveListening(bool on) {
 }
 
 void TListeningView::ShowLivePitch(const TLivePitch& live) {
-  if (!live.Voiced) {
+  // A report still on its way when the microphone was turned off shows nothing.
+  if (!live.Voiced || !FControl.IsListening()) {
     if (FShown) FForm.HideHeardNote();
     FShown.reset();
     return;

@@ -309,3 +309,24 @@ TEST(ListeningWindow, MarkLabelsNameWhatWasWrong) {
   for (const auto& c : cases)
     EXPECT_EQ(ListeningMarkLabel(c.Grade, c.Tune), c.Label) << NoteMarkName(c.Grade.Mark).toStdString() << " " << c.Tune;
 }
+
+// Turning the microphone off during a calibration ends it: its clicks stop, no result comes,
+// and the next calibration runs.
+TEST(ListeningWindow, TurningListeningOffEndsACalibration) {
+  TMainFormFixture program;
+  TInputHandle input;
+  program.SetListeningInput(input.Factory());
+  TfrmMain& window = program.Start();
+  TListeningView& view = *window.Listening();
+  view.btnListen->click();
+  ASSERT_TRUE(view.btnListen->isChecked());
+  view.miCalibrate->trigger();
+  EXPECT_TRUE(window.StatusPanel->text().startsWith(QStringLiteral("正在校准延迟")));
+  view.btnListen->click();
+  EXPECT_FALSE(view.Control().IsListening());
+  window.StatusPanel->clear();
+  ProcessEventsUntil([] { return false; }, 500);
+  EXPECT_TRUE(window.StatusPanel->text().isEmpty()) << window.StatusPanel->text().toStdString();
+  view.miCalibrate->trigger();
+  EXPECT_TRUE(window.StatusPanel->text().startsWith(QStringLiteral("正在校准延迟")));
+}
