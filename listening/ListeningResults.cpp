@@ -1,10 +1,12 @@
 #include "listening/ListeningResults.h"
 
 #include <QDir>
+#include <QFile>
 
 #include "score/PubUtil.h"
 #include "settings/TextFile.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qh {
@@ -22,6 +24,33 @@ QString Field(QString text) {
   for (QChar& c : text)
     if (c == u'\t' || c == u'\r' || c == u'\n') c = u' ';
   return text;
+}
+
+bool EndsWithLineEnd(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) && file.size() >= 2 && file.seek(file.size() - 2) && file.read(2) == "\r\n";
+}
+
+// The file's last record (its last measure line and the note lines after it) reads as
+// sound, or the file is empty: what a crash or a stray write would have damaged. Only the
+// file's end is read.
+bool LastRecordIsSound(const QString& path) {
+  constexpr qint64 TailBytes = 64 * 1024;  // a record is a few hundred bytes
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const qint64 size = file.size();
+  if (size == 0) return true;
+  const qint64 from = std::max<qint64>(0, size - TailBytes);
+  if (!file.seek(from)) return false;
+  QByteArray bytes = file.readAll();
+  if (from > 0) bytes.remove(0, bytes.indexOf('\n') + 1);  // the first line may be cut
+  const TTextFile tail = DecodeTextLines(bytes);
+  if (tail.Damaged) return false;
+  qsizetype last = tail.Lines.size() - 1;
+  while (last >= 0 && !tail.Lines[last].startsWith(MeasureKey + u'\t')) --last;
+  if (last < 0) return false;
+  const TParsedResults record = ParseResultLines(tail.Lines.mid(last));
+  return record.Faults.isEmpty() && record.Measures.size() == 1;
 }
 
 }  // namespace
@@ -97,10 +126,21 @@ TParsedResults ParseResultLines(const QStringList& lines) {
 TAppendResult AppendListeningResult(const QString& programFolder, const TResultMeasure& measure) {
   TAppendResult result;
   const QString path = ListeningResultsPath(programFolder);
+  // The usual case: the measure goes at the end in one write, however long the history.
+  if (LastRecordIsSound(path) && AppendTextLines(path, ResultLines(measure))) {
+    result.Saved = true;
+    return result;
+  }
   const TTextFile file = ReadTextLines(path);
   QStringList lines;
   if (file.Exists) {
-    const TParsedResults parsed = ParseResultLines(file.Lines);
+    TParsedResults parsed = ParseResultLines(file.Lines);
+    // The program ends every line it writes: a last line without its end was cut short
+    // (its last field may have lost digits), and goes with the damage.
+    if (!file.Damaged && !file.Lines.isEmpty() && !EndsWithLineEnd(path)) {
+      parsed = ParseResultLines(file.Lines.mid(0, file.Lines.size() - 1));
+      parsed.Faults << QStringLiteral("the last line is cut short");
+    }
     result.Faults = parsed.Faults;
     if (file.Damaged || !parsed.Faults.isEmpty()) {
       if (file.Damaged && file.Unreadable) result.Faults << QStringLiteral("the file cannot be read");

@@ -1,6 +1,7 @@
 // The results file storage/results.dat: every graded measure appended, so that progress
 // per note and per hole can be shown later. Same encoding and line style as the other data
-// files (GB18030, CR LF after every line), rewritten whole and atomically on each append.
+// files (GB18030, CR LF after every line). A measure is appended in one write; a file whose
+// last record a crash cut short is repaired (copied aside, rewritten atomically) first.
 //
 // One line per measure, then one line per written note, fields separated by tabs:
 //   measure <date yyyy-MM-ddTHH:mm:ss> <lesson> <key -7..7> <tempo> <measure index> <tuning cents>
@@ -60,9 +61,11 @@ struct TAppendResult {
   QString DamagedCopy;  // where a damaged file was copied before it was rewritten
   QStringList Faults;
 };
-// Appends one measure. A damaged file (unreadable, not GB18030, lines that do not read) is
-// first copied aside and rewritten with the measures that read; when the copy fails the
-// file is left as it is and nothing is saved.
+// Appends one measure: in one write at the end of a file whose last line is whole (the
+// history is never read back for it). Otherwise the file is read: a damaged one (cut short
+// by a crash, unreadable, not GB18030, lines that do not read) is first copied aside and
+// rewritten with the measures that read, then the measure; when the copy fails the file
+// is left as it is and nothing is saved.
 TAppendResult AppendListeningResult(const QString& programFolder, const TResultMeasure& measure);
 
 }  // namespace qh

@@ -68,6 +68,23 @@ bool WriteTextLines(const QString& path, const QStringList& lines) {
   return file.commit();
 }
 
+bool AppendTextLines(const QString& path, const QStringList& lines) {
+  QFile file(path);
+  if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadWrite)) return false;
+  const qint64 size = file.size();
+  if (size > 0) {
+    if (size < 2 || !file.seek(size - 2) || file.read(2) != "\r\n") return false;
+  }
+  const QByteArray bytes = EncodeTextLines(lines);
+  if (!file.seek(size)) return false;
+  if (file.write(bytes) != bytes.size() || !file.flush()) {
+    // Whatever part went out is taken back, so that the file ends on a whole line again.
+    file.resize(size);
+    return false;
+  }
+  return true;
+}
+
 QString CopyDamagedAside(const QString& path) {
   if (!QFileInfo::exists(path)) return {};
   QString target = path + QStringLiteral(".damaged");

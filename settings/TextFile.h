@@ -32,6 +32,12 @@ QByteArray EncodeTextLines(const QStringList& lines);
 // Creates the parent folder when it is missing. False when the file could not be written.
 bool WriteTextLines(const QString& path, const QStringList& lines);
 
+// Adds the lines at the end of an existing file whose last line is whole (it ends with CR
+// LF, or the file is empty), in one write: a log that only grows is never read back to be
+// extended. False, and nothing written, when the file is missing or unreadable or its last
+// line is cut short (a write that a crash interrupted): the caller repairs it then.
+bool AppendTextLines(const QString& path, const QStringList& lines);
+
 // Copies a damaged file aside before it is rewritten, so that nothing the user had is lost:
 // "<path>.damaged", or "<path>.damaged.2", ".3" ... when that name is taken.
 // Returns the copy's path, or an empty text when nothing could be copied.

@@ -14,12 +14,22 @@
 // reports, from the sample positions, the delay from each note's onset in the input to the
 // first frame that shows its pitch steadily: as soon as the hop is complete (analysis_ms),
 // and with the block it arrives in on top (block_ms), median and worst.
+//   bench_listening --benchmark_filter=ResultsAppend
+// the time to append one graded measure to storage/results.dat that already holds 1,000,
+// 10,000 or 50,000 measures (about a month, a season and a year of daily practice); the
+// window waits for it after every graded measure.
 #include "listening/AudioInput.h"
+#include "listening/ListeningResults.h"
 #include "listening/NoteListener.h"
 #include "listening/TakeGrader.h"
 #include "playback/FluidSynthOutput.h"
 #include "playback/MidiExport.h"
 #include "playback/MidiUtil.h"
+#include "settings/TextFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -172,6 +182,30 @@ void DisplayDelay(benchmark::State& state) {
   state.counters["notes_not_shown"] = unseen;
 }
 BENCHMARK(DisplayDelay)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(2205)->Arg(882)->Arg(768);
+
+TResultMeasure SampleMeasure(int n) {
+  TResultMeasure m{QDateTime(QDate(2026, 12, 16), QTime(18, 0)).addSecs(n), QStringLiteral("临时课程"), 0, 88, n % 12, 3, {}};
+  for (int k = 0; k < 6; ++k)
+    m.Notes.push_back({QStringLiteral("g1"), QStringLiteral("-2"), QStringLiteral("right"), QStringLiteral("g1"), -4, 12});
+  return m;
+}
+
+void ResultsAppend(benchmark::State& state) {
+  QTemporaryDir folder;
+  QDir(folder.path()).mkpath(QStringLiteral("storage"));
+  QStringList lines;
+  for (int n = 0; n < state.range(0); ++n) lines << ResultLines(SampleMeasure(n));
+  if (!WriteTextLines(ListeningResultsPath(folder.path()), lines)) {
+    state.SkipWithError("cannot write results.dat");
+    return;
+  }
+  int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    if (!AppendListeningResult(folder.path(), SampleMeasure(n++)).Saved) state.SkipWithError("not saved");
+  }
+  state.counters["file_mb"] = static_cast<double>(QFileInfo(ListeningResultsPath(folder.path())).size()) / 1e6;
+}
+BENCHMARK(ResultsAppend)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(50000);
 
 }  // namespace
 

@@ -83,3 +83,36 @@ TEST(ListeningResults, DamagedFileIsCopiedAsideAndItsSoundMeasuresKept) {
   EXPECT_EQ(ParseResultLines({"note\tc1\t4\tright\tc1\t3\t-12"}).Faults.size(), 1);
   EXPECT_EQ(ParseResultLines({"measure\t2026-12-16T09:30:05\tx\t9\t88\t0\t0"}).Faults.size(), 1);
 }
+
+// The usual append adds exactly the measure's lines at the end; a record a crash cut short
+// is copied aside and the file repaired with the measures before it, then the new one.
+TEST(ListeningResults, AppendsInPlaceAndRepairsARecordCutShort) {
+  TTempProgramFolder folder;
+  const QString relative = QStringLiteral("storage/results.dat");
+  ASSERT_TRUE(AppendListeningResult(folder.Path(), Sample(0)).Saved);
+  const QByteArray one = folder.ReadBytes(relative);
+  const TAppendResult appended = AppendListeningResult(folder.Path(), Sample(1));
+  EXPECT_TRUE(appended.Saved);
+  EXPECT_TRUE(appended.DamagedCopy.isEmpty());
+  EXPECT_EQ(folder.ReadBytes(relative), one + EncodeTextLines(ResultLines(Sample(1))));
+
+  const QByteArray whole = folder.ReadBytes(relative);
+  // Cut inside the last note line, and inside the last measure line.
+  const qsizetype lastMeasure = whole.lastIndexOf("measure\t");
+  for (const qsizetype cut : {qsizetype{3}, whole.size() - lastMeasure - 10}) {
+    SCOPED_TRACE(cut);
+    TTempProgramFolder crashed;
+    const QByteArray shortened = whole.left(whole.size() - cut);
+    crashed.WriteBytes(relative, shortened);
+    const TAppendResult r = AppendListeningResult(crashed.Path(), Sample(2));
+    EXPECT_TRUE(r.Saved);
+    EXPECT_FALSE(r.DamagedCopy.isEmpty());
+    EXPECT_EQ(crashed.ReadBytes(relative + ".damaged"), shortened);
+    const TParsedResults parsed = ParseResultLines(ReadTextLines(crashed.File(relative)).Lines);
+    EXPECT_TRUE(parsed.Faults.isEmpty());
+    ASSERT_FALSE(parsed.Measures.empty());
+    EXPECT_EQ(parsed.Measures.front().Measure, 0);
+    EXPECT_EQ(parsed.Measures.front().Notes.size(), Sample(0).Notes.size());
+    EXPECT_EQ(parsed.Measures.back().Measure, 2);
+  }
+}

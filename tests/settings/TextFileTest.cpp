@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 #include "settings/TextFile.h"
 #include "tests/common/TestUtil.h"
 
@@ -105,3 +107,29 @@ TEST(TextFile, CopiesDamagedFileAsideWithoutOverwritingEarlierCopies) {
 }
 
 }  // namespace
+
+// Appending goes at the end of a file whose last line is whole and touches nothing else; a
+// missing file, or one a crash cut short in its last line, is left alone for the caller to repair.
+TEST(TextFile, AppendsOnlyAfterAWholeLastLine) {
+  const struct {
+    const char* Name;
+    std::optional<QByteArray> Before;  // none: no file
+    bool Appended;
+  } cases[] = {
+      {"whole lines", QByteArray("a\r\nb\r\n"), true},
+      {"an empty file", QByteArray(), true},
+      {"a last line cut short", QByteArray("a\r\nb"), false},
+      {"a last line with only CR", QByteArray("a\r\nb\r"), false},
+      {"no file", std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTempProgramFolder folder;
+    const QString path = folder.File("storage/log.dat");
+    if (c.Before) folder.WriteBytes("storage/log.dat", *c.Before);
+    EXPECT_EQ(AppendTextLines(path, {QStringLiteral("中文"), QStringLiteral("c")}), c.Appended);
+    if (!c.Before) EXPECT_FALSE(QFileInfo::exists(path));
+    else if (c.Appended) EXPECT_EQ(folder.ReadBytes("storage/log.dat"), *c.Before + Gb18030(QStringLiteral("中文\r\nc\r\n")));
+    else EXPECT_EQ(folder.ReadBytes("storage/log.dat"), *c.Before);
+  }
+}
