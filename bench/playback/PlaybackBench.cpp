@@ -10,6 +10,7 @@
 #include "playback/MidiUtil.h"
 #include "playback/Player.h"
 #include "settings/Option.h"
+#include "tests/common/Scores.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -32,19 +33,6 @@ constexpr int BeatsInSect = 4;
 constexpr auto StartAhead = std::chrono::milliseconds(20);
 
 // Measures of 4/4 with every note value and rests, cycled to fill the score.
-QStringList BenchScore() {
-  const QStringList measures[] = {
-      {"c1,4", "d1,8", "e1,8", "f1,4", "g1,4"},
-      {"a1,8.", "b1,16", "c2,2", "0,4"},
-      {"g1,16", "a1,16", "b1,16", "c2,16", "d2,8", "e2,8", "f2,2"},
-      {"c1,32", "d1,32", "e1,16", "f1,8", "g1,4", "a1,2"},
-      {"e2,2.", "0,4"},
-      {"+f1,8", "g1,8", "0,16", "a1,16", "b1,8", "c2,4.", "d2,8"},
-  };
-  QStringList score;
-  for (int m = 0; m < ScoreMeasures; ++m) score << measures[m % std::size(measures)];
-  return score;
-}
 
 double Millis(TMidiClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -52,7 +40,8 @@ void PlayerTiming(benchmark::State& state) {
   const int beatSpeed = static_cast<int>(state.range(0));
   const bool handleEvents = state.range(1) != 0;
   const auto beatMillis = static_cast<std::uint32_t>(BeatMillisFor(beatSpeed));
-  const TPlayTimeline timeline = ScoreTimeline(BenchScore(), {.BeatMillis = beatMillis, .BeatsInSect = BeatsInSect});
+  const TPlayTimeline timeline =
+      ScoreTimeline(EveryNoteValueScore(ScoreMeasures), {.BeatMillis = beatMillis, .BeatsInSect = BeatsInSect});
   for (auto _ : state) {
     auto recorder = std::make_shared<TRecordingMidiOutput>();
     TPlayer player(recorder);

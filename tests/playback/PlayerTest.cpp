@@ -3,6 +3,7 @@
 #include "PlaybackTestUtil.h"
 
 #include "playback/Player.h"
+#include "tests/common/Scores.h"
 
 #include <QCoreApplication>
 
@@ -18,19 +19,6 @@ using namespace qh;
 using namespace std::chrono_literals;
 
 // Measures of 4/4 with every note value and rests; 30 measures hold 140 notes and 15 rests.
-QStringList ThirtyMeasures() {
-  const QStringList measures[] = {
-      {"c1,4", "d1,8", "e1,8", "f1,4", "g1,4"},
-      {"a1,8.", "b1,16", "c2,2", "0,4"},
-      {"g1,16", "a1,16", "b1,16", "c2,16", "d2,8", "e2,8", "f2,2"},
-      {"c1,32", "d1,32", "e1,16", "f1,8", "g1,4", "a1,2"},
-      {"e2,2.", "0,4"},
-      {"+f1,8", "g1,8", "0,16", "a1,16", "b1,8", "c2,4.", "d2,8"},
-  };
-  QStringList score;
-  for (int m = 0; m < 30; ++m) score << measures[m % std::size(measures)];
-  return score;
-}
 
 // Every instant at which something of the timeline starts or ends, in order.
 std::vector<TPlayTime> Instants(const TPlayTimeline& t) {
@@ -57,7 +45,7 @@ struct TFixture {
 
 TEST(Player, StalledWindowLosesNoNoteAndEveryNoteOnIsOnTheGrid) {
   TFixture f;
-  const QStringList score = ThirtyMeasures();
+  const QStringList score = EveryNoteValueScore(30);
   const auto beatMillis = static_cast<std::uint32_t>(60000 / 208);
   const TPlayTimeline timeline = ScoreTimeline(score, {.BeatMillis = beatMillis});
   const TRunId run = f.Player.Start(timeline, f.Origin);
