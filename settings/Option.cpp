@@ -26,6 +26,14 @@ bool OneOf(int value, const int (&set)[N]) {
 }
 
 // A decimal integer with an optional minus sign, nothing else.
+// A text value is kept only when writing it and reading it back gives it again: a
+// character the file's encoding cannot hold (decoded from the bytes of a damaged file)
+// would come back as another one, and the repaired file would not read as it was loaded.
+bool SurvivesTheFile(QStringView key, const QString& text) {
+  const TTextFile back = DecodeTextLines(EncodeTextLines({key.toString() + text}));
+  return !back.Damaged && ValueAfterKey(back.Lines.value(0), key) == text;
+}
+
 std::optional<int> ToInt(const QString& text) {
   bool ok = false;
   const int value = text.toInt(&ok, 10);
@@ -75,6 +83,7 @@ const std::vector<TOptionLine>& OptionLines() {
       IntLine("timbre:", &TGlobalOption::timbre, [](int v) { return OneOf(v, Timbres); }),
       {"harmonica:", [](const TGlobalOption& o) { return o.harmonica; },
        [](TGlobalOption& o, const QString& text) {
+         if (!SurvivesTheFile(u"harmonica:", text)) return false;
          o.harmonica = text;
          return true;
        }},
@@ -94,6 +103,7 @@ const std::vector<TOptionLine>& OptionLines() {
       IntLine("chromaticStartc1:", &TGlobalOption::chromaticStartc1, Range(0, 1)),
       {"harmonicaView:", [](const TGlobalOption& o) { return o.harmonicaView; },
        [](TGlobalOption& o, const QString& text) {
+         if (!SurvivesTheFile(u"harmonicaView:", text)) return false;
          o.harmonicaView = text;
          return true;
        }},

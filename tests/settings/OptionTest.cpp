@@ -172,6 +172,31 @@ TEST(Option, BadFieldsTakeTheirDefaultsAndTheFileIsCopiedAsideOnce) {
   }
 }
 
+// A line read by position is cut after its key's length: in a damaged line that can fall
+// inside a character outside the Basic Multilingual Plane, leaving half of it, which GB18030
+// cannot write back. Such a text value is a bad field, so that the repaired file reads back
+// exactly as it was loaded.
+TEST(Option, TextValuesThatCannotBeWrittenBackAreBadFields) {
+  for (const int line : {8, 17}) {  // harmonica, harmonicaView
+    SCOPED_TRACE(line);
+    TTempProgramFolder folder;
+    QStringList lines = FirstStartLines();
+    // The key without its colon, then a four-byte character where the colon should be.
+    lines[line] = lines[line].left(lines[line].indexOf(u':')) + QStringLiteral("@@");
+    QByteArray damaged = FileBytes(lines);
+    damaged.replace("@@", "\xAD\x30\xB1\x35x");
+    folder.WriteBytes("storage/option.dat", damaged);
+
+    TGlobalOption first;
+    const auto result = LoadOptions(first, folder.Path(), Screen, Harmonicas);
+    EXPECT_EQ(result.BadFields.size(), 1);
+    EXPECT_EQ(folder.ReadBytes("storage/option.dat.damaged"), damaged);
+    TGlobalOption second;
+    EXPECT_TRUE(LoadOptions(second, folder.Path(), Screen, Harmonicas).BadFields.isEmpty());
+    EXPECT_EQ(second, first);
+  }
+}
+
 TEST(Option, DamagedFileThatCannotBeCopiedAsideIsNotRewritten) {
   TTempProgramFolder folder;
   QStringList lines = FirstStartLines();
