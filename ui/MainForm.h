@@ -268,6 +268,7 @@ class TfrmMain : public QMainWindow {
   TExplorerColumns ExplorerColumns{};
   QString FSoundingPitch;        // the demonstrated note that sounds now, if any
   std::optional<int> FHeardMidi;  // the heard note on show, if any
+  double FHeardCents = 0;         // and its cents
   std::optional<TNotesGenerator> Generator;
 };
 

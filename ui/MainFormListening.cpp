@@ -29,6 +29,7 @@ QString CentsText(double cents) {
 void TfrmMain::ShowHeardNote(int midi, double cents) {
   HideHeardNote();
   FHeardMidi = midi;
+  FHeardCents = cents;
   if (const THarmonica* harmonica = FState.CurrentHarmonica.get())
     pbHarmonica->Draw([&](TCanvas& canvas) { MarkHeardNote(canvas, *harmonica, midi, cents); });
   const QString pitch = MidiPitchText(midi, FState.GlobalOption.tune);

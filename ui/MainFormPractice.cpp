@@ -102,6 +102,11 @@ void TfrmMain::ShowPracticeToken(int token, bool sounding) {
   if (note.IsRest) return;
   FSoundingPitch = sounding ? note.PitchText : QString();
   MarkHarmonicaNote(note.PitchText, sounding ? CellSounding : CellNormal);
+  // The heard note stays lit where the demonstrated one ends.
+  if (!sounding && FHeardMidi) {
+    if (const THarmonica* harmonica = FState.CurrentHarmonica.get())
+      pbHarmonica->Draw([&](TCanvas& canvas) { MarkHeardNote(canvas, *harmonica, *FHeardMidi, FHeardCents); });
+  }
   // The cell the tablature chose stands out among the note's cells.
   const THarmonica* harmonica = FState.CurrentHarmonica.get();
   if (sounding && harmonica && token < static_cast<int>(FTablature.size()) && FTablature[token].Cell)
