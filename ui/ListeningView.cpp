@@ -116,6 +116,9 @@ TListeningView::TListeningView(TfrmMain& form, TProgramState& state, TPlayer& pl
   connect(&FControl, &TListeningControl::StatusText, this, [this](const QString& text) { FForm.StatusPanel->setText(text); });
   connect(&FControl, &TListeningControl::MarksChanged, this, &TListeningView::DrawMarks);
   connect(&FControl, &TListeningControl::LivePitch, this, &TListeningView::ShowLivePitch);
+  FHideTimer.setSingleShot(true);
+  FHideTimer.setInterval(LiveHoldMillis);
+  connect(&FHideTimer, &QTimer::timeout, this, &TListeningView::HideLivePitch);
   connect(&FControl, &TListeningControl::LatencyMeasured, this, &TListeningView::LatencyMeasured);
   // The end of a token on the grid: the repetition of its measure starts there.
   connect(&player, &TPlayer::NoteEnded, this, [this](TRunId, int, TPlayInstant idealEnd) {
@@ -169,7 +172,7 @@ void TListeningView::btnListenClick() {
     // A calibration under way ends with the microphone.
     if (FCalibrationRun) FPlayer.Stop(*FCalibrationRun);
     FCalibrationRun.reset();
-    ShowLivePitch({});
+    HideLivePitch();
   }
   // Without a microphone nothing else changes: the choice on file stays as it was.
   if (on == wanted) SaveListening(on);
@@ -183,14 +186,25 @@ void TListeningView::SaveListening(bool on) {
 
 void TListeningView::ShowLivePitch(const TLivePitch& live) {
   // A report still on its way when the microphone was turned off shows nothing.
-  if (!live.Voiced || !FControl.IsListening()) {
-    if (FShown) FForm.HideHeardNote();
-    FShown.reset();
+  if (!FControl.IsListening()) {
+    HideLivePitch();
     return;
   }
+  // A breath's dip of a few blocks inside a note does not make the display blink.
+  if (!live.Voiced) {
+    if (FShown && !FHideTimer.isActive()) FHideTimer.start();
+    return;
+  }
+  FHideTimer.stop();
   if (FShown && FShown->Nearest == live.Nearest && std::lround(FShown->Cents) == std::lround(live.Cents)) return;
   FShown = live;
   FForm.ShowHeardNote(live.Nearest, live.Cents);
+}
+
+void TListeningView::HideLivePitch() {
+  FHideTimer.stop();
+  if (FShown) FForm.HideHeardNote();
+  FShown.reset();
 }
 
 void TListeningView::miCalibrateClick() {
@@ -218,7 +232,7 @@ void TListeningView::LatencyMeasured(std::optional<std::chrono::microseconds> la
   if (FCalibrationStartedListening) {
     FCalibrationStartedListening = false;
     FControl.SetListening(false);
-    ShowLivePitch({});
+    HideLivePitch();
   }
   if (!latency) {
     FForm.StatusPanel->setText(QStringLiteral("延迟校准没有成功：没有听清节拍声，请调大音量、保持安静后再试"));

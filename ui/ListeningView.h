@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -70,6 +71,8 @@ class TListeningView : public QObject {
   void PaintMarks(TCanvas& canvas, int first, int last) const;
   void SaveListening(bool on);
   void ShowLivePitch(const TLivePitch& live);
+  void HideLivePitch();
+  static constexpr int LiveHoldMillis = 120;  // the heard note stays this long after the sound stops
   void LatencyMeasured(std::optional<std::chrono::microseconds> latency);
   std::pair<int, int> MeasureOf(int token) const;
 
@@ -83,6 +86,7 @@ class TListeningView : public QObject {
   std::optional<TRunId> FCalibrationRun;  // the clicks of a calibration under way
   bool FCalibrationStartedListening = false;  // the calibration turned the microphone on
   std::optional<TLivePitch> FShown;  // the live pitch on show
+  QTimer FHideTimer;                 // takes it away once the sound has stopped
   bool FRunActive = false;  // a practice run has played since the last summary
 };
 
