@@ -11,7 +11,9 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <functional>
 #include <mutex>
+#include <string>
 
 #include "listening/MicrophoneInput.h"
 #include "listening/ListeningResults.h"
@@ -133,58 +135,97 @@ TEST(ListeningWindow, TheHeardNoteShowsLiveOnTheDiagramAndTheExplorerStaff) {
   EXPECT_EQ(CountColor(window.pbMusic2->Image(), HeardBlue), 0);
 }
 
-// Practice mode two end to end: the learner repeats the first measure in the pause, on the
-// beat, through an input 200 ms late (the calibrated latency on file says so), the first note
-// a semitone too high. That note is marked wrong (red on the page), every other right
-// (green), the status bar counts them and results.dat has the measure.
-TEST(ListeningWindow, ModeTwoGradesTheRepetitionInThePause) {
-  TMainFormFixture program;
-  program.WriteOptions({{QStringLiteral("trainMode"), QStringLiteral("2")},
-                        {QStringLiteral("metronomeEnable"), QStringLiteral("0")}});
-  program.WriteBytes("storage/optionex.dat", "listening:1\r\nlisteningLatency:200\r\n");
-  TInputHandle input;
-  program.SetListeningInput(input.Factory());
-  TfrmMain& window = program.Start();
-  ASSERT_TRUE(ProcessEventsUntil([&] { return window.Listening()->btnListen->isChecked(); }, 5000));
-  ASSERT_TRUE(input.Input);
-  const TNotesGenerator* generator = window.GetGenerator();
-  ASSERT_TRUE(generator);
-  const auto& notes = generator->GetScoreNotes();
-  int last = 0;  // one past the first measure
-  while (last < static_cast<int>(notes.size()) && notes[static_cast<std::size_t>(last)].Measure == notes[0].Measure) ++last;
-  const TScoreTimelineSettings grid{.BeatMillis = static_cast<std::uint32_t>(window.Options().beatMillis),
-                                    .BeatsInSect = generator->GetBeatsInSect(), .BeatUnit = generator->GetOneBeatLength(),
-                                    .Tune = window.Options().tune, .Click = false};
-  const std::vector<TWrittenNote> written = WrittenNotes(generator->GetNotes(), grid, Rate, 0, last);
-  ASSERT_FALSE(written.empty());
-  std::vector<float> take(static_cast<std::size_t>(written.back().Onset + written.back().Length + Rate / 10), 0.0F);
-  for (const TWrittenNote& w : written) AddTone(take, w.Onset, w.Length * 9 / 10, w.Midi + (w.Tag == written[0].Tag ? 1 : 0));
-
-  // The learner starts on the first beat of the pause: a measure after the demonstration's first beat.
-  const TPlayTime measure = ScoreTimeline(generator->GetNotes(), grid, 0, last).End;
-  bool put = false;
-  QObject::connect(window.GetPlayer(), &TPlayer::NoteStarted, [&](TRunId, int, TPlayInstant idealOnset, TPlayInstant) {
-    if (!std::exchange(put, true)) input.Input->Put(idealOnset + measure, take);
-  });
-  window.btnPlayClick();
-  const auto graded = [&] {
-    const auto& marks = window.Listening()->Control().Marks();
-    return std::ranges::all_of(written, [&](const TWrittenNote& w) { return marks.contains(w.Tag); });
-  };
-  ASSERT_TRUE(ProcessEventsUntil(graded, 30000));
-  for (const TWrittenNote& w : written) {
-    const TNoteGrade& grade = window.Listening()->Control().Marks().at(w.Tag);
-    EXPECT_EQ(grade.Mark, w.Tag == written[0].Tag ? TNoteMark::Wrong : TNoteMark::Right) << "token " << w.Tag << " " << NoteMarkName(grade.Mark).toStdString()
-                                            << " " << grade.TimingMillis << " ms " << grade.Cents << " cents, written "
-                                            << w.Midi << " heard " << grade.HeardMidi;
+// A window in a practice mode with listening on (the input 200 ms late, the calibrated
+// latency on file saying so) and the metronome off, and the first measure of its score.
+class TListeningPractice {
+ public:
+  explicit TListeningPractice(int trainMode) {
+    Program.WriteOptions({{QStringLiteral("trainMode"), QString::number(trainMode)},
+                          {QStringLiteral("metronomeEnable"), QStringLiteral("0")}});
+    Program.WriteBytes("storage/optionex.dat", "listening:1\r\nlisteningLatency:200\r\n");
+    Program.SetListeningInput(Input.Factory());
+    Window = &Program.Start();
   }
-  const int n = static_cast<int>(written.size());
+
+  // Waits for the microphone and takes the first measure of the score.
+  bool Ready() {
+    if (!ProcessEventsUntil([&] { return Window->Listening()->btnListen->isChecked(); }, 5000) || !Input.Input) return false;
+    const TNotesGenerator* generator = Window->GetGenerator();
+    if (!generator) return false;
+    const auto& notes = generator->GetScoreNotes();
+    int last = 0;
+    while (last < static_cast<int>(notes.size()) && notes[static_cast<std::size_t>(last)].Measure == notes[0].Measure) ++last;
+    const TScoreTimelineSettings grid{.BeatMillis = static_cast<std::uint32_t>(Window->Options().beatMillis),
+                                      .BeatsInSect = generator->GetBeatsInSect(),
+                                      .BeatUnit = generator->GetOneBeatLength(), .Tune = Window->Options().tune,
+                                      .Click = false};
+    Written = WrittenNotes(generator->GetNotes(), grid, Rate, 0, last);
+    Measure = ScoreTimeline(generator->GetNotes(), grid, 0, last).End;
+    return !Written.empty();
+  }
+
+  // The learner's repetition from the measure's first beat: every written note in its place,
+  // 90 % of its length, at the pitch `midi` gives it.
+  std::vector<float> Take(const std::function<double(const TWrittenNote&)>& midi) const {
+    std::vector<float> take(static_cast<std::size_t>(Written.back().Onset + Written.back().Length + Rate / 10), 0.0F);
+    for (const TWrittenNote& w : Written) AddTone(take, w.Onset, w.Length * 9 / 10, midi(w));
+    return take;
+  }
+
+  // Starts the demonstration; the learner plays `take` `delay` after its first measure ends
+  // (the first beat of mode two's pause), and the grade of every note is waited for.
+  bool PlayAndGrade(const std::vector<float>& take, std::chrono::milliseconds delay) {
+    // The first report of the run is the first token's: the demonstration's first beat.
+    QObject::connect(Window->GetPlayer(), &TPlayer::NoteStarted, Window,
+                     [this, take, delay](TRunId, int, TPlayInstant onset, TPlayInstant) {
+                       if (!std::exchange(FPut, true)) Input.Input->Put(onset + Measure + delay, take);
+                     });
+    Window->btnPlayClick();
+    return ProcessEventsUntil(
+        [&] {
+          const auto& marks = Window->Listening()->Control().Marks();
+          return std::ranges::all_of(Written, [&](const TWrittenNote& w) { return marks.contains(w.Tag); });
+        },
+        30000);
+  }
+
+  const TNoteGrade& Grade(const TWrittenNote& w) const { return Window->Listening()->Control().Marks().at(w.Tag); }
+
+  TMainFormFixture Program;
+  TInputHandle Input;
+  TfrmMain* Window = nullptr;
+  std::vector<TWrittenNote> Written;
+  TPlayTime Measure{};
+
+ private:
+  bool FPut = false;
+};
+
+std::string Describe(const TNoteGrade& grade) {
+  return "token " + std::to_string(grade.Written.Tag) + " written " + std::to_string(grade.Written.Midi) + ": " +
+         NoteMarkName(grade.Mark).toStdString() + ", heard " + std::to_string(grade.HeardMidi) + " " +
+         std::to_string(grade.Cents) + " cents " + std::to_string(grade.TimingMillis) + " ms";
+}
+
+// Practice mode two end to end: the learner repeats the first measure in the pause, on the
+// beat, the first note a semitone too high. That note is marked wrong (red on the page),
+// every other right (green), the status bar counts them, results.dat has the measure, and
+// stopping gives the run's summary.
+TEST(ListeningWindow, ModeTwoGradesTheRepetitionInThePause) {
+  TListeningPractice practice(ModeAuto2);
+  ASSERT_TRUE(practice.Ready());
+  const int wrongTag = practice.Written[0].Tag;
+  const auto take = practice.Take([&](const TWrittenNote& w) { return w.Midi + (w.Tag == wrongTag ? 1 : 0); });
+  ASSERT_TRUE(practice.PlayAndGrade(take, std::chrono::milliseconds(0)));
+  for (const TWrittenNote& w : practice.Written)
+    EXPECT_EQ(practice.Grade(w).Mark, w.Tag == wrongTag ? TNoteMark::Wrong : TNoteMark::Right) << Describe(practice.Grade(w));
+  TfrmMain& window = *practice.Window;
+  const int n = static_cast<int>(practice.Written.size());
   EXPECT_TRUE(window.StatusPanel->text().startsWith(QStringLiteral("听音：音符正确 %1/%2").arg(n - 1).arg(n)))
       << window.StatusPanel->text().toStdString();
-  EXPECT_GT(CountColor(window.pbMusic->Image(), qRgb(0xE0, 0, 0)), 0);  // the wrong note's head
+  EXPECT_GT(CountColor(window.pbMusic->Image(), qRgb(0xE0, 0, 0)), 0);         // the wrong note
   EXPECT_EQ(CountColor(window.pbMusic->Image(), qRgb(0, 160, 0)) > 0, n > 1);  // the right ones
-  EXPECT_FALSE(program.ReadBytes("storage/results.dat").isEmpty());
-  // Stopping ends the run: its summary in shares.
+  EXPECT_FALSE(practice.Program.ReadBytes("storage/results.dat").isEmpty());
   window.btnStopClick();
   ASSERT_TRUE(ProcessEventsUntil([&] { return window.StatusPanel->text().startsWith(QStringLiteral("听音总结")); }, 5000))
       << window.StatusPanel->text().toStdString();
@@ -194,42 +235,10 @@ TEST(ListeningWindow, ModeTwoGradesTheRepetitionInThePause) {
 // Practice mode one: after the measure's demonstration the learner takes a second before
 // playing; the timing counts from the first note, so every note is right.
 TEST(ListeningWindow, ModeOneGradesARepetitionThatStartsLate) {
-  TMainFormFixture program;
-  program.WriteOptions({{QStringLiteral("trainMode"), QStringLiteral("0")},
-                        {QStringLiteral("metronomeEnable"), QStringLiteral("0")}});
-  program.WriteBytes("storage/optionex.dat", "listening:1\r\nlisteningLatency:200\r\n");
-  TInputHandle input;
-  program.SetListeningInput(input.Factory());
-  TfrmMain& window = program.Start();
-  ASSERT_TRUE(ProcessEventsUntil([&] { return window.Listening()->btnListen->isChecked(); }, 5000));
-  const TNotesGenerator* generator = window.GetGenerator();
-  ASSERT_TRUE(generator);
-  const auto& notes = generator->GetScoreNotes();
-  int last = 0;
-  while (last < static_cast<int>(notes.size()) && notes[static_cast<std::size_t>(last)].Measure == notes[0].Measure) ++last;
-  const TScoreTimelineSettings grid{.BeatMillis = static_cast<std::uint32_t>(window.Options().beatMillis),
-                                    .BeatsInSect = generator->GetBeatsInSect(), .BeatUnit = generator->GetOneBeatLength(),
-                                    .Tune = window.Options().tune, .Click = false};
-  const std::vector<TWrittenNote> written = WrittenNotes(generator->GetNotes(), grid, Rate, 0, last);
-  ASSERT_FALSE(written.empty());
-  std::vector<float> take(static_cast<std::size_t>(written.back().Onset + written.back().Length + Rate / 10), 0.0F);
-  for (const TWrittenNote& w : written) AddTone(take, w.Onset - written[0].Onset, w.Length * 9 / 10, w.Midi);
-  const TPlayTime measure = ScoreTimeline(generator->GetNotes(), grid, 0, last).End;
-  bool put = false;
-  QObject::connect(window.GetPlayer(), &TPlayer::NoteStarted, [&](TRunId, int, TPlayInstant idealOnset, TPlayInstant) {
-    if (!std::exchange(put, true)) input.Input->Put(idealOnset + measure + std::chrono::milliseconds(1000), take);
-  });
-  window.btnPlayClick();
-  const auto graded = [&] {
-    const auto& marks = window.Listening()->Control().Marks();
-    return std::ranges::all_of(written, [&](const TWrittenNote& w) { return marks.contains(w.Tag); });
-  };
-  ASSERT_TRUE(ProcessEventsUntil(graded, 30000));
-  for (const TWrittenNote& w : written) {
-    const TNoteGrade& grade = window.Listening()->Control().Marks().at(w.Tag);
-    EXPECT_EQ(grade.Mark, TNoteMark::Right) << "token " << w.Tag << " " << NoteMarkName(grade.Mark).toStdString() << " "
-                                            << grade.TimingMillis << " ms " << grade.Cents << " cents";
-  }
+  TListeningPractice practice(ModeManual);
+  ASSERT_TRUE(practice.Ready());
+  ASSERT_TRUE(practice.PlayAndGrade(practice.Take([](const TWrittenNote& w) { return w.Midi; }), std::chrono::milliseconds(1000)));
+  for (const TWrittenNote& w : practice.Written) EXPECT_EQ(practice.Grade(w).Mark, TNoteMark::Right) << Describe(practice.Grade(w));
 }
 
 // The calibration from the listening menu: the program's clicks come back through the room
