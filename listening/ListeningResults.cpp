@@ -26,11 +26,6 @@ QString Field(QString text) {
   return text;
 }
 
-bool EndsWithLineEnd(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) && file.size() >= 2 && file.seek(file.size() - 2) && file.read(2) == "\r\n";
-}
-
 // The file's last record (its last measure line and the note lines after it) reads as
 // sound, or the file is empty: what a crash or a stray write would have damaged. Only the
 // file's end is read.
@@ -137,7 +132,7 @@ TAppendResult AppendListeningResult(const QString& programFolder, const TResultM
     TParsedResults parsed = ParseResultLines(file.Lines);
     // The program ends every line it writes: a last line without its end was cut short
     // (its last field may have lost digits), and goes with the damage.
-    if (!file.Damaged && !file.Lines.isEmpty() && !EndsWithLineEnd(path)) {
+    if (!file.Damaged && !file.Lines.isEmpty() && !EndsWithWholeLine(path)) {
       parsed = ParseResultLines(file.Lines.mid(0, file.Lines.size() - 1));
       parsed.Faults << QStringLiteral("the last line is cut short");
     }

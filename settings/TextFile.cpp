@@ -68,13 +68,18 @@ bool WriteTextLines(const QString& path, const QStringList& lines) {
   return file.commit();
 }
 
-bool AppendTextLines(const QString& path, const QStringList& lines) {
+bool EndsWithWholeLine(const QString& path) {
   QFile file(path);
-  if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadWrite)) return false;
+  if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return false;
   const qint64 size = file.size();
-  if (size > 0) {
-    if (size < 2 || !file.seek(size - 2) || file.read(2) != "\r\n") return false;
-  }
+  return size == 0 || (size >= 2 && file.seek(size - 2) && file.read(2) == "\r\n");
+}
+
+bool AppendTextLines(const QString& path, const QStringList& lines) {
+  if (!EndsWithWholeLine(path)) return false;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadWrite)) return false;
+  const qint64 size = file.size();
   const QByteArray bytes = EncodeTextLines(lines);
   if (!file.seek(size)) return false;
   if (file.write(bytes) != bytes.size() || !file.flush()) {

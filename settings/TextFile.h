@@ -32,6 +32,10 @@ QByteArray EncodeTextLines(const QStringList& lines);
 // Creates the parent folder when it is missing. False when the file could not be written.
 bool WriteTextLines(const QString& path, const QStringList& lines);
 
+// True when the file's last line is whole: it ends with CR LF, or the file is empty. False
+// for a missing or unreadable file.
+bool EndsWithWholeLine(const QString& path);
+
 // Adds the lines at the end of an existing file whose last line is whole (it ends with CR
 // LF, or the file is empty), in one write: a log that only grows is never read back to be
 // extended. False, and nothing written, when the file is missing or unreadable or its last
