@@ -11,14 +11,18 @@ const QString SilentNotice = QStringLiteral("未找到声音输出，本次将�
 
 }  // namespace
 
-TProgram::TProgram(const QString& programFolder, TMidiOpener openSynth)
+TProgram::TProgram(const QString& programFolder, TMidiOpener openSynth, TListeningSession::TInputFactory listeningInput)
     : FOpenSynth(openSynth ? std::move(openSynth) : TMidiOpener([](const QString& folder) { return OpenMidiOut(folder); })) {
   FState.ProgramFolder = programFolder;
-  FWindow = std::make_unique<TfrmMain>(FState, [this](const QString& folder) { return OpenOutput(folder); });
+  FState.MidiOut = OpenOutput(programFolder);
+  FSession = std::make_unique<TPracticeSession>(FState.MidiOut, programFolder, std::move(listeningInput));
+  FWindow = std::make_unique<TfrmMain>(FState, *FSession);
 }
 
 TProgram::~TProgram() {
   FWindow.reset();
+  FSession.reset();
+  CloseMidiOut(FState.MidiOut);
   if (FOpener.joinable()) FOpener.join();
 }
 

@@ -1,28 +1,39 @@
 // The composition root: the one place that holds the process state (program folder,
-// options, MIDI output, lesson library, harmonica model) and builds the main window on it.
+// options, MIDI output, lesson library, harmonica model), the practice session over it and
+// the main window as its view.
 //
-// Start-up: the main window runs its start-up sequence on the state; the MIDI output it
-// opens is a TDeferredMidiOutput whose synthesizer is opened on a thread of its own, so the
-// first score is painted without waiting for it. Shutdown: the window records its
-// placement, saves the options, wakes and joins the play threads and closes the output;
-// then the opening thread is joined (a synthesizer that arrives after the close is closed
-// at once) and the state is freed.
+// Start-up: the MIDI output is a TDeferredMidiOutput whose synthesizer is opened on a thread
+// of its own, so the first score is painted without waiting for it; the practice session
+// plays into it; the main window runs its start-up sequence on the state. Shutdown: the
+// window records its placement and saves the options, the session stops every run, the
+// output is closed; then the opening thread is joined (a synthesizer that arrives after the
+// close is closed at once) and the state is freed.
 #pragma once
 
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <thread>
 
+#include "listening/ListeningSession.h"
+#include "playback/MidiUtil.h"
+#include "session/PracticeSession.h"
 #include "ui/MainForm.h"
+#include "ui/ProgramState.h"
 
 namespace qh {
+
+// How the program opens the MIDI output for a program folder.
+using TMidiOpener = std::function<TMidiOutHandle(const QString& programFolder)>;
 
 class TProgram {
  public:
   // `openSynth` opens the real output for a program folder (OpenMidiOut by default).
-  explicit TProgram(const QString& programFolder, TMidiOpener openSynth = nullptr);
+  // `listeningInput` makes what the listening mode hears (the microphone when empty).
+  explicit TProgram(const QString& programFolder, TMidiOpener openSynth = nullptr,
+                    TListeningSession::TInputFactory listeningInput = nullptr);
   ~TProgram();
   TProgram(const TProgram&) = delete;
   TProgram& operator=(const TProgram&) = delete;
@@ -37,6 +48,7 @@ class TProgram {
   TMidiOpener FOpenSynth;
   QObject FReceiver;  // receives what the opening thread reports, on the window's thread
   std::thread FOpener;
+  std::unique_ptr<TPracticeSession> FSession;
   std::unique_ptr<TfrmMain> FWindow;
 };
 

@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
   qh::TfrmMain& window = program.MainWindow();
   if (!screenshot.isEmpty() || reportFirstPaint) {
     QObject::connect(window.pbMusic, &qh::TPaintBox::Painted, &window, [&, done = false]() mutable {
-      if (done || !window.GetGenerator()) return;
+      if (done || !window.Score()) return;
       done = true;
       if (reportFirstPaint) {
         std::printf("first-paint-ms %.1f rss-kb %ld\n", MillisSinceProcessStart(mainEntry), ResidentKilobytes());

@@ -75,7 +75,7 @@ void OptionSeeds() {
   option.sectV = 10;
   option.beatSpeed = 132;
   option.metronomeEnable = false;
-  option.trainMode = 2;
+  option.trainMode = TTrainMode::Auto2;
   option.tune = -3;
   option.timbre = 40;
   option.harmonica = harmonicas.value(3);

@@ -24,6 +24,7 @@
 #include "FuzzSupport.h"
 #include "harmonica/Harmonica.h"
 #include "harmonica/HarmonicaHelper.h"
+#include "render/HarmonicaDiagram.h"
 #include "score/PubUtil.h"
 #include "settings/TextFile.h"
 
@@ -137,11 +138,11 @@ void CheckNoteCells(const THarmonica& h, const std::vector<int>& tunes, const fu
   }
 }
 
-void CheckHoleAt(THarmonica& h, int width, int height, const fuzz::TDetail& seen) {
-  h.Arrange(width, height);
+void CheckHoleAt(const THarmonica& h, int width, int height, const fuzz::TDetail& seen) {
+  const THarmonicaLayout layout = ArrangeHarmonica(h, width, height);
   for (int row = 0; row <= h.LastRow(); ++row)
     for (int hole = 0; hole < h.HoleCount(); ++hole) {
-      const QRect rect = h.CellRect(row, hole);
+      const QRect rect = layout.CellRect(row, hole);
       const auto at = [&] {
         return QStringLiteral("cell (%1,%2) in %3x%4\n")
                    .arg(QString::number(row), QString::number(hole), QString::number(width), QString::number(height)) +
@@ -149,26 +150,26 @@ void CheckHoleAt(THarmonica& h, int width, int height, const fuzz::TDetail& seen
       };
       const bool hit = row != h.NumberRow() && h.CellPitch(row, hole) != QLatin1String("0");
       for (const QPoint& p : {rect.center(), rect.topLeft(), rect.bottomRight()}) {
-        const std::optional<THarmonicaCell> found = h.HoleAt(p.x(), p.y());
+        const std::optional<THarmonicaCell> found = HoleAt(h, layout, p.x(), p.y());
         QH_REQUIRE((hit ? found == THarmonicaCell{row, hole} : !found.has_value()), at());
       }
       // The grid lines left of and above the cell.
       for (int line = 1; line <= h.LineWidth(); ++line) {
-        QH_REQUIRE(!h.HoleAt(rect.left() - line, rect.center().y()), at());
-        QH_REQUIRE(!h.HoleAt(rect.center().x(), rect.top() - line), at());
+        QH_REQUIRE(!HoleAt(h, layout, rect.left() - line, rect.center().y()), at());
+        QH_REQUIRE(!HoleAt(h, layout, rect.center().x(), rect.top() - line), at());
       }
     }
-  const int right = h.Left() + h.GridWidth();
-  const int bottom = h.Top() + h.GridHeight();
-  for (int y = h.Top() - 3; y <= bottom + 3; y += 7)
-    for (int x = h.Left() - 3; x <= right + 3; x += 5) {
-      const std::optional<THarmonicaCell> found = h.HoleAt(x, y);
+  const int right = layout.Left + layout.GridWidth();
+  const int bottom = layout.Top + layout.GridHeight();
+  for (int y = layout.Top - 3; y <= bottom + 3; y += 7)
+    for (int x = layout.Left - 3; x <= right + 3; x += 5) {
+      const std::optional<THarmonicaCell> found = HoleAt(h, layout, x, y);
       if (found)
         QH_REQUIRE(
-            h.CellRect(found->Row, found->Hole).contains(x, y),
+            layout.CellRect(found->Row, found->Hole).contains(x, y),
             QStringLiteral("point %1,%2 gives %3\n").arg(QString::number(x), QString::number(y), CellText(*found)) +
                 seen());
-      if (x < h.Left() || y < h.Top() || x >= right || y >= bottom) QH_REQUIRE(!found, seen());
+      if (x < layout.Left || y < layout.Top || x >= right || y >= bottom) QH_REQUIRE(!found, seen());
     }
 }
 

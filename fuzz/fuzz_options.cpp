@@ -47,7 +47,7 @@ const std::vector<TField>& Fields() {
       {"sectH:", [](const TGlobalOption& o) { return Num(o.sectH); }},
       {"sectV:", [](const TGlobalOption& o) { return Num(o.sectV); }},
       {"beatSpeed:", [](const TGlobalOption& o) { return Num(o.beatSpeed); }},
-      {"trainMode:", [](const TGlobalOption& o) { return Num(o.trainMode); }},
+      {"trainMode:", [](const TGlobalOption& o) { return Num(TrainModeCode(o.trainMode)); }},
       {"metronomeEnable:", [](const TGlobalOption& o) { return Num(o.metronomeEnable); }},
       {"tune:", [](const TGlobalOption& o) { return Num(o.tune); }},
       {"playingNoteColor:", [](const TGlobalOption& o) { return Num(o.playingNoteColor); }},
@@ -78,7 +78,7 @@ void RequireDomains(const TGlobalOption& o, const fuzz::TDetail& context) {
   QH_REQUIRE(o.sectH >= 1 && o.sectH <= 3, seen());
   QH_REQUIRE(o.sectV >= 1 && o.sectV <= 10, seen());
   QH_REQUIRE(std::ranges::find(BeatSpeeds, o.beatSpeed) != std::end(BeatSpeeds), seen());
-  QH_REQUIRE(o.trainMode >= 0 && o.trainMode <= 2, seen());
+  QH_REQUIRE(TrainModeFromCode(TrainModeCode(o.trainMode)) == o.trainMode, seen());
   QH_REQUIRE(o.tune >= MinTune && o.tune <= MaxTune, seen());
   QH_REQUIRE(o.playingNoteColor >= 0 && o.playingNoteColor <= 0xFFFFFF, seen());
   QH_REQUIRE(std::ranges::find(Timbres, o.timbre) != std::end(Timbres), seen());
@@ -128,7 +128,7 @@ TGlobalOption Sentinel() {
   o.sectH = 1;
   o.sectV = 7;
   o.beatSpeed = 208;
-  o.trainMode = 2;
+  o.trainMode = TTrainMode::Auto2;
   o.metronomeEnable = false;
   o.tune = -5;
   o.playingNoteColor = 0x123456;

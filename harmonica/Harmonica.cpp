@@ -17,13 +17,6 @@ constexpr int HeardFill = HarmonicaColor(0, 130, 200);     // blue
 // A long chromatic numbered "from the c1 hole" counts its last twelve holes 1 to 12.
 constexpr int ChromaticOctaveHoles = 12;
 
-// Gap between the grid's last column of cells and the row captions (after the frame line).
-constexpr int CaptionGap = 5;
-
-// The grid moves this far left of centre to make room for the row captions.
-constexpr int CaptionRoom = 10;
-
-
 }  // namespace
 
 THarmonica::THarmonica(int kind, int cellWidth, int cellHeight, int lineWidth)
@@ -90,36 +83,6 @@ std::vector<THarmonicaCell> THarmonica::MidiCells(int midi) const {
     }
   }
   return cells;
-}
-
-int THarmonica::GridWidth() const { return FHoleCount * FCellWidth + (FHoleCount + 1) * FLineWidth; }
-
-int THarmonica::GridHeight() const { return (LastRow() + 1) * FCellHeight + (LastRow() + 2) * FLineWidth; }
-
-void THarmonica::Arrange(int width, int height) {
-  FLeft = (width - GridWidth()) / 2 - CaptionRoom;
-  FTop = (height - GridHeight()) / 2;
-}
-
-QRect THarmonica::CellRect(int row, int hole) const {
-  const int x1 = (FLineWidth + FCellWidth) * hole + FLeft + FLineWidth;
-  const int y1 = (FLineWidth + FCellHeight) * row + FTop + FLineWidth;
-  return QRect(QPoint(x1, y1), QPoint(x1 + FCellWidth - 1, y1 + FCellHeight - 1));
-}
-
-int THarmonica::CaptionLeft() const {
-  return CellRect(0, FHoleCount - 1).right() + FLineWidth + CaptionGap;
-}
-
-std::optional<THarmonicaCell> THarmonica::HoleAt(int x, int y) const {
-  const int dx = x - FLeft - FLineWidth;
-  const int dy = y - FTop - FLineWidth;
-  if (dx < 0 || x >= FLeft + GridWidth() || dy < 0 || y >= FTop + GridHeight()) return std::nullopt;
-  if (dx % (FLineWidth + FCellWidth) >= FCellWidth || dy % (FLineWidth + FCellHeight) >= FCellHeight)
-    return std::nullopt;
-  const THarmonicaCell cell{dy / (FLineWidth + FCellHeight), dx / (FLineWidth + FCellWidth)};
-  if (cell.Row == NumberRow() || CellPitch(cell.Row, cell.Hole) == RestPitch) return std::nullopt;
-  return cell;
 }
 
 int THarmonica::StateFontColor(int row, int state) const {

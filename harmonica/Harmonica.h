@@ -1,8 +1,8 @@
 // The model of one harmonica: the pitch every hole gives for every action, laid
 // out in the rows of the diagram with the row of hole numbers between the blow
-// side and the draw side, the text each diagram cell shows, and the presentation
-// of its kind (cell size, row captions, cell colours, where every cell lies). The
-// diagram is painted from it by render/HarmonicaDiagram.
+// side and the draw side, the text each diagram cell shows, and the look of its
+// kind (cell size, row captions, cell colours). Where the cells lie on a surface
+// is render/HarmonicaDiagram's layout, which also paints and hit-tests it.
 //
 // It answers which note a cell plays (CellPitch) and which cells play a note
 // (NoteCells). The three kinds are the subclasses THarmonicaChromatic,
@@ -10,7 +10,6 @@
 // them from the definition file.
 #pragma once
 
-#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -82,28 +81,11 @@ class THarmonica {
   // Every cell that plays the MIDI note, in the same order.
   std::vector<THarmonicaCell> MidiCells(int midi) const;
 
-  // ---- the diagram's geometry, in pixels of its drawing surface
-
-  int GridWidth() const;
-  int GridHeight() const;
-  // Centres the grid in a surface of that size, then moves it 10 pixels left to
-  // make room for the captions.
-  void Arrange(int width, int height);
-  // The inside of a cell; right() and bottom() are its last pixels.
-  QRect CellRect(int row, int hole) const;
-  // Where the row captions start: a little right of the grid's last column.
-  int CaptionLeft() const;
-  // The cell under a point, when it is a cell with a note (not a grid line, not
-  // the number row, not an empty "0" cell).
-  std::optional<THarmonicaCell> HoleAt(int x, int y) const;
-
   // ---- reading the model
 
   const QString& Name() const { return FName; }
   int Kind() const { return FKind; }
   int HoleCount() const { return FHoleCount; }
-  int Left() const { return FLeft; }
-  int Top() const { return FTop; }
   int CellWidth() const { return FCellWidth; }
   int CellHeight() const { return FCellHeight; }
   int LineWidth() const { return FLineWidth; }
@@ -139,8 +121,6 @@ class THarmonica {
   QString FName;
   int FHoleCount = 0;
   int FKind = 0;
-  int FLeft = 0;
-  int FTop = 0;
   int FCellWidth = 0;
   int FCellHeight = 0;
   int FLineWidth = 0;

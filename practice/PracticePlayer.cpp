@@ -3,23 +3,19 @@
 namespace qh {
 
 TPracticePlayer::TPracticePlayer(TPlayer& player, QObject* parent) : QObject(parent), FPlayer(player) {
-  connect(&FPlayer, &TPlayer::NoteStarted, this, [this](TRunId run, int tag, TPlayInstant, TPlayInstant) {
-    if (FControl && FSoundRuns.contains(run)) FControl->SoundStarted(tag);
+  connect(&FPlayer, &TPlayer::NoteStarted, this, [this](TRunId run, int tag, TPlayInstant idealOnset, TPlayInstant) {
+    if (!FControl || !FSoundRuns.contains(run)) return;
+    Report(run, idealOnset, [this, tag] { FControl->SoundStarted(tag); });
   });
-  connect(&FPlayer, &TPlayer::NoteEnded, this, [this](TRunId run, int tag, TPlayInstant) {
-    if (FControl && FSoundRuns.contains(run)) FControl->SoundEnded(tag);
+  connect(&FPlayer, &TPlayer::NoteEnded, this, [this](TRunId run, int tag, TPlayInstant idealEnd) {
+    if (!FControl || !FSoundRuns.contains(run)) return;
+    Report(run, idealEnd, [this, tag] { FControl->SoundEnded(tag); });
   });
   const auto forget = [this](TRunId run) {
     if (run != FRun) FSoundRuns.erase(run);
   };
   connect(&FPlayer, &TPlayer::RunEnded, this, [forget](TRunId run, TPlayInstant) { forget(run); });
   connect(&FPlayer, &TPlayer::RunStopped, this, forget);
-}
-
-void TPracticePlayer::SetScore(const std::vector<TScoreNote>* notes, int tune, int beatMillis) {
-  FNotes = notes;
-  FTune = tune;
-  FBeatMillis = beatMillis;
 }
 
 TPracticeTime TPracticePlayer::Now() const { return FPlayer.Clock().Now(); }
@@ -30,9 +26,10 @@ void TPracticePlayer::QueueSound(const TPracticeSound& sound) {
   event.Tag = sound.Id;
   if (sound.IsPause()) {
     event.Kind = TPlayEventKind::Pause;
-  } else if (FNotes && sound.Token < static_cast<int>(FNotes->size()) && !(*FNotes)[sound.Token].IsRest) {
+  } else if (const TScore* score = FControl ? FControl->Score().get() : nullptr;
+             score && score->HasToken(sound.Token) && !score->Notes[static_cast<std::size_t>(sound.Token)].IsRest) {
     event.Kind = TPlayEventKind::Note;
-    event.Key = static_cast<std::uint8_t>(PitchToMidi((*FNotes)[sound.Token].Pitch, FTune));
+    event.Key = static_cast<std::uint8_t>(PitchToMidi(score->Notes[static_cast<std::size_t>(sound.Token)].Pitch, score->Tune));
   } else {
     event.Kind = TPlayEventKind::Rest;
   }
@@ -60,19 +57,29 @@ bool TPracticePlayer::WithdrawSounds(TPracticeTime from) {
 }
 
 int TPracticePlayer::StartMetronome(TPracticeTime onset, int beats, int beatUnit) {
-  const TPlayTimeline clicks =
-      MetronomeTimeline(MetronomeChannel, static_cast<std::uint32_t>(FBeatMillis), beats, beatUnit, ClickVelocity);
+  const TScore* score = FControl ? FControl->Score().get() : nullptr;
+  const TPlayTimeline clicks = MetronomeTimeline(MetronomeChannel, score ? score->BeatMillis() : static_cast<std::uint32_t>(BeatMillisFor(DefaultBeatSpeed)),
+                                                 beats, beatUnit, ClickVelocity);
   return static_cast<int>(FPlayer.Start(clicks, onset));
 }
 
 void TPracticePlayer::StopMetronome(int metronome) { FPlayer.Stop(metronome); }
 
-void TPracticePlayer::SetTransport(const TTransportButtons& buttons) {
-  if (OnTransport) OnTransport(buttons);
-}
+void TPracticePlayer::SetTransport(const TTransportButtons& buttons) { emit TransportChanged(buttons); }
 
 void TPracticePlayer::ShowToken(int token, bool sounding) {
-  if (OnShowToken) OnShowToken(token, sounding);
+  // The controller shows tokens only while it handles a report of this host's run.
+  if (FReport) FReport->Shown.emplace_back(token, sounding);
+}
+
+void TPracticePlayer::Report(TRunId run, TPlayInstant ideal, const std::function<void()>& handle) {
+  FReport = TReport{run, ideal, {}};
+  handle();
+  const TReport report = std::move(*FReport);
+  FReport.reset();
+  // Told once the controller has decided what follows, so that a listener sees its state
+  // after the report.
+  for (const auto& [token, sounding] : report.Shown) emit TokenShown(report.Run, token, sounding, report.Ideal);
 }
 
 }  // namespace qh

@@ -2,14 +2,18 @@
 // into one run on the tempo grid (appended as the controller decides them, started anew at
 // the grid time when the run has ended), each metronome into a run of its own so that it
 // can be stopped alone. The player's reports of this host's runs are handed to the
-// controller; the window's part (buttons, highlight) is given as two callbacks.
+// controller; what the controller shows and sets comes out as signals that carry the run
+// and the report's ideal instant, so a listener never depends on the order in which slots
+// were connected to the player.
 #pragma once
 
 #include <QObject>
 
 #include <functional>
-#include <set>
+#include <optional>
+#include <utility>
 #include <vector>
+#include <set>
 
 #include "playback/Player.h"
 #include "practice/StatusControl.h"
@@ -21,13 +25,9 @@ class TPracticePlayer : public QObject, public TPracticeHost {
 
  public:
   TPracticePlayer(TPlayer& player, QObject* parent = nullptr);
-  // The controller that receives the reports (set once, before anything plays).
+  // The controller that receives the reports (set once, before anything plays); its score
+  // is the one played.
   void SetControl(TStatusControl* control) { FControl = control; }
-  // The score whose tokens are queued by index, the key they sound in and the tempo.
-  void SetScore(const std::vector<TScoreNote>* notes, int tune, int beatMillis);
-
-  std::function<void(const TTransportButtons&)> OnTransport;
-  std::function<void(int token, bool sounding)> OnShowToken;
 
   TPracticeTime Now() const override;
   void QueueSound(const TPracticeSound& sound) override;
@@ -37,15 +37,26 @@ class TPracticePlayer : public QObject, public TPracticeHost {
   void SetTransport(const TTransportButtons& buttons) override;
   void ShowToken(int token, bool sounding) override;
 
+ signals:
+  void TransportChanged(const qh::TTransportButtons& buttons);
+  // A score token began (its ideal onset) or ended (its ideal end) in the practice run `run`.
+  void TokenShown(qh::TRunId run, int token, bool sounding, qh::TPlayInstant ideal);
+
  private:
+  // The player's report being handed to the controller.
+  struct TReport {
+    TRunId Run = 0;
+    TPlayInstant Ideal;
+    std::vector<std::pair<int, bool>> Shown;  // the tokens the controller showed meanwhile
+  };
+  void Report(TRunId run, TPlayInstant ideal, const std::function<void()>& handle);
+
   TPlayer& FPlayer;
   TStatusControl* FControl = nullptr;
-  const std::vector<TScoreNote>* FNotes = nullptr;
-  int FTune = 0;
-  int FBeatMillis = 681;
   TRunId FRun = 0;  // the run of the score's sounds
   TPlayInstant FOrigin{};
   std::set<TRunId> FSoundRuns;  // every run of this host whose reports go to the controller
+  std::optional<TReport> FReport;
 };
 
 }  // namespace qh

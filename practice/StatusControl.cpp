@@ -6,16 +6,14 @@ namespace qh {
 
 // ---------------------------------------------------------------- score and settings
 
-void TStatusControl::SetScore(const std::vector<TScoreNote>* notes, int beatsInSect, int oneBeatLength) {
-  FNotes = notes;
-  FBeatsInSect = beatsInSect;
-  FOneBeatLength = oneBeatLength;
+void TStatusControl::SetScore(TScorePtr score) {
+  FScore = std::move(score);
   Reset();
 }
 
 void TStatusControl::SetSettings(const TPracticeSettings& settings) { FSettings = settings; }
 
-void TStatusControl::SwitchMode(int trainMode) {
+void TStatusControl::SwitchMode(TTrainMode trainMode) {
   if (trainMode == FSettings.trainMode) return;
   FSettings.trainMode = trainMode;
   Reset();
@@ -31,12 +29,12 @@ void TStatusControl::Reset() {
   StopMetronome();
   FPlan = TPlan{};
   FCommand = CommandNone;
-  SetButtons(FNotes ? RestingButtons() : TTransportButtons{});
+  SetButtons(FScore ? RestingButtons() : TTransportButtons{});
 }
 
 TTransportButtons TStatusControl::RestingButtons() const {
   TTransportButtons buttons;
-  if (FSettings.trainMode == ModeManual) {
+  if (FSettings.trainMode == TTrainMode::Manual) {
     buttons.btnFirst = true;
     buttons.btnNext = true;
   } else {
@@ -148,32 +146,32 @@ void TStatusControl::SoundEnded(int id) {
 // ---------------------------------------------------------------- deciding
 
 bool TStatusControl::IsAtMeasureStart(int note) const {
-  return FNotes && note >= 0 && note < static_cast<int>(FNotes->size()) && (*FNotes)[note].Position == 1;
+  return FScore && note >= 0 && note < static_cast<int>(FScore->Notes.size()) && FScore->Notes[note].Position == 1;
 }
 
 int TStatusControl::MeasureStartBefore(int note) const {
-  if (!FNotes || FNotes->empty()) return 0;
-  int i = note > 0 ? note - 1 : static_cast<int>(FNotes->size()) - 1;
-  i = std::min(i, static_cast<int>(FNotes->size()) - 1);
-  while (i > 0 && (*FNotes)[i].Position != 1) --i;
+  if (!FScore || FScore->Notes.empty()) return 0;
+  int i = note > 0 ? note - 1 : static_cast<int>(FScore->Notes.size()) - 1;
+  i = std::min(i, static_cast<int>(FScore->Notes.size()) - 1);
+  while (i > 0 && FScore->Notes[i].Position != 1) --i;
   return i;
 }
 
 TPracticeLength TStatusControl::TokenLength(int i) const {
-  return TPracticeLength(static_cast<std::int64_t>((*FNotes)[i].Length32) * 125 * FSettings.beatMillis);
+  return TPracticeLength(static_cast<std::int64_t>(FScore->Notes[i].Length32) * 125 * static_cast<std::int64_t>(FScore->BeatMillis()));
 }
 
 TPracticeLength TStatusControl::PauseLength() const {
   // PauseMeasures x numerator / denominator whole notes of 4 x beatMillis each.
-  if (FOneBeatLength <= 0) return {};
-  return TPracticeLength(static_cast<std::int64_t>(PauseMeasures()) * FBeatsInSect * 4000 * FSettings.beatMillis /
-                         FOneBeatLength);
+  if (FScore->BeatUnit <= 0) return {};
+  return TPracticeLength(static_cast<std::int64_t>(PauseMeasures()) * FScore->BeatsInSect * 4000 * static_cast<std::int64_t>(FScore->BeatMillis()) /
+                         FScore->BeatUnit);
 }
 
 TStatusControl::TDecision TStatusControl::Decide(const TPlan& plan, bool byUser) const {
   TDecision d;
   d.After = plan;
-  if (!FNotes) return d;
+  if (!FScore) return d;
   auto note = [&](bool metronome) {
     d.Action = TAction::Note;
     d.MetronomeMeasures = metronome ? 1 : 0;
@@ -190,13 +188,13 @@ TStatusControl::TDecision TStatusControl::Decide(const TPlan& plan, bool byUser)
     d.After.CurrentNote = 0;
   };
 
-  const int mode = FSettings.trainMode;
-  if (plan.CurrentNote >= static_cast<int>(FNotes->size())) {
+  const TTrainMode mode = FSettings.trainMode;
+  if (plan.CurrentNote >= static_cast<int>(FScore->Notes.size())) {
     // The last token has sounded.
-    if (mode == ModeManual) {
+    if (mode == TTrainMode::Manual) {
       d.Action = TAction::EndManual;
       d.After.CurrentNote = 0;
-    } else if (mode == ModeAuto2 && !plan.PausePlayed) {
+    } else if (mode == TTrainMode::Auto2 && !plan.PausePlayed) {
       pause();  // a final pause, whatever command is pending
     } else {
       rewind();
@@ -206,15 +204,15 @@ TStatusControl::TDecision TStatusControl::Decide(const TPlan& plan, bool byUser)
 
   const bool atMeasureStart = IsAtMeasureStart(plan.CurrentNote);
   const bool atScoreStart = plan.CurrentNote == 0;
-  if (mode == ModeManual) {
+  if (mode == TTrainMode::Manual) {
     if (atMeasureStart && !byUser) d.Action = TAction::WaitForUser;
     else note(atMeasureStart);
     return d;
   }
   switch (FCommand) {
     case CommandPlay:
-      if (mode == ModeAuto1 || !atMeasureStart) {
-        note(atMeasureStart && mode == ModeAuto1);
+      if (mode == TTrainMode::Auto1 || !atMeasureStart) {
+        note(atMeasureStart && mode == TTrainMode::Auto1);
       } else if (atScoreStart) {
         note(true);
       } else if (plan.PausePlayed) {
@@ -225,7 +223,7 @@ TStatusControl::TDecision TStatusControl::Decide(const TPlan& plan, bool byUser)
       }
       break;
     case CommandPause:
-      if (mode == ModeAuto1) {
+      if (mode == TTrainMode::Auto1) {
         if (atMeasureStart) d.Action = TAction::Paused;
         else note(false);
       } else if (!atMeasureStart || atScoreStart) {
@@ -246,7 +244,7 @@ TStatusControl::TDecision TStatusControl::Decide(const TPlan& plan, bool byUser)
 }
 
 void TStatusControl::Plan(TPracticeTime boundary, bool byUser) {
-  if (!FNotes) return;
+  if (!FScore) return;
   for (;;) {
     const TDecision d = Decide(FPlan, byUser);
     byUser = false;
@@ -265,8 +263,8 @@ void TStatusControl::Plan(TPracticeTime boundary, bool byUser) {
     } else {
       step.Sound.Length = PauseLength();
     }
-    if (d.MetronomeMeasures > 0 && FSettings.metronomeEnable) {
-      step.Metronome = FHost.StartMetronome(boundary, FBeatsInSect * d.MetronomeMeasures, FOneBeatLength);
+    if (d.MetronomeMeasures > 0 && FScore->Metronome) {
+      step.Metronome = FHost.StartMetronome(boundary, FScore->BeatsInSect * d.MetronomeMeasures, FScore->BeatUnit);
       FMetronomes.push_back(*step.Metronome);
     }
     FPlan = d.After;

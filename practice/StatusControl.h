@@ -21,7 +21,8 @@
 #include <optional>
 #include <vector>
 
-#include "score/ScoreNote.h"
+#include "score/Score.h"
+#include "settings/Option.h"
 
 namespace qh {
 
@@ -30,11 +31,6 @@ using TPracticeTime = TPracticeClock::time_point;
 // Lengths on the grid, in microseconds: every 32nd note of every tempo (125 x beatMillis
 // microseconds) and every pause lies exactly on it, so a run never drifts from its clicks.
 using TPracticeLength = std::chrono::microseconds;
-
-// The values of the option trainMode.
-inline constexpr int ModeManual = 0;  // practice mode one: a measure, then wait
-inline constexpr int ModeAuto1 = 1;   // practice mode three: straight through
-inline constexpr int ModeAuto2 = 2;   // practice mode two: a measure, a pause, the next
 
 // The values of TransportCommand: the last transport button pressed.
 inline constexpr int CommandNone = 0;
@@ -81,11 +77,11 @@ class TPracticeHost {
   virtual void ShowToken(int token, bool sounding) = 0;
 };
 
+// How the learner practises (the tempo and the metronome belong to the score).
 struct TPracticeSettings {
-  int trainMode = ModeManual;
+  TTrainMode trainMode = TTrainMode::Manual;
   int auto2Pause = 1;  // pause length in measures (1 or 2)
-  bool metronomeEnable = true;
-  int beatMillis = 681;
+  friend bool operator==(const TPracticeSettings&, const TPracticeSettings&) = default;
 };
 
 class TStatusControl {
@@ -96,14 +92,15 @@ class TStatusControl {
 
   explicit TStatusControl(TPracticeHost& host) : FHost(host) {}
 
-  // A new score (null: none) with its time signature. Ends whatever runs: queued sounds are
-  // withdrawn, a sounding note finishes unreported, the metronome stops; the buttons take
-  // the Ready (mode one) or Idle state.
-  void SetScore(const std::vector<TScoreNote>* notes, int beatsInSect, int oneBeatLength);
+  // A new score (null: none). Ends whatever runs: queued sounds are withdrawn, a sounding
+  // note finishes unreported, the metronome stops; the buttons take the Ready (mode one) or
+  // Idle state. Its tempo, time signature and metronome are the demonstration's.
+  void SetScore(TScorePtr score);
+  const TScorePtr& Score() const { return FScore; }
   void SetSettings(const TPracticeSettings& settings);
   const TPracticeSettings& Settings() const { return FSettings; }
   // A switch of practice mode: the same reset as a new score, under the new mode.
-  void SwitchMode(int trainMode);
+  void SwitchMode(TTrainMode trainMode);
 
   // The transport handlers.
   void btnPlayClick();
@@ -127,7 +124,6 @@ class TStatusControl {
   bool IsPlaying() const { return !FSteps.empty(); }
 
   // The decisions of the modes, open so that each can be checked on its own.
-  bool IsAtScoreStart() const { return FPlan.CurrentNote == 0; }
   bool IsAtMeasureStart(int note) const;
   int PauseMeasures() const { return FSettings.auto2Pause == 2 ? 2 : 1; }
   // The measure last played: from the token before `note` (the last token when `note` is
@@ -176,9 +172,7 @@ class TStatusControl {
 
   TPracticeHost& FHost;
   TPracticeSettings FSettings;
-  const std::vector<TScoreNote>* FNotes = nullptr;
-  int FBeatsInSect = 4;
-  int FOneBeatLength = 4;
+  TScorePtr FScore;
 
   TPlan FPlan;
   int FCommand = CommandNone;

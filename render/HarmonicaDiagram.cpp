@@ -18,19 +18,59 @@ constexpr int GridLineColor = HarmonicaColor(225, 225, 225);
 const QString DiagramFontName = QStringLiteral("MS Sans Serif");
 constexpr int DiagramFontPoints = 8;
 constexpr int NeedleHeight = 3;  // the heard note's cents needle, in pixels
+// Gap between the grid's last column of cells and the row captions (after the frame line).
+constexpr int CaptionGap = 5;
+// The grid moves this far left of centre to make room for the row captions.
+constexpr int CaptionRoom = 10;
 
 }  // namespace
 
-void DrawFrame(TCanvas& canvas, THarmonica& harmonica, int width, int height) {
+QRect THarmonicaLayout::CellRect(int row, int hole) const {
+  const int x1 = (LineWidth + CellWidth) * hole + Left + LineWidth;
+  const int y1 = (LineWidth + CellHeight) * row + Top + LineWidth;
+  return QRect(QPoint(x1, y1), QPoint(x1 + CellWidth - 1, y1 + CellHeight - 1));
+}
+
+int THarmonicaLayout::CaptionLeft() const { return CellRect(0, HoleCount - 1).right() + LineWidth + CaptionGap; }
+
+THarmonicaLayout ArrangeHarmonica(const THarmonica& harmonica, int width, int height) {
+  THarmonicaLayout layout;
+  layout.Width = width;
+  layout.Height = height;
+  layout.CellWidth = harmonica.CellWidth();
+  layout.CellHeight = harmonica.CellHeight();
+  layout.LineWidth = harmonica.LineWidth();
+  layout.HoleCount = harmonica.HoleCount();
+  layout.Rows = harmonica.LastRow() + 1;
+  layout.Left = (width - layout.GridWidth()) / 2 - CaptionRoom;
+  layout.Top = (height - layout.GridHeight()) / 2;
+  return layout;
+}
+
+std::optional<THarmonicaCell> HoleAt(const THarmonica& harmonica, const THarmonicaLayout& layout, int x, int y) {
+  const int dx = x - layout.Left - layout.LineWidth;
+  const int dy = y - layout.Top - layout.LineWidth;
+  if (dx < 0 || x >= layout.Left + layout.GridWidth() || dy < 0 || y >= layout.Top + layout.GridHeight())
+    return std::nullopt;
+  if (dx % (layout.LineWidth + layout.CellWidth) >= layout.CellWidth ||
+      dy % (layout.LineWidth + layout.CellHeight) >= layout.CellHeight)
+    return std::nullopt;
+  const THarmonicaCell cell{dy / (layout.LineWidth + layout.CellHeight), dx / (layout.LineWidth + layout.CellWidth)};
+  if (!harmonica.IsCell(cell.Row, cell.Hole) || cell.Row == harmonica.NumberRow() ||
+      harmonica.CellPitch(cell.Row, cell.Hole) == RestPitch)
+    return std::nullopt;
+  return cell;
+}
+
+void DrawFrame(TCanvas& canvas, const THarmonica& harmonica, const THarmonicaLayout& layout) {
   canvas.SetPen(ClWhite, 1);
   canvas.SetBrush(ClWhite, TBrushStyle::Solid);
-  canvas.Rectangle(0, 0, width, height);
+  canvas.Rectangle(0, 0, layout.Width, layout.Height);
   canvas.SetFont(DiagramFontName, DiagramFontPoints, false, ClBlack);
-  harmonica.Arrange(width, height);
-  const int left = harmonica.Left(), top = harmonica.Top();
-  const int lineWidth = harmonica.LineWidth();
-  const int gridRight = left + harmonica.GridWidth() - 1;
-  const int gridBottom = top + harmonica.GridHeight() - 1;
+  const int left = layout.Left, top = layout.Top;
+  const int lineWidth = layout.LineWidth;
+  const int gridRight = left + layout.GridWidth() - 1;
+  const int gridBottom = top + layout.GridHeight() - 1;
   for (int i = 0; i <= harmonica.LastRow() + 1; ++i) {
     const int y = (lineWidth + harmonica.CellHeight()) * i + top;
     FillBlock(canvas, GridLineColor, left, y, gridRight, y + lineWidth - 1);
@@ -39,18 +79,19 @@ void DrawFrame(TCanvas& canvas, THarmonica& harmonica, int width, int height) {
     const int x = (lineWidth + harmonica.CellWidth()) * j + left;
     FillBlock(canvas, GridLineColor, x, top, x + lineWidth - 1, gridBottom);
   }
-  for (int row = 0; row <= harmonica.LastRow(); ++row) DrawRowCaption(canvas, harmonica, row);
+  for (int row = 0; row <= harmonica.LastRow(); ++row) DrawRowCaption(canvas, harmonica, layout, row);
 }
 
-void DrawCells(TCanvas& canvas, const THarmonica& harmonica) {
+void DrawCells(TCanvas& canvas, const THarmonica& harmonica, const THarmonicaLayout& layout) {
   for (int row = 0; row <= harmonica.LastRow(); ++row)
-    for (int hole = 0; hole < harmonica.HoleCount(); ++hole) DrawCell(canvas, harmonica, row, hole, CellNormal);
+    for (int hole = 0; hole < harmonica.HoleCount(); ++hole) DrawCell(canvas, harmonica, layout, row, hole, CellNormal);
 }
 
-void DrawCell(TCanvas& canvas, const THarmonica& harmonica, int row, int hole, int state) {
+void DrawCell(TCanvas& canvas, const THarmonica& harmonica, const THarmonicaLayout& layout, int row, int hole,
+              int state) {
   if (!harmonica.IsCell(row, hole)) return;
   const int fill = harmonica.CellColor(row, state);
-  const QRect cell = harmonica.CellRect(row, hole);
+  const QRect cell = layout.CellRect(row, hole);
   const QString label = harmonica.Label(row, hole);
   FillBlock(canvas, fill, cell.left(), cell.top(), cell.right(), cell.bottom());
   canvas.SetFontColor(harmonica.CellFontColor(row, state));
@@ -61,26 +102,27 @@ void DrawCell(TCanvas& canvas, const THarmonica& harmonica, int row, int hole, i
   canvas.TextOut(cell.left() + dx, cell.top() + dy, label);
 }
 
-void DrawRowCaption(TCanvas& canvas, const THarmonica& harmonica, int row) {
+void DrawRowCaption(TCanvas& canvas, const THarmonica& harmonica, const THarmonicaLayout& layout, int row) {
   const QString caption = harmonica.RowCaption(row);
   if (caption.isEmpty()) return;
   canvas.SetFontColor(ClBlack);
   canvas.SetBrush(ClWhite, TBrushStyle::Solid);
-  const int y = harmonica.CellRect(row, harmonica.HoleCount() - 1).top() +
+  const int y = layout.CellRect(row, harmonica.HoleCount() - 1).top() +
                 (harmonica.CellHeight() - canvas.TextHeight(caption)) / 2;
-  canvas.TextOut(harmonica.CaptionLeft(), y, caption);
+  canvas.TextOut(layout.CaptionLeft(), y, caption);
 }
 
-void MarkNote(TCanvas& canvas, const THarmonica& harmonica, QStringView pitch, int tune, int state) {
+void MarkNote(TCanvas& canvas, const THarmonica& harmonica, const THarmonicaLayout& layout, QStringView pitch, int tune,
+              int state) {
   for (const THarmonicaCell& cell : harmonica.NoteCells(pitch, tune))
-    DrawCell(canvas, harmonica, cell.Row, cell.Hole, state);
+    DrawCell(canvas, harmonica, layout, cell.Row, cell.Hole, state);
 }
 
-bool MarkHeardNote(TCanvas& canvas, const THarmonica& harmonica, int midi, double cents) {
+bool MarkHeardNote(TCanvas& canvas, const THarmonica& harmonica, const THarmonicaLayout& layout, int midi, double cents) {
   const std::vector<THarmonicaCell> cells = harmonica.MidiCells(midi);
   for (const auto [row, hole] : cells) {
-    DrawCell(canvas, harmonica, row, hole, CellHeard);
-    const QRect cell = harmonica.CellRect(row, hole);
+    DrawCell(canvas, harmonica, layout, row, hole, CellHeard);
+    const QRect cell = layout.CellRect(row, hole);
     const int centre = cell.left() + cell.width() / 2;
     const int half = std::max(1, cell.width() / 2 - 1);
     const int tip = centre + static_cast<int>(std::lround(std::clamp(cents, -50.0, 50.0) / 50.0 * half));
@@ -89,6 +131,29 @@ bool MarkHeardNote(TCanvas& canvas, const THarmonica& harmonica, int midi, doubl
     FillBlock(canvas, ClBlack, centre, top - 1, centre, cell.bottom());
   }
   return !cells.empty();
+}
+
+void DrawChosenCell(TCanvas& canvas, const THarmonica& harmonica, const THarmonicaLayout& layout, THarmonicaCell cell) {
+  if (!harmonica.IsCell(cell.Row, cell.Hole) || cell.Row == harmonica.NumberRow()) return;
+  DrawCell(canvas, harmonica, layout, cell.Row, cell.Hole, CellSounding);
+  const QRect r = layout.CellRect(cell.Row, cell.Hole);
+  const int w = ChosenCellFrameWidth - 1;
+  FillBlock(canvas, ChosenCellFrameColor, r.left(), r.top(), r.right(), r.top() + w);
+  FillBlock(canvas, ChosenCellFrameColor, r.left(), r.bottom() - w, r.right(), r.bottom());
+  FillBlock(canvas, ChosenCellFrameColor, r.left(), r.top(), r.left() + w, r.bottom());
+  FillBlock(canvas, ChosenCellFrameColor, r.right() - w, r.top(), r.right(), r.bottom());
+}
+
+void PaintHarmonicaDiagram(TCanvas& canvas, const THarmonica& harmonica, const THarmonicaLayout& layout,
+                           const THarmonicaDiagramState& state) {
+  DrawFrame(canvas, harmonica, layout);
+  DrawCells(canvas, harmonica, layout);
+  for (const THarmonicaCell& cell : state.Pointed) DrawCell(canvas, harmonica, layout, cell.Row, cell.Hole, CellPointed);
+  if (!state.SoundingPitch.isEmpty()) {
+    MarkNote(canvas, harmonica, layout, state.SoundingPitch, state.Tune, CellSounding);
+    if (state.Chosen) DrawChosenCell(canvas, harmonica, layout, *state.Chosen);
+  }
+  if (state.Heard) MarkHeardNote(canvas, harmonica, layout, state.Heard->Midi, state.Heard->Cents);
 }
 
 }  // namespace qh

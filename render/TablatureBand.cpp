@@ -74,15 +74,4 @@ void PaintTablature(TCanvas& canvas, const TPageLayout& layout, std::span<const 
     DrawTablatureSymbol(canvas, layout, notes, tablature, i, ClBlack);
 }
 
-void DrawChosenCell(TCanvas& canvas, const THarmonica& harmonica, THarmonicaCell cell) {
-  if (!harmonica.IsCell(cell.Row, cell.Hole) || cell.Row == harmonica.NumberRow()) return;
-  DrawCell(canvas, harmonica, cell.Row, cell.Hole, CellSounding);
-  const QRect r = harmonica.CellRect(cell.Row, cell.Hole);
-  const int w = ChosenCellFrameWidth - 1;
-  FillBlock(canvas, ChosenCellFrameColor, r.left(), r.top(), r.right(), r.top() + w);
-  FillBlock(canvas, ChosenCellFrameColor, r.left(), r.bottom() - w, r.right(), r.bottom());
-  FillBlock(canvas, ChosenCellFrameColor, r.left(), r.top(), r.left() + w, r.bottom());
-  FillBlock(canvas, ChosenCellFrameColor, r.right() - w, r.top(), r.right(), r.bottom());
-}
-
 }  // namespace qh

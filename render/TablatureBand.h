@@ -22,9 +22,6 @@ namespace qh {
 
 // The colour of the cross under a note no cell plays (0x00BBGGRR, red).
 inline constexpr int NoCellMarkColor = 0x0000FF;
-// The frame that singles out the chosen cell among the sounding cells of the diagram.
-inline constexpr int ChosenCellFrameColor = 0x800000;  // navy
-inline constexpr int ChosenCellFrameWidth = 2;
 
 // The top of score line k's tablature band (its bottom is the next line's top).
 int TablatureBandTop(const TPageLayout& layout, int line);
@@ -43,9 +40,5 @@ void DrawTablatureSymbol(TCanvas& canvas, const TPageLayout& layout, std::span<c
 void PaintTablature(TCanvas& canvas, const TPageLayout& layout, std::span<const TScoreNote> notes,
                     const TTablature& tablature, const QString& label);
 
-// On the harmonica diagram: the chosen cell of the sounding note, in the sounding state with
-// a frame inside it, so that it stands out among the other cells of the note (MarkNote).
-// Drawing the cell again in any state (DrawCell, MarkNote) removes the frame.
-void DrawChosenCell(TCanvas& canvas, const THarmonica& harmonica, THarmonicaCell cell);
 
 }  // namespace qh

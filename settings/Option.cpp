@@ -72,7 +72,14 @@ const std::vector<TOptionLine>& OptionLines() {
       IntLine("sectH:", &TGlobalOption::sectH, Range(1, 3)),
       IntLine("sectV:", &TGlobalOption::sectV, Range(1, 10)),
       IntLine("beatSpeed:", &TGlobalOption::beatSpeed, [](int v) { return OneOf(v, BeatSpeeds); }),
-      IntLine("trainMode:", &TGlobalOption::trainMode, Range(0, 2)),
+      {"trainMode:", [](const TGlobalOption& o) { return QString::number(TrainModeCode(o.trainMode)); },
+       [](TGlobalOption& o, const QString& text) {
+         const auto code = ToInt(text);
+         const auto mode = code ? TrainModeFromCode(*code) : std::nullopt;
+         if (!mode) return false;
+         o.trainMode = *mode;
+         return true;
+       }},
       {"metronomeEnable:", [](const TGlobalOption& o) { return QString(o.metronomeEnable ? "1" : "0"); },
        [](TGlobalOption& o, const QString& text) {
          o.metronomeEnable = text == QLatin1String("1");
@@ -113,8 +120,19 @@ const std::vector<TOptionLine>& OptionLines() {
 
 }  // namespace
 
-int BeatMillisFor(int beatSpeed) {
-  return 60000 / (beatSpeed > 0 ? beatSpeed : TGlobalOption{}.beatSpeed);
+int TrainModeCode(TTrainMode mode) {
+  switch (mode) {
+    case TTrainMode::Manual: return 0;
+    case TTrainMode::Auto1: return 1;
+    case TTrainMode::Auto2: return 2;
+  }
+  return 0;
+}
+
+std::optional<TTrainMode> TrainModeFromCode(int code) {
+  for (TTrainMode mode : {TTrainMode::Manual, TTrainMode::Auto1, TTrainMode::Auto2})
+    if (TrainModeCode(mode) == code) return mode;
+  return std::nullopt;
 }
 
 void SetDefaultOptions(TGlobalOption& option, const QStringList& harmonicaNames, QSize screen) {

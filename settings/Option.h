@@ -6,7 +6,21 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
+#include "score/Score.h"
+
 namespace qh {
+
+// The three practice modes. option.dat stores them by the codes TrainModeCode gives.
+enum class TTrainMode : unsigned char {
+  Manual,  // practice mode one: a measure, then wait for the learner
+  Auto2,   // practice mode two: a measure, a pause, the next measure
+  Auto1,   // practice mode three: straight through
+};
+// The code of a mode in option.dat (0 mode one, 1 mode three, 2 mode two), and back.
+int TrainModeCode(TTrainMode mode);
+std::optional<TTrainMode> TrainModeFromCode(int code);
 
 enum class TWindowState : unsigned char { Normal = 0, Minimized = 1, Maximized = 2 };
 
@@ -16,7 +30,7 @@ struct TGlobalOption {
   int beatSpeed = 88;            // quarter notes per minute, one of BeatSpeeds
   int beatMillis = 60000 / 88;   // derived: 60000 div beatSpeed (not stored)
   bool metronomeEnable = true;
-  int trainMode = 0;             // 0 mode one, 1 mode three, 2 mode two
+  TTrainMode trainMode = TTrainMode::Manual;
   int tune = 0;                  // key signature, -7..7
   int playingNoteColor = 15572116;  // 0x00BBGGRR
   int timbre = 22;               // GM program of the demonstration voice: 22, 0, 40, 25
@@ -38,8 +52,6 @@ inline constexpr int BeatSpeeds[] = {40, 46, 52, 56, 66, 69, 88, 108, 132, 152, 
 // The four demonstration voices (General MIDI programs, 0-based).
 inline constexpr int Timbres[] = {22, 0, 40, 25};
 
-// beatMillis for a tempo: 60000 div beatSpeed (a tempo of 0 or less gives the default's).
-int BeatMillisFor(int beatSpeed);
 
 // Fills every stored field with the first-start defaults for a screen of that size; the
 // harmonica is the first of `harmonicaNames` (empty when there is none).

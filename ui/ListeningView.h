@@ -1,93 +1,65 @@
-// The main window's listening mode: the tool-bar toggle after the practice-mode buttons
-// (remembered in optionex.dat) with a menu for the latency calibration, the heard note live
-// on the explorer staff and the diagram, the run's summary in the status bar, the repetition after each demonstrated measure graded on the grid of the
-// pause (practice mode two) or from the learner's first note (mode one), and a mark on the
-// page for every graded note: its head recoloured (right green, out of tune orange, early
-// or late purple, wrong red, missed grey) until the measure is demonstrated again or a new
-// score is made. The logic is TListeningControl's; this class only connects it to the window.
+// The listening mode's tool-bar toggle after the practice-mode buttons (remembered in
+// optionex.dat) with a menu for the latency calibration, and the live display's timing: the
+// note heard stays shown 120 ms after the sound stops, so that a breath's dip inside a note
+// does not make it blink. Grading and marks are the practice session's; this class only
+// connects the toggle to it and says which note to show as heard.
 #pragma once
 
 #include <QObject>
 #include <QTimer>
 
-#include <memory>
 #include <optional>
 
 #include "listening/ListeningControl.h"
-#include "playback/Player.h"
-#include "render/Canvas.h"
 
-class QMenu;
 class QAction;
+class QMenu;
+class QToolBar;
 class QToolButton;
+class QWidget;
 
 namespace qh {
 
-class TfrmMain;
+class TPracticeSession;
 struct TProgramState;
-
-// The mark colours on the page (0x00BBGGRR).
-int ListeningMarkColor(TNoteMark mark);
-// The label above a graded note: nothing when right, the cents when out of tune ("+38"),
-// "早" or "晚", the note played instead when wrong (spelt in the key, as the diagram spells
-// it: "#f2"), "漏" when missed.
-QString ListeningMarkLabel(const TNoteGrade& grade, int tune);
 
 class TListeningView : public QObject {
   Q_OBJECT
 
  public:
-  // Adds the toggle to the window's tool bar and follows the player's reports. The input
-  // factory makes the microphone (tests pass their own).
-  TListeningView(TfrmMain& form, TProgramState& state, TPlayer& player,
-                 TListeningSession::TInputFactory inputFactory = nullptr, QObject* parent = nullptr);
+  // Puts the toggle into `toolBar` after the widget `after`, sized like `sizeLike`.
+  TListeningView(TPracticeSession& session, TProgramState& state, QToolBar& toolBar, QWidget* after,
+                 QWidget* sizeLike, QObject* parent = nullptr);
   ~TListeningView() override;
 
+  // Turns listening on as remembered in optionex.dat, with the stored latency (once the
+  // start-up has read it). Without a microphone now the toggle stays off, and the choice stays
+  // remembered for the next start.
+  void Restore();
   // The toggle's command.
   void btnListenClick();
-  // The menu's calibration command: with the microphone on and nothing playing, plays
-  // CalibrationClicks clicks and measures how late they are heard; the result is used
-  // from then on and stored in optionex.dat.
+  // The menu's calibration command.
   void miCalibrateClick();
-  static constexpr int CalibrationClicks = 8;
-  static constexpr std::uint32_t CalibrationBeatMillis = 500;
-  // A token of the practice run begins or ends (called by the window after it drew it).
-  void TokenShown(int token, bool sounding);
-  // The practice controller set the transport buttons: a run that went back to the score's
-  // start without playing on (its end, or a stop) is over, and its summary follows.
-  void TransportChanged();
 
-  // Draws every mark again (the page was painted afresh).
-  void RepaintMarks(TCanvas& canvas) const;
+  static constexpr int LiveHoldMillis = 120;  // the heard note stays this long after the sound stops
 
   QToolButton* btnListen = nullptr;
   QMenu* pmListen = nullptr;
   QAction* miCalibrate = nullptr;
-  TListeningControl& Control() { return FControl; }
+
+ signals:
+  // The note to show as heard (a MIDI note and its cents), or none.
+  void HeardNote(std::optional<int> midi, double cents);
 
  private:
-  void SyncScore();
-  void DrawMarks(int first, int last);
-  void PaintMarks(TCanvas& canvas, int first, int last) const;
   void SaveListening(bool on);
   void ShowLivePitch(const TLivePitch& live);
   void HideLivePitch();
-  static constexpr int LiveHoldMillis = 120;  // the heard note stays this long after the sound stops
-  void LatencyMeasured(std::optional<std::chrono::microseconds> latency);
-  std::pair<int, int> MeasureOf(int token) const;
 
-  TfrmMain& FForm;
+  TPracticeSession& FSession;
   TProgramState& FState;
-  TPlayer& FPlayer;
-  TListeningControl FControl;
-  QStringList FScoreTokens;  // the score the control has, to notice a new one
-  std::optional<int> FEndedToken;  // a token whose end the player is about to report
-  bool FStartedNote = false;       // a note whose start the player is reporting
-  std::optional<TRunId> FCalibrationRun;  // the clicks of a calibration under way
-  bool FCalibrationStartedListening = false;  // the calibration turned the microphone on
   std::optional<TLivePitch> FShown;  // the live pitch on show
   QTimer FHideTimer;                 // takes it away once the sound has stopped
-  bool FRunActive = false;  // a practice run has played since the last summary
 };
 
 }  // namespace qh

@@ -23,13 +23,14 @@
 #include <QVBoxLayout>
 
 #include "harmonica/HarmonicaHelper.h"
-#include "render/DrawUtil.h"
-#include "render/Glyphs.h"
-#include "render/HarmonicaDiagram.h"
 #include "render/TablatureBand.h"
+#include "session/PracticeSession.h"
+#include "ui/ExplorerView.h"
+#include "ui/HarmonicaView.h"
 #include "ui/Hint.h"
 #include "ui/ListeningView.h"
 #include "ui/PaintBox.h"
+#include "ui/ScoreView.h"
 #include "ui/ToolPictures.h"
 
 namespace qh {
@@ -54,11 +55,6 @@ constexpr int BottomPanelHeight = 237;
 constexpr int ExplorerPanelWidth = 359;
 constexpr int StatusBarHeight = 19;
 
-// General MIDI programs of the channel plan.
-constexpr std::uint8_t NoteVelocity = 127;
-
-const QString ExplorerHint = QStringLiteral("|鼠标在五线谱上移动，右侧的口琴图中将显示音符对应的孔位");
-const QString HarmonicaHint = QStringLiteral("|鼠标在口琴孔位上移动，左侧的五线谱中将显示孔位对应的音符");
 const QString DefaultViewCaption = QStringLiteral("默认");
 
 // A panel with a lowered bevel of 2 pixels.
@@ -97,8 +93,8 @@ QSize ScreenSize() {
 
 // ---------------------------------------------------------------- construction
 
-TfrmMain::TfrmMain(TProgramState& state, TMidiOpener openMidiOut, QWidget* parent)
-    : QMainWindow(parent), FState(state), FOpenMidiOut(std::move(openMidiOut)), FRandom(TRandomSource::ClockSeed()) {
+TfrmMain::TfrmMain(TProgramState& state, TPracticeSession& session, QWidget* parent)
+    : QMainWindow(parent), FState(state), FSession(session) {
   CreateControls();
   FormCreate();
 }
@@ -195,26 +191,8 @@ void TfrmMain::CreateControls() {
 
   // The score page.
   pnlMusic = NewPanel(central, "pnlMusic", false);
-  sbMusic = new QScrollArea(pnlMusic);
-  sbMusic->setObjectName(QStringLiteral("sbMusic"));
-  sbMusic->setFrameShape(QFrame::NoFrame);
-  sbMusic->setWidgetResizable(false);
-  sbMusic->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  {
-    QPalette palette = sbMusic->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    sbMusic->setPalette(palette);
-    sbMusic->viewport()->setPalette(palette);
-    sbMusic->viewport()->setAutoFillBackground(true);
-  }
-  pbMusic = new TPaintBox;
-  pbMusic->setObjectName(QStringLiteral("pbMusic"));
-  pbMusic->OnPaint = [this](TCanvas& canvas) {
-    ClearScore(canvas);
-    PaintScore(canvas);
-  };
-  sbMusic->setWidget(pbMusic);
-  sbMusic->viewport()->installEventFilter(this);
+  sbMusic = new TScoreView(pnlMusic);
+  pbMusic = sbMusic->Page();
   FillWith(pnlMusic, sbMusic);
   column->addWidget(pnlMusic, 1);
 
@@ -231,7 +209,7 @@ void TfrmMain::CreateControls() {
   connect(miPause2, &QAction::triggered, this, &TfrmMain::miPause2Click);
   pbMusic->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(pbMusic, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    if (FState.GlobalOption.trainMode != 2) return;
+    if (FState.GlobalOption.trainMode != TTrainMode::Auto2) return;
     pmMusicPopup();
     pmMusic->popup(pbMusic->mapToGlobal(at));
   });
@@ -244,23 +222,24 @@ void TfrmMain::CreateControls() {
   row->setSpacing(0);
   pnlMusic2 = NewPanel(pnlBottom, "pnlMusic2", true);
   pnlMusic2->setFixedWidth(ExplorerPanelWidth);
-  pbMusic2 = new TPaintBox;
-  pbMusic2->setObjectName(QStringLiteral("pbMusic2"));
-  SetHint(*pbMusic2, ExplorerHint);
-  pbMusic2->OnPaint = [this](TCanvas& canvas) { pbMusic2Paint(canvas); };
-  connect(pbMusic2, &TPaintBox::MouseMove, this, &TfrmMain::pbMusic2MouseMove);
-  connect(pbMusic2, &TPaintBox::Click, this, &TfrmMain::pbMusic2Click);
-  connect(pbMusic2, &TPaintBox::MouseLeave, this, &TfrmMain::pbMusic2MouseLeave);
+  pbMusic2 = new TExplorerView;
   FillWith(pnlMusic2, pbMusic2);
   pnlHarmonica = NewPanel(pnlBottom, "pnlHarmonica", true);
-  pbHarmonica = new TPaintBox;
-  pbHarmonica->setObjectName(QStringLiteral("pbHarmonica"));
-  SetHint(*pbHarmonica, HarmonicaHint);
-  pbHarmonica->OnPaint = [this](TCanvas& canvas) { pbHarmonicaPaint(canvas); };
-  connect(pbHarmonica, &TPaintBox::MouseMove, this, &TfrmMain::pbHarmonicaMouseMove);
-  connect(pbHarmonica, &TPaintBox::Click, this, &TfrmMain::pbHarmonicaClick);
-  connect(pbHarmonica, &TPaintBox::MouseLeave, this, &TfrmMain::pbHarmonicaMouseLeave);
+  pbHarmonica = new THarmonicaView;
   FillWith(pnlHarmonica, pbHarmonica);
+  // The two explorers show each other's notes; a click plays the note.
+  connect(pbMusic2, &TExplorerView::PointedPitch, this,
+          [this](const QString& pitch) { pbHarmonica->SetPointedNote(pitch, FState.GlobalOption.tune); });
+  connect(pbMusic2, &TExplorerView::NoteClicked, this,
+          [this](const QString& pitch, int tune) { FSession.PlayNote(pitch, tune); });
+  connect(pbHarmonica, &THarmonicaView::PointedCell, this, [this](std::optional<THarmonicaCell> cell) {
+    QStringList spellings;
+    if (cell && FState.CurrentHarmonica)
+      EnharmonicSpellings(FState.CurrentHarmonica->CellPitch(cell->Row, cell->Hole), 0, FState.GlobalOption.tune,
+                          spellings);
+    pbMusic2->SetHoleNotes(spellings);
+  });
+  connect(pbHarmonica, &THarmonicaView::CellClicked, this, [this](const QString& pitch) { FSession.PlayNote(pitch, 0); });
   row->addWidget(pnlMusic2);
   row->addWidget(pnlHarmonica, 1);
   column->addWidget(pnlBottom);
@@ -322,14 +301,12 @@ void TfrmMain::AddToolSeparator() {
 // ---------------------------------------------------------------- start-up and shutdown
 
 void TfrmMain::FormCreate() {
-  // 1. The spacing weights are a constant table (score/PubUtil).
-  // 2. No harmonica yet.
   FState.CurrentHarmonica.reset();
-  // 3. PrepareFolders: the folder itself is chosen by the composition root.
+  // The program folder is chosen by the composition root; its storage/ and the harmonica
+  // definitions are made here when missing.
   QDir(FState.ProgramFolder).mkpath(QStringLiteral("storage"));
-  // 4. The harmonica definitions.
   EnsureHarmonicaFile(FState.ProgramFolder);
-  // 5. The options, and the harmonica they select.
+  // The options, and the harmonica they select.
   const TLoadOptionsResult options = LoadOptions(FState.GlobalOption, FState.ProgramFolder, ScreenSize(),
                                                      GetHarmonicaNames(ReadHarmonicaLines(FState.ProgramFolder)));
   FKeepOptionFile = !options.FirstStart && !options.Saved;
@@ -348,57 +325,46 @@ void TfrmMain::FormCreate() {
                           .arg(QDir::toNativeSeparators(ExtraOptionFilePath(FState.ProgramFolder)),
                                QFileInfo(extra.DamagedCopy).fileName());
   ApplyHarmonica();
-  // 6. Caption; the hints reach the status bar through ShowLongHint (see event()).
+  // The caption; the hints reach the status bar through ShowLongHint (see event()).
   setWindowTitle(ProgramCaption);
   qApp->installEventFilter(this);
-  // 7. The explorers' hover state.
-  HoverHoleRow = HoverHoleColumn = -1;
-  HoleSpellings.clear();
-  HoverColumn = HoverStep = NoHover;
-  ExplorerColumns = InitExplorerColumns();
-  // 8. No score, no metronome, no lesson.
-  Generator.reset();
-  Metronome.reset();
   CurrentLesson.NotSet = true;
-  // 9. The MIDI output: the metronome's and the explorer's voices.
-  FState.MidiOut = FOpenMidiOut ? FOpenMidiOut(FState.ProgramFolder) : TMidiOutHandle{};
+  // The metronome's and the explorer's voices.
   MidiProgramChange(FState.MidiOut, MetronomeChannel, WoodblockProgram);
   MidiProgramChange(FState.MidiOut, ExplorerChannel, HarmonicaProgram);
-  FPlayer = std::make_unique<TPlayer>(FState.MidiOut);
-  FPracticeHost = std::make_unique<TPracticePlayer>(*FPlayer);
-  FPractice = std::make_unique<TStatusControl>(*FPracticeHost);
-  FPracticeHost->SetControl(FPractice.get());
-  FPracticeHost->OnTransport = [this](const TTransportButtons& buttons) { SetTransport(buttons); };
-  FPracticeHost->OnShowToken = [this](int token, bool sounding) { ShowPracticeToken(token, sounding); };
-  FListening = std::make_unique<TListeningView>(*this, FState, *FPlayer, FState.ListeningInput);
-  // 10. The clef picture for the score drawing.
-  FLayout = PageLayoutFromOption(FState.GlobalOption, DefaultPageWidth);
-  // 11. Transport buttons off, practice mode one.
+  // The practice session's side of the window.
+  connect(&FSession, &TPracticeSession::TransportChanged, this, &TfrmMain::SetTransport);
+  connect(&FSession, &TPracticeSession::TokenShown, this, &TfrmMain::ShowPracticeToken);
+  connect(&FSession, &TPracticeSession::StatusText, StatusPanel, &QLabel::setText);
+  connect(&FSession, &TPracticeSession::MarksChanged, this, [this] { sbMusic->SetMarks(FSession.Marks()); });
+  FListening = std::make_unique<TListeningView>(FSession, FState, *ToolBar1, btnModeAuto1, btnLesson);
+  connect(FListening.get(), &TListeningView::HeardNote, this, &TfrmMain::ShowHeardNote);
+  FClef = LoadClefGraphic();
+  // Transport buttons off, practice mode one, until the options and the lesson say more.
   for (QToolButton* button : {btnGenerate, btnPlay, btnPause, btnStop, btnFirst, btnCurrent, btnNext})
     button->setEnabled(false);
   btnModeManual->setChecked(true);
-  // 12.
   ApplyOptions();
-  // 13.
   LoadLessons();
-  // 14.
   RebuildLessonMenu();
+  // Listening as remembered, once the window is up.
+  QTimer::singleShot(0, FListening.get(), &TListeningView::Restore);
 }
 
 void TfrmMain::FormDestroy() {
   if (FDestroyed) return;
   FDestroyed = true;
   StoreWindowPlacement();
-  StopMetronome();
-  // Every run stops at once (its sounding notes get their note-off) and its thread is joined.
-  FListening.reset();
-  FPractice.reset();
-  FPracticeHost.reset();
-  FPlayer.reset();
+  // Every run stops at once (its sounding notes get their note-off) and the output closes;
+  // the views forget the harmonica before it goes.
+  FSession.SetListening(false);
+  FSession.SetScore(nullptr);
+  FSession.Player().StopAll();
   CloseMidiOut(FState.MidiOut);
-  Generator.reset();
+  pbHarmonica->SetHarmonica(nullptr);
+  FListening.reset();
+  FScore.reset();
   FState.CurrentHarmonica.reset();
-  HoleSpellings.clear();
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
@@ -434,8 +400,10 @@ void TfrmMain::ApplyOptions() {
   SetTrainMode(option.trainMode);
 }
 
-void TfrmMain::SetTrainMode(int mode) {
-  QToolButton* button = mode == 1 ? btnModeAuto1 : mode == 2 ? btnModeAuto2 : btnModeManual;
+void TfrmMain::SetTrainMode(TTrainMode mode) {
+  QToolButton* button = mode == TTrainMode::Auto1   ? btnModeAuto1
+                        : mode == TTrainMode::Auto2 ? btnModeAuto2
+                                                    : btnModeManual;
   button->setChecked(true);
   // pmMusic pops up on a right click in mode two only (see the context-menu handler).
 }
@@ -465,78 +433,38 @@ bool TfrmMain::SaveOptions() {
 void TfrmMain::btnGenerateClick() {
   if (CurrentLesson.NotSet) return;
   const TGlobalOption& option = FState.GlobalOption;
-  const QImage clef = FLayout.ClefGraphic;
-  FLayout = PageLayoutFromOption(option, pbMusic->width() > 0 ? pbMusic->width() : DefaultPageWidth);
-  FLayout.ClefGraphic = clef;
-  FLayout.NotationBandHeight = option.showNotation == 1 ? NotationBandPixels : 0;
-  ComputeStaffRows(FLayout, CurrentLesson.Pitch1, CurrentLesson.Pitch2);
-  FLayout.TablatureBandHeight = ShowsTablature() ? TablatureBandPixels : 0;
-  HoverColumn = HoverStep = NoHover;
-  HoverHoleRow = HoverHoleColumn = -1;
-  pbMusic2->Repaint();
-  pbHarmonica->Repaint();
-  FScrollRange = option.sectV * FLayout.LineHeight();
-  LayoutScorePage();
-  sbMusic->verticalScrollBar()->setValue(0);
-  Generator.reset();
-  Generator.emplace(CurrentLesson, option.sectH * option.sectV, option.tune);
-  RefreshTablature();
-  PlayId = FRandom.Draw(1000000);
-  CurrentNote = 0;
-  StopMetronome();
+  const TNotesGenerator generator(CurrentLesson, option.sectH * option.sectV, option.tune);
+  FScore = MakeScore(generator.GetNotes(), generator.GetBeatsInSect(), generator.GetOneBeatLength(), option.tune,
+                     option.beatSpeed, option.timbre, option.metronomeEnable, CurrentLesson.LessonName,
+                     generator.GetSeed());
+  PresentScore();
+}
+
+void TfrmMain::PresentScore() {
+  const TGlobalOption& option = FState.GlobalOption;
+  TPageLayout layout = PageLayoutFromOption(option, pbMusic->width() > 0 ? pbMusic->width() : DefaultPageWidth);
+  layout.ClefGraphic = FClef;
+  layout.NotationBandHeight = option.showNotation == 1 ? NotationBandPixels : 0;
+  ComputeStaffRows(layout, CurrentLesson.Pitch1, CurrentLesson.Pitch2);
+  layout.TablatureBandHeight = ShowsTablature() ? TablatureBandPixels : 0;
+  FTablature = ScoreTablatureNow();
+  pbMusic2->SetLayout(layout);
+  pbMusic2->ClearHover();
+  pbHarmonica->ClearHover();
+  pbHarmonica->SetSounding({}, option.tune, std::nullopt);
+  sbMusic->SetScore(FScore, layout, ShowsTablature() ? FTablature : TTablature{},
+                    FState.CurrentHarmonica ? FState.CurrentHarmonica->Name() : QString());
   // The new score ends any demonstration: what was queued is taken back, a sounding note's
   // reports are dropped.
+  QStringList holes;
+  for (const TTabEntry& entry : FTablature) holes << entry.Symbol;
   ApplyPracticeSettings();
-  if (FPractice) FPractice->SetScore(&Generator->GetScoreNotes(), Generator->GetBeatsInSect(), Generator->GetOneBeatLength());
-  pbMusic->Repaint();
-  if (option.trainMode == 0) SetTransportReady();
-  else SetTransportIdle();
+  FSession.SetScore(FScore, holes);
 }
 
-void TfrmMain::LayoutScorePage() {
-  const QSize visible = sbMusic->viewport()->size();
-  const QSize page(visible.width(), std::max(FScrollRange, visible.height()));
-  if (pbMusic->size() != page) pbMusic->resize(page);
-}
+const TPageLayout& TfrmMain::PageLayout() const { return sbMusic->Layout(); }
 
-void TfrmMain::ClearScore(TCanvas& canvas) {
-  canvas.SetPen(ClWhite, 1);
-  canvas.SetBrush(ClWhite, TBrushStyle::Solid);
-  canvas.FillRect(0, 0, pbMusic->width(), pbMusic->height());
-}
-
-void TfrmMain::PaintScore(TCanvas& canvas) {
-  FLayout.PageWidth = pbMusic->width();
-  if (Generator) PaintScorePage(canvas, FLayout, Generator->GetScoreNotes());
-  else PaintScorePage(canvas, FLayout, {});
-  if (Generator && !FTablature.empty() && FState.CurrentHarmonica)
-    PaintTablature(canvas, FLayout, Generator->GetScoreNotes(), FTablature, FState.CurrentHarmonica->Name());
-  if (FListening) FListening->RepaintMarks(canvas);
-}
-
-void TfrmMain::SetTransportReady() {
-  btnPlay->setEnabled(false);
-  btnPause->setEnabled(false);
-  btnStop->setEnabled(false);
-  btnFirst->setEnabled(true);
-  btnCurrent->setEnabled(false);
-  btnNext->setEnabled(true);
-}
-
-void TfrmMain::SetTransportIdle() {
-  btnPlay->setEnabled(true);
-  btnPause->setEnabled(false);
-  btnStop->setEnabled(false);
-  btnFirst->setEnabled(false);
-  btnCurrent->setEnabled(false);
-  btnNext->setEnabled(false);
-}
-
-void TfrmMain::StopMetronome() {
-  if (!Metronome) return;
-  if (FPlayer) FPlayer->Stop(*Metronome);
-  Metronome.reset();
-}
+int TfrmMain::ScrollRange() const { return sbMusic->ScrollRange(); }
 
 // ---------------------------------------------------------------- the lesson library
 
@@ -602,8 +530,9 @@ bool TfrmMain::LoadHarmonica(const QString& name) {
 
 void TfrmMain::ApplyHarmonica() {
   TGlobalOption& option = FState.GlobalOption;
-  HoverHoleRow = HoverHoleColumn = -1;
+  pbHarmonica->SetHarmonica(nullptr);
   if (!option.harmonica.isEmpty() && LoadHarmonica(option.harmonica)) {
+    pbHarmonica->SetHarmonica(FState.CurrentHarmonica.get());
     pnlBottom->show();
     RebuildHarmonicaMenu();
     return;
@@ -655,149 +584,25 @@ void TfrmMain::RebuildHarmonicaMenu() {
   FHarmonicaMenuOffers = views || pic1Hole->isVisible();
 }
 
-void TfrmMain::pbHarmonicaPaint(TCanvas& canvas) {
-  THarmonica* harmonica = FState.CurrentHarmonica.get();
-  if (!harmonica) return;
-  DrawFrame(canvas, *harmonica, pnlHarmonica->width(), pnlHarmonica->height());
-  DrawCells(canvas, *harmonica);
-}
-
-void TfrmMain::MarkHarmonicaNote(const QString& pitch, int state) {
-  THarmonica* harmonica = FState.CurrentHarmonica.get();
-  if (!harmonica) return;
-  pbHarmonica->Draw([&](TCanvas& canvas) { MarkNote(canvas, *harmonica, pitch, FState.GlobalOption.tune, state); });
-}
-
-void TfrmMain::pbHarmonicaMouseMove(int x, int y) {
-  const THarmonica* harmonica = FState.CurrentHarmonica.get();
-  const std::optional<THarmonicaCell> cell = harmonica ? harmonica->HoleAt(x, y) : std::nullopt;
-  if (!cell) {
-    HideHoleNotes();
-    HoverHoleRow = HoverHoleColumn = -1;
-    return;
-  }
-  if (cell->Row == HoverHoleRow && cell->Hole == HoverHoleColumn) return;
-  HideHoleNotes();
-  ShowHoleNotes(cell->Row, cell->Hole);
-  HoverHoleRow = cell->Row;
-  HoverHoleColumn = cell->Hole;
-}
-
-void TfrmMain::pbHarmonicaMouseLeave() {
-  HideHoleNotes();
-  HoverHoleRow = HoverHoleColumn = -1;
-}
-
-void TfrmMain::pbHarmonicaClick(int x, int y) {
-  const THarmonica* harmonica = FState.CurrentHarmonica.get();
-  if (!harmonica) return;
-  if (const std::optional<THarmonicaCell> cell = harmonica->HoleAt(x, y))
-    PlayExplorerNote(harmonica->CellPitch(cell->Row, cell->Hole), 0);
-}
-
 void TfrmMain::piFirstHoleClick() {
   FState.GlobalOption.chromaticStartc1 = 0;
   ApplyHarmonica();
-  pbHarmonica->Repaint();
-  HarmonicaChangedForTablature();
+  HarmonicaChanged();
   SaveOptions();
 }
 
 void TfrmMain::pic1HoleClick() {
   FState.GlobalOption.chromaticStartc1 = 1;
   ApplyHarmonica();
-  pbHarmonica->Repaint();
-  HarmonicaChangedForTablature();
+  HarmonicaChanged();
   SaveOptions();
 }
 
 void TfrmMain::piHarmonicaViewClick(const QString& caption) {
   FState.GlobalOption.harmonicaView = caption == DefaultViewCaption ? QString() : caption;
   ApplyHarmonica();
-  pbHarmonica->Repaint();
-  HarmonicaChangedForTablature();
+  HarmonicaChanged();
   SaveOptions();
-}
-
-// ---------------------------------------------------------------- the explorer staff
-
-void TfrmMain::pbMusic2Paint(TCanvas& canvas) {
-  canvas.SetPen(ClWhite, 1);
-  canvas.SetBrush(ClWhite, TBrushStyle::Solid);
-  canvas.FillRect(0, 0, pnlMusic2->width(), pnlMusic2->height());
-  DrawExplorerStaff(canvas, FLayout, pnlMusic2->width());
-}
-
-void TfrmMain::pbMusic2MouseMove(int x, int y) {
-  const std::optional<int> column = ColumnOfX(ExplorerColumns, x);
-  if (!column) {
-    HideExplorerNote();
-    HoverColumn = HoverStep = NoHover;
-    return;
-  }
-  const int step = StepOfY(ExplorerBottomLineY(FLayout), y);
-  if (*column == HoverColumn && step == HoverStep) return;
-  HideExplorerNote();
-  ShowExplorerNote(*column, step);
-  HoverColumn = *column;
-  HoverStep = step;
-}
-
-void TfrmMain::pbMusic2MouseLeave() {
-  HideExplorerNote();
-  HoverColumn = HoverStep = NoHover;
-}
-
-void TfrmMain::pbMusic2Click(int x, int y) {
-  const std::optional<int> column = ColumnOfX(ExplorerColumns, x);
-  if (!column) return;
-  const int step = StepOfY(ExplorerBottomLineY(FLayout), y);
-  PlayExplorerNote(AccidentalPrefix(*column) + PitchAtStep(step), FState.GlobalOption.tune);
-}
-
-void TfrmMain::ShowExplorerNote(int column, int step) {
-  const QString pitch = AccidentalPrefix(column) + PitchAtStep(step);
-  MarkHarmonicaNote(pitch, CellPointed);
-  pbMusic2->Draw([&](TCanvas& canvas) {
-    DrawNoteSymbol(canvas, FState.GlobalOption.playingNoteColor, QString(pitch + QStringLiteral(",4")),
-                   ExplorerNoteX(column), ExplorerBottomLineY(FLayout), true, true);
-  });
-}
-
-void TfrmMain::HideExplorerNote() {
-  if (HoverStep == NoHover) return;
-  MarkHarmonicaNote(AccidentalPrefix(HoverColumn) + PitchAtStep(HoverStep), CellNormal);
-  pbMusic2->Draw([&](TCanvas& canvas) {
-    ClearExplorerNotes(canvas, FLayout, pnlMusic2->width(), pnlMusic2->height());
-  });
-}
-
-void TfrmMain::ShowHoleNotes(int row, int hole) {
-  THarmonica* harmonica = FState.CurrentHarmonica.get();
-  if (!harmonica) return;
-  pbHarmonica->Draw([&](TCanvas& canvas) { DrawCell(canvas, *harmonica, row, hole, CellPointed); });
-  EnharmonicSpellings(harmonica->CellPitch(row, hole), 0, FState.GlobalOption.tune, HoleSpellings);
-  pbMusic2->Draw([&](TCanvas& canvas) {
-    for (int i = 0; i < HoleSpellings.size(); ++i)
-      DrawNoteSymbol(canvas, FState.GlobalOption.playingNoteColor, HoleSpellings[i], ExplorerFirstNoteX() + 35 * i,
-                     ExplorerBottomLineY(FLayout), true, true);
-  });
-}
-
-void TfrmMain::HideHoleNotes() {
-  if (HoverHoleRow == -1) return;
-  if (THarmonica* harmonica = FState.CurrentHarmonica.get())
-    pbHarmonica->Draw([&](TCanvas& canvas) { DrawCell(canvas, *harmonica, HoverHoleRow, HoverHoleColumn, CellNormal); });
-  pbMusic2->Draw([&](TCanvas& canvas) {
-    ClearExplorerNotes(canvas, FLayout, pnlMusic2->width(), pnlMusic2->height());
-  });
-}
-
-void TfrmMain::PlayExplorerNote(const QString& pitch, int tune) {
-  if (!FPlayer) return;
-  FPlayer->Start(NoteTimeline(ExplorerChannel, static_cast<std::uint32_t>(FState.GlobalOption.beatMillis), tune, pitch,
-                              u"4", NoteVelocity),
-                 FPlayer->Clock().Now());
 }
 
 // ---------------------------------------------------------------- hints and keys
@@ -813,10 +618,6 @@ bool TfrmMain::event(QEvent* event) {
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == sbMusic->viewport() && event->type() == QEvent::Resize) {
-    LayoutScorePage();
-    return false;
-  }
   if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
     // Keys reach the window before its controls, as long as no dialog is in front of it.
     auto* widget = qobject_cast<QWidget*>(watched);
@@ -830,27 +631,20 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 
 // ---------------------------------------------------------------- the tool bar's commands
 
-void TfrmMain::btnModeManualClick() { SelectTrainMode(0); }
-void TfrmMain::btnModeAuto2Click() { SelectTrainMode(2); }
-void TfrmMain::btnModeAuto1Click() { SelectTrainMode(1); }
+void TfrmMain::btnModeManualClick() { SelectTrainMode(TTrainMode::Manual); }
+void TfrmMain::btnModeAuto2Click() { SelectTrainMode(TTrainMode::Auto2); }
+void TfrmMain::btnModeAuto1Click() { SelectTrainMode(TTrainMode::Auto1); }
 
-void TfrmMain::SelectTrainMode(int mode) {
+void TfrmMain::SelectTrainMode(TTrainMode mode) {
   TGlobalOption& option = FState.GlobalOption;
   if (option.trainMode == mode) return;
   option.trainMode = mode;
   SetTrainMode(mode);
-  if (Generator) {
-    if (mode == 0) SetTransportReady();
-    else SetTransportIdle();
-    PlayId = FRandom.Draw(1000000);
-    CurrentNote = 0;
-    StopMetronome();
-    if (FPractice) FPractice->SwitchMode(mode);
-    pbMusic->Repaint();
-    pbHarmonica->Repaint();
-  } else if (FPractice) {
-    FPractice->SwitchMode(mode);
-  }
+  // The session abandons the demonstration (a sounding note finishes unreported) and sets
+  // the buttons for the new mode; nothing is highlighted any more.
+  FSession.SwitchMode(mode);
+  sbMusic->SetSounding(std::nullopt);
+  pbHarmonica->SetSounding({}, option.tune, std::nullopt);
   SaveOptions();
 }
 

@@ -13,6 +13,7 @@
 #include "ui/MainForm.h"
 #include "ui/OptionDialog.h"
 #include "ui/VoiceLoader.h"
+#include "session/PracticeSession.h"
 
 namespace qh {
 
@@ -140,7 +141,7 @@ void TfrmMain::btnHelpClick() { miHelpClick(); }
 void TfrmMain::miHelpClick() { OpenHelpGuide(this); }
 
 void TfrmMain::miAboutClick() {
-  TDlgAbout dialog(FPlayer.get(), this);
+  TDlgAbout dialog(&FSession.Player(), this);
   dialog.exec();
 }
 

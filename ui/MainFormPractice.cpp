@@ -1,46 +1,28 @@
-// The main window's side of the practice controller: the transport buttons and keys, the
-// buttons the controller sets, and the highlight of the sounding token.
-#include <QScrollArea>
-#include <QScrollBar>
+// The main window's side of the practice session: the transport buttons and keys, the
+// buttons the session sets, the sounding token on the page and the diagram, the heard note
+// and the tablature.
 #include <QToolButton>
 
-#include <algorithm>
-
-#include "render/DrawUtil.h"
-#include "render/HarmonicaDiagram.h"
 #include "render/TablatureBand.h"
-#include "ui/ListeningView.h"
+#include "session/PracticeSession.h"
+#include "ui/ExplorerView.h"
+#include "ui/HarmonicaView.h"
 #include "ui/MainForm.h"
-#include "ui/PaintBox.h"
+#include "ui/ScoreView.h"
 
 namespace qh {
 
 void TfrmMain::ApplyPracticeSettings() {
-  if (!FPractice) return;
   const TGlobalOption& option = FState.GlobalOption;
-  FPractice->SetSettings({option.trainMode, option.auto2Pause, option.metronomeEnable, option.beatMillis});
-  if (Generator)
-    FPracticeHost->SetScore(&Generator->GetScoreNotes(), option.tune, option.beatMillis);
+  FSession.SetSettings({option.trainMode, option.auto2Pause});
 }
 
-void TfrmMain::btnPlayClick() {
-  if (FPractice) FPractice->btnPlayClick();
-}
-void TfrmMain::btnPauseClick() {
-  if (FPractice) FPractice->btnPauseClick();
-}
-void TfrmMain::btnStopClick() {
-  if (FPractice) FPractice->btnStopClick();
-}
-void TfrmMain::btnFirstClick() {
-  if (FPractice) FPractice->btnFirstClick();
-}
-void TfrmMain::btnNextClick() {
-  if (FPractice) FPractice->btnNextClick();
-}
-void TfrmMain::btnCurrentClick() {
-  if (FPractice) FPractice->btnCurrentClick();
-}
+void TfrmMain::btnPlayClick() { FSession.Play(); }
+void TfrmMain::btnPauseClick() { FSession.Pause(); }
+void TfrmMain::btnStopClick() { FSession.Stop(); }
+void TfrmMain::btnFirstClick() { FSession.First(); }
+void TfrmMain::btnNextClick() { FSession.Next(); }
+void TfrmMain::btnCurrentClick() { FSession.Current(); }
 
 bool TfrmMain::FormKeyDown(int key) {
   // Space and Enter act on release; pressed, they must not also click a focused button.
@@ -50,11 +32,11 @@ bool TfrmMain::FormKeyDown(int key) {
 bool TfrmMain::FormKeyUp(int key) {
   switch (key) {
     case Qt::Key_Space:
-      if (FPractice) FPractice->SpaceKey();
+      FSession.SpaceKey();
       return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      if (FPractice) FPractice->EnterKey();
+      FSession.EnterKey();
       return true;
     case Qt::Key_F1:
       btnHelpClick();
@@ -71,46 +53,46 @@ void TfrmMain::SetTransport(const TTransportButtons& buttons) {
   btnFirst->setEnabled(buttons.btnFirst);
   btnCurrent->setEnabled(buttons.btnCurrent);
   btnNext->setEnabled(buttons.btnNext);
-  if (FPractice) {
-    TransportCommand = FPractice->TransportCommand();
-    CurrentNote = FPractice->CurrentNote();
-  }
-  if (FListening) FListening->TransportChanged();
 }
 
 void TfrmMain::ShowPracticeToken(int token, bool sounding) {
-  if (!Generator || token < 0 || token >= static_cast<int>(Generator->GetScoreNotes().size())) return;
-  const TScoreNote& note = Generator->GetScoreNotes()[static_cast<std::size_t>(token)];
-  if (FPractice) CurrentNote = FPractice->CurrentNote();
-  if (sounding) {
-    // The token's line in view (and the next line too when the view is tall enough); the
-    // scroll box repaints from the page's image, so nothing runs inside the controller.
-    const int bottom = GetMeasureBounds(FLayout, note.Measure).BottomLineY + FLayout.RowsBelowStaff * StaffRowPixels +
-                       FLayout.NotationBandHeight + FLayout.TablatureBandHeight + StaffRowPixels;
-    const int visible = sbMusic->viewport()->height();
-    int position = bottom - visible;
-    if (visible >= 2 * FLayout.LineHeight()) position += FLayout.LineHeight();
-    QScrollBar* bar = sbMusic->verticalScrollBar();
-    bar->setValue(std::clamp(position, 0, std::max(0, pbMusic->height() - visible)));
-  }
-  const int colour = sounding ? FLayout.playingNoteColor : ClBlack;
-  pbMusic->Draw([&](TCanvas& canvas) {
-    RedrawScoreNote(canvas, FLayout, Generator->GetScoreNotes(), token, colour);
-    if (!FTablature.empty()) DrawTablatureSymbol(canvas, FLayout, Generator->GetScoreNotes(), FTablature, token, colour);
-  });
-  if (FListening) FListening->TokenShown(token, sounding);
+  if (!FScore || !FScore->HasToken(token)) return;
+  const TScoreNote& note = FScore->Notes[static_cast<std::size_t>(token)];
+  sbMusic->SetSounding(sounding ? std::optional<int>(token) : std::nullopt);
   if (note.IsRest) return;
-  FSoundingPitch = sounding ? note.PitchText : QString();
-  MarkHarmonicaNote(note.PitchText, sounding ? CellSounding : CellNormal);
-  // The heard note stays lit where the demonstrated one ends.
-  if (!sounding && FHeardMidi) {
-    if (const THarmonica* harmonica = FState.CurrentHarmonica.get())
-      pbHarmonica->Draw([&](TCanvas& canvas) { MarkHeardNote(canvas, *harmonica, *FHeardMidi, FHeardCents); });
-  }
   // The cell the tablature chose stands out among the note's cells.
-  const THarmonica* harmonica = FState.CurrentHarmonica.get();
-  if (sounding && harmonica && token < static_cast<int>(FTablature.size()) && FTablature[token].Cell)
-    pbHarmonica->Draw([&](TCanvas& canvas) { DrawChosenCell(canvas, *harmonica, *FTablature[token].Cell); });
+  std::optional<THarmonicaCell> chosen;
+  if (token < static_cast<int>(FTablature.size())) chosen = FTablature[static_cast<std::size_t>(token)].Cell;
+  pbHarmonica->SetSounding(sounding ? note.PitchText : QString(), FScore->Tune, chosen);
+}
+
+void TfrmMain::ShowHeardNote(std::optional<int> midi, double cents) {
+  pbHarmonica->SetHeard(midi, cents);
+  pbMusic2->SetHeard(midi, cents);
+}
+
+// ---------------------------------------------------------------- the tablature
+
+bool TfrmMain::ShowsTablature() const {
+  return FState.ExtraOptions.showTablature == 1 && FState.CurrentHarmonica != nullptr;
+}
+
+TTablature TfrmMain::ScoreTablatureNow() const {
+  if (!FScore || !FState.CurrentHarmonica) return {};
+  return ScoreTablature(*FState.CurrentHarmonica, FScore->Notes, FScore->Tune);
+}
+
+void TfrmMain::HarmonicaChanged() {
+  const int band = ShowsTablature() ? TablatureBandPixels : 0;
+  if (band != PageLayout().TablatureBandHeight) {
+    // The page's geometry changes with the band: a new score, as after any change of options.
+    btnGenerateClick();
+    return;
+  }
+  // New symbols and cells for the same score; the demonstration goes on.
+  FTablature = ScoreTablatureNow();
+  pbHarmonica->SetSounding({}, FState.GlobalOption.tune, std::nullopt);
+  sbMusic->SetTablature(band ? FTablature : TTablature{}, FState.CurrentHarmonica ? FState.CurrentHarmonica->Name() : QString());
 }
 
 }  // namespace qh

@@ -28,6 +28,7 @@
 #include "playback/Player.h"
 #include "settings/Option.h"
 #include "settings/TextFile.h"
+#include "session/PracticeSession.h"
 #include "ui/MainForm.h"
 
 using namespace qh;
@@ -85,7 +86,7 @@ void BM_Demonstration(benchmark::State& state) {
     QTemporaryDir folder;
     TGlobalOption option;
     option.harmonica = QStringLiteral("半音阶-16孔-C调");
-    option.trainMode = mode;
+    option.trainMode = *TrainModeFromCode(mode);
     option.beatSpeed = tempo;
     option.sectH = 3;
     option.sectV = scoreLines;
@@ -97,20 +98,22 @@ void BM_Demonstration(benchmark::State& state) {
     auto midi = std::make_shared<TRecordingMidiOutput>();
     TProgramState programState;
     programState.ProgramFolder = folder.path();
-    TfrmMain window(programState, [midi](const QString&) -> TMidiOutHandle { return midi; });
+    programState.MidiOut = midi;
+    TPracticeSession session(programState.MidiOut, programState.ProgramFolder, nullptr);
+    TfrmMain window(programState, session);
     window.show();
     QApplication::processEvents();
 
-    const TNotesGenerator& score = *window.GetGenerator();
-    const int beatMillis = window.GetBeatMillis();
+    const TScore& score = *window.Score();
+    const int beatMillis = static_cast<int>(score.BeatMillis());
     const TMicros thirtySecond(125.0 * beatMillis);
-    const TMicros measureLength = thirtySecond * (32.0 * score.GetBeatsInSect() / score.GetOneBeatLength());
-    const TMicros beat = measureLength / score.GetBeatsInSect();
+    const TMicros measureLength = thirtySecond * (32.0 * score.BeatsInSect / score.BeatUnit);
+    const TMicros beat = measureLength / score.BeatsInSect;
 
     // When each sound's highlight was drawn (the player's report reaches the window first),
     // with the sound's ideal onset.
     std::vector<std::pair<TPlayInstant, TMidiClock::time_point>> highlighted;
-    QObject::connect(window.GetPlayer(), &TPlayer::NoteStarted, &window,
+    QObject::connect(&session.Player(), &TPlayer::NoteStarted, &window,
                      [&](TRunId, int, TPlayInstant ideal, TPlayInstant) {
                        highlighted.emplace_back(ideal, TMidiClock::now());
                      });
@@ -127,7 +130,7 @@ void BM_Demonstration(benchmark::State& state) {
     std::vector<TMicros> noteGrid;
     TMicros inMeasure{0};
     int measure = 1;
-    for (const TScoreNote& note : score.GetScoreNotes()) {
+    for (const TScoreNote& note : score.Notes) {
       if (note.Measure != measure) {
         measure = note.Measure;
         inMeasure = TMicros{0};

@@ -31,7 +31,7 @@ TEST(Program, TheFirstScoreIsPaintedBeforeTheSynthesizerIsReadyAndItsVoicesFollo
     TfrmMain& window = program.MainWindow();
     window.show();
     QApplication::processEvents();
-    ASSERT_NE(window.GetGenerator(), nullptr) << "a score without waiting for the synthesizer";
+    ASSERT_NE(window.Score(), nullptr) << "a score without waiting for the synthesizer";
     EXPECT_FALSE(opened);
     release.set_value();
     for (int i = 0; i < 500 && synth->Messages().size() < 3; ++i) QThread::msleep(2);
@@ -46,12 +46,15 @@ TEST(Program, TheFirstScoreIsPaintedBeforeTheSynthesizerIsReadyAndItsVoicesFollo
 TEST(Program, QuittingBeforeTheSynthesizerIsReadyClosesItWhenItArrives) {
   QTemporaryDir folder;
   auto synth = std::make_shared<TRecordingMidiOutput>();
+  std::promise<void> closed;
   {
-    TProgram program(folder.path(), [&](const QString&) -> TMidiOutHandle {
-      QThread::msleep(100);
+    // The synthesizer arrives only once the window has been closed.
+    TProgram program(folder.path(), [&, ready = closed.get_future().share()](const QString&) -> TMidiOutHandle {
+      ready.wait();
       return synth;
     });
     program.MainWindow().close();
+    closed.set_value();
   }
   EXPECT_TRUE(synth->IsClosed());
   EXPECT_TRUE(synth->Messages().empty());

@@ -20,7 +20,11 @@
 #include "listening/ScheduledAudioInput.h"
 #include "tests/common/TestUtil.h"
 #include "tests/ui/MainFormFixture.h"
+#include "session/PracticeSession.h"
+#include "ui/ExplorerView.h"
+#include "ui/HarmonicaView.h"
 #include "ui/ListeningView.h"
+#include "ui/ScoreView.h"
 #include "ui/PaintBox.h"
 
 using namespace qh;
@@ -113,11 +117,11 @@ TEST(ListeningWindow, TheHeardNoteShowsLiveOnTheDiagramAndTheExplorerStaff) {
   std::vector<float> tone(Rate * 8 / 10, 0.0F);
   AddTone(tone, 0, static_cast<std::int64_t>(tone.size()), 67.2);  // g1, 20 cents sharp
   input.Input->Put(TMidiClock::now() + std::chrono::milliseconds(100), tone);
-  ASSERT_TRUE(ProcessEventsUntil([&] { return window.HeardNote() == 67; }, 10000));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return window.pbMusic2->Heard() == 67; }, 10000));
   const QImage diagram = window.pbHarmonica->Image();
   int inCells = 0;
   for (const auto [row, hole] : harmonica->MidiCells(67)) {
-    const QRect cell = harmonica->CellRect(row, hole);
+    const QRect cell = window.pbHarmonica->Layout().CellRect(row, hole);
     const int blue = CountColor(diagram, HeardBlue, cell);
     EXPECT_GT(blue, 0);
     inCells += blue;
@@ -130,7 +134,7 @@ TEST(ListeningWindow, TheHeardNoteShowsLiveOnTheDiagramAndTheExplorerStaff) {
   EXPECT_EQ(CountColor(diagram, HeardBlue), inCells);
   EXPECT_GT(CountColor(window.pbMusic2->Image(), HeardBlue), 0);
 
-  ASSERT_TRUE(ProcessEventsUntil([&] { return !window.HeardNote(); }, 10000));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !window.pbMusic2->Heard(); }, 10000));
   EXPECT_EQ(window.pbHarmonica->Image(), diagramBefore);
   EXPECT_EQ(CountColor(window.pbMusic2->Image(), HeardBlue), 0);
 }
@@ -139,8 +143,8 @@ TEST(ListeningWindow, TheHeardNoteShowsLiveOnTheDiagramAndTheExplorerStaff) {
 // latency on file saying so) and the metronome off, and the first measure of its score.
 class TListeningPractice {
  public:
-  explicit TListeningPractice(int trainMode) {
-    Program.WriteOptions({{QStringLiteral("trainMode"), QString::number(trainMode)},
+  explicit TListeningPractice(TTrainMode trainMode) {
+    Program.WriteOptions({{QStringLiteral("trainMode"), QString::number(TrainModeCode(trainMode))},
                           {QStringLiteral("metronomeEnable"), QStringLiteral("0")}});
     Program.WriteBytes("storage/optionex.dat", "listening:1\r\nlisteningLatency:200\r\n");
     Program.SetListeningInput(Input.Factory());
@@ -150,17 +154,12 @@ class TListeningPractice {
   // Waits for the microphone and takes the first measure of the score.
   bool Ready() {
     if (!ProcessEventsUntil([&] { return Window->Listening()->btnListen->isChecked(); }, 5000) || !Input.Input) return false;
-    const TNotesGenerator* generator = Window->GetGenerator();
-    if (!generator) return false;
-    const auto& notes = generator->GetScoreNotes();
-    int last = 0;
-    while (last < static_cast<int>(notes.size()) && notes[static_cast<std::size_t>(last)].Measure == notes[0].Measure) ++last;
-    const TScoreTimelineSettings grid{.BeatMillis = static_cast<std::uint32_t>(Window->Options().beatMillis),
-                                      .BeatsInSect = generator->GetBeatsInSect(),
-                                      .BeatUnit = generator->GetOneBeatLength(), .Tune = Window->Options().tune,
-                                      .Click = false};
-    Written = WrittenNotes(generator->GetNotes(), grid, Rate, 0, last);
-    Measure = ScoreTimeline(generator->GetNotes(), grid, 0, last).End;
+    const TScorePtr score = Window->Score();
+    if (!score || !score->HasToken(0)) return false;
+    const int last = score->MeasureRange(0).second;
+    const TScoreTimelineSettings grid = ScoreGrid(*score);
+    Written = WrittenNotes(score->Tokens, grid, Rate, 0, last);
+    Measure = ScoreTimeline(score->Tokens, grid, 0, last).End;
     return !Written.empty();
   }
 
@@ -176,20 +175,20 @@ class TListeningPractice {
   // (the first beat of mode two's pause), and the grade of every note is waited for.
   bool PlayAndGrade(const std::vector<float>& take, std::chrono::milliseconds delay) {
     // The first report of the run is the first token's: the demonstration's first beat.
-    QObject::connect(Window->GetPlayer(), &TPlayer::NoteStarted, Window,
+    QObject::connect(&Program.Session().Player(), &TPlayer::NoteStarted, Window,
                      [this, take, delay](TRunId, int, TPlayInstant onset, TPlayInstant) {
                        if (!std::exchange(FPut, true)) Input.Input->Put(onset + Measure + delay, take);
                      });
     Window->btnPlayClick();
     return ProcessEventsUntil(
         [&] {
-          const auto& marks = Window->Listening()->Control().Marks();
+          const auto& marks = Program.Session().Marks();
           return std::ranges::all_of(Written, [&](const TWrittenNote& w) { return marks.contains(w.Tag); });
         },
         30000);
   }
 
-  const TNoteGrade& Grade(const TWrittenNote& w) const { return Window->Listening()->Control().Marks().at(w.Tag); }
+  const TNoteGrade& Grade(const TWrittenNote& w) const { return Program.Session().Marks().at(w.Tag); }
 
   TMainFormFixture Program;
   TInputHandle Input;
@@ -212,7 +211,7 @@ std::string Describe(const TNoteGrade& grade) {
 // every other right (green), the status bar counts them, results.dat has the measure, and
 // stopping gives the run's summary.
 TEST(ListeningWindow, ModeTwoGradesTheRepetitionInThePause) {
-  TListeningPractice practice(ModeAuto2);
+  TListeningPractice practice(TTrainMode::Auto2);
   ASSERT_TRUE(practice.Ready());
   const int wrongTag = practice.Written[0].Tag;
   const auto take = practice.Take([&](const TWrittenNote& w) { return w.Midi + (w.Tag == wrongTag ? 1 : 0); });
@@ -235,7 +234,7 @@ TEST(ListeningWindow, ModeTwoGradesTheRepetitionInThePause) {
 // Practice mode one: after the measure's demonstration the learner takes a second before
 // playing; the timing counts from the first note, so every note is right.
 TEST(ListeningWindow, ModeOneGradesARepetitionThatStartsLate) {
-  TListeningPractice practice(ModeManual);
+  TListeningPractice practice(TTrainMode::Manual);
   ASSERT_TRUE(practice.Ready());
   ASSERT_TRUE(practice.PlayAndGrade(practice.Take([](const TWrittenNote& w) { return w.Midi; }), std::chrono::milliseconds(1000)));
   for (const TWrittenNote& w : practice.Written) EXPECT_EQ(practice.Grade(w).Mark, TNoteMark::Right) << Describe(practice.Grade(w));
@@ -275,9 +274,9 @@ TEST(ListeningWindow, TheCalibrationMeasuresTheLatencyAndStoresIt) {
       return !window.StatusPanel->text().startsWith(QStringLiteral("正在校准延迟"));
     };
     ASSERT_TRUE(ProcessEventsUntil(done, 20000));
-    EXPECT_EQ(clicks, TListeningView::CalibrationClicks);
+    EXPECT_EQ(clicks, TPracticeSession::CalibrationClicks);
     EXPECT_FALSE(view.btnListen->isChecked());
-    EXPECT_FALSE(view.Control().IsListening());
+    EXPECT_FALSE(program.Session().IsListening());
     const QByteArray file = program.ReadBytes("storage/optionex.dat");
     if (echo) {
       EXPECT_NEAR(window.State().ExtraOptions.listeningLatency, InputLag.count() + 150, 15) << window.StatusPanel->text().toStdString();
@@ -332,7 +331,7 @@ TEST(ListeningWindow, TurningListeningOffEndsACalibration) {
   view.miCalibrate->trigger();
   EXPECT_TRUE(window.StatusPanel->text().startsWith(QStringLiteral("正在校准延迟")));
   view.btnListen->click();
-  EXPECT_FALSE(view.Control().IsListening());
+  EXPECT_FALSE(program.Session().IsListening());
   window.StatusPanel->clear();
   ProcessEventsUntil([] { return false; }, 500);
   EXPECT_TRUE(window.StatusPanel->text().isEmpty()) << window.StatusPanel->text().toStdString();

@@ -20,12 +20,13 @@ struct TDemonstration {
   TStatusControl Control{Host};
   std::vector<std::pair<int, bool>> Shown;
 
-  TDemonstration(const std::vector<TScoreNote>& notes, int mode, int beatMillis) {
+  // The generator's notes in 4/4 and D major, at the tempo whose quarter lasts `beatMillis`.
+  TDemonstration(const TNotesGenerator& generator, TTrainMode mode, int beatMillis) {
     Host.SetControl(&Control);
-    Host.OnShowToken = [this](int token, bool sounding) { Shown.emplace_back(token, sounding); };
-    Host.SetScore(&notes, 2, beatMillis);
-    Control.SetSettings({mode, 1, true, beatMillis});
-    Control.SetScore(&notes, 4, 4);
+    QObject::connect(&Host, &TPracticePlayer::TokenShown,
+                     [this](TRunId, int token, bool sounding, TPlayInstant) { Shown.emplace_back(token, sounding); });
+    Control.SetSettings({mode, 1});
+    Control.SetScore(MakeScore(generator.GetNotes(), 4, 4, 2, 60000 / beatMillis));
   }
   std::vector<TRecordedMidiMessage> On(std::uint8_t channel) const {
     std::vector<TRecordedMidiMessage> on;
@@ -38,7 +39,7 @@ struct TDemonstration {
 TEST(PracticePlayer, ModeThreeDemonstratesTheWholeScoreWithClicksOnThePlayer) {
   const TNotesGenerator score(4, 4, 3, "c1", "c2", 4, {"4", "8"}, 1, 1, 1, 2, 77u);
   const std::vector<TScoreNote>& notes = score.GetScoreNotes();
-  TDemonstration d(notes, ModeAuto1, 100);
+  TDemonstration d(score, TTrainMode::Auto1, 100);
   d.Control.btnPlayClick();
   ASSERT_TRUE(ProcessEventsUntil([&] { return d.Control.Buttons().btnPlay; })) << "the run never ended";
 
@@ -61,7 +62,7 @@ TEST(PracticePlayer, ModeThreeDemonstratesTheWholeScoreWithClicksOnThePlayer) {
 
 TEST(PracticePlayer, StopEndsTheDemonstrationAfterTheSoundingNote) {
   const TNotesGenerator score(4, 4, 4, "c1", "c2", 4, {"4"}, 0, 0, 0, 0, 5u);
-  TDemonstration d(score.GetScoreNotes(), ModeAuto2, 100);
+  TDemonstration d(score, TTrainMode::Auto2, 100);
   d.Control.btnPlayClick();
   ASSERT_TRUE(ProcessEventsUntil([&] { return d.Shown.size() >= 3; }));  // the second note sounds
   d.Control.btnStopClick();

@@ -28,6 +28,18 @@ std::vector<TScoreNote> MakeScore(const std::vector<std::vector<int>>& measures)
   return notes;
 }
 
+// The score value of those notes in a time signature, at the tempo whose quarter lasts
+// `beatMillis` (one of the tempos 60000 / beatMillis gives back exactly).
+TScorePtr ShareScore(const std::vector<TScoreNote>& notes, int beatsInSect, int beatUnit, int beatMillis) {
+  auto score = std::make_shared<TScore>();
+  score->Notes = notes;
+  score->BeatsInSect = beatsInSect;
+  score->BeatUnit = beatUnit;
+  score->BeatSpeed = 60000 / beatMillis;
+  EXPECT_EQ(score->BeatMillis(), static_cast<std::uint32_t>(beatMillis)) << "no tempo gives " << beatMillis;
+  return score;
+}
+
 // The sound side and the window, played by hand: sounds begin at their onsets and end
 // after their length, and the reports reach the controller in time order.
 class TFakeHost : public TPracticeHost {
@@ -146,11 +158,14 @@ struct TFixture {
   TFakeHost Host;
   TStatusControl Control{Host};
 
-  explicit TFixture(int mode, int auto2Pause = 1, int beatMillis = 600) {
+  int BeatMillis;
+
+  explicit TFixture(TTrainMode mode, int auto2Pause = 1, int beatMillis = 600) : BeatMillis(beatMillis) {
     Host.Control = &Control;
-    Control.SetSettings({mode, auto2Pause, true, beatMillis});
-    Control.SetScore(&Score, 4, 4);
+    Control.SetSettings({mode, auto2Pause});
+    SetScore(4, 4);
   }
+  void SetScore(int beatsInSect, int beatUnit) { Control.SetScore(ShareScore(Score, beatsInSect, beatUnit, BeatMillis)); }
 };
 
 std::vector<int> Range(int first, int last) {
@@ -160,7 +175,7 @@ std::vector<int> Range(int first, int last) {
 }
 
 TEST(StatusControl, ModeOnePlaysAMeasureAndWaitsEnterReplaysSpacePlaysTheNext) {
-  TFixture f(ModeManual);
+  TFixture f(TTrainMode::Manual);
   EXPECT_EQ(f.Host.Buttons, Ready);
   EXPECT_FALSE(f.Control.EnterKey()) << "Enter does nothing before a measure was played";
 
@@ -187,7 +202,7 @@ TEST(StatusControl, ModeOnePlaysAMeasureAndWaitsEnterReplaysSpacePlaysTheNext) {
 }
 
 TEST(StatusControl, ModeOneAfterTheLastMeasureStartsOverAndEnterReplaysTheLast) {
-  TFixture f(ModeManual);
+  TFixture f(TTrainMode::Manual);
   for (int measure = 0; measure < 4; ++measure) {
     ASSERT_TRUE(f.Control.SpaceKey());
     f.Host.RunToEnd();
@@ -212,7 +227,7 @@ TEST(StatusControl, ModeOneAfterTheLastMeasureStartsOverAndEnterReplaysTheLast) 
 }
 
 TEST(StatusControl, ModeThreePauseInMeasureThreeFinishesItAndSpaceResumesWithMeasureFour) {
-  TFixture f(ModeAuto1);
+  TFixture f(TTrainMode::Auto1);
   EXPECT_EQ(f.Host.Buttons, Idle);
   ASSERT_TRUE(f.Control.SpaceKey());
   EXPECT_EQ(f.Host.Buttons, Playing);
@@ -241,8 +256,8 @@ TEST(StatusControl, ModeTwoPausesTwoMeasuresWithSixClicksInThreeFourAndOnceMoreA
   TFakeHost host;
   TStatusControl control(host);
   host.Control = &control;
-  control.SetSettings({ModeAuto2, 2, true, 600});
-  control.SetScore(&score, 3, 4);
+  control.SetSettings({TTrainMode::Auto2, 2});
+  control.SetScore(ShareScore(score, 3, 4, 600));
   control.btnPlayClick();
   host.RunToEnd();
   // measure, pause, measure, pause, measure, final pause
@@ -262,7 +277,7 @@ TEST(StatusControl, ModeTwoPausesTwoMeasuresWithSixClicksInThreeFourAndOnceMoreA
 }
 
 TEST(StatusControl, ModeTwoPauseDuringAMeasureLetsTheMeasureAndItsPauseRun) {
-  TFixture f(ModeAuto2);
+  TFixture f(TTrainMode::Auto2);
   ASSERT_TRUE(f.Control.SpaceKey());
   f.Host.RunUntilStarted(5);
   ASSERT_TRUE(f.Control.SpaceKey());
@@ -276,28 +291,28 @@ TEST(StatusControl, ModeTwoPauseDuringAMeasureLetsTheMeasureAndItsPauseRun) {
 }
 
 TEST(StatusControl, StopDuringALongNoteLetsItFinishThenRewinds) {
-  for (const int mode : {ModeAuto1, ModeAuto2}) {
+  for (const TTrainMode mode : {TTrainMode::Auto1, TTrainMode::Auto2}) {
     TFixture f(mode);
     f.Score = MakeScore({{32}, {32}});
-    f.Control.SetScore(&f.Score, 4, 4);
+    f.SetScore(4, 4);
     f.Control.btnPlayClick();
     f.Host.RunUntilStarted(0);
     f.Host.Clock += milliseconds(100);
     f.Control.btnStopClick();
     EXPECT_EQ(f.Host.Buttons, TTransportButtons{}) << "stopping";
     f.Host.RunToEnd();
-    EXPECT_EQ(f.Host.Played(), std::vector<int>{0}) << mode;
+    EXPECT_EQ(f.Host.Played(), std::vector<int>{0}) << TrainModeCode(mode);
     EXPECT_TRUE(f.Host.Sounds.at(0).Ended) << "the long note is not cut short";
-    EXPECT_EQ(f.Host.Buttons, Idle) << mode;
+    EXPECT_EQ(f.Host.Buttons, Idle) << TrainModeCode(mode);
     EXPECT_EQ(f.Control.CurrentNote(), 0);
-    EXPECT_TRUE(f.Host.Metronomes.back().StoppedAt) << mode;
+    EXPECT_TRUE(f.Host.Metronomes.back().StoppedAt) << TrainModeCode(mode);
   }
 }
 
 TEST(StatusControl, APauseAfterABoundaryHasPassedLetsTheMeasureThatBeganThereFinish) {
   // Under a busy window the report of measure 1's last note is still waiting when the pause
   // arrives, but measure 2 has begun on the grid: it is finished, not cut.
-  TFixture f(ModeAuto1);
+  TFixture f(TTrainMode::Auto1);
   f.Control.btnPlayClick();
   f.Host.RunUntilStarted(3);
   f.Host.Clock = TFakeHost::End(f.Host.Sounds.at(3)) + milliseconds(1);
@@ -309,7 +324,7 @@ TEST(StatusControl, APauseAfterABoundaryHasPassedLetsTheMeasureThatBeganThereFin
 }
 
 TEST(StatusControl, StopWhilePausedRewindsAtOnce) {
-  TFixture f(ModeAuto1);
+  TFixture f(TTrainMode::Auto1);
   f.Control.btnPlayClick();
   f.Host.RunUntilStarted(1);
   f.Control.btnPauseClick();
@@ -322,12 +337,12 @@ TEST(StatusControl, StopWhilePausedRewindsAtOnce) {
 
 TEST(StatusControl, ANewScoreOrModeWhileANoteSoundsEndsTheRunWithoutHighlight) {
   for (const bool switchMode : {false, true}) {
-    TFixture f(ModeAuto1);
+    TFixture f(TTrainMode::Auto1);
     f.Control.btnPlayClick();
     f.Host.RunUntilStarted(1);
     const std::size_t shown = f.Host.Shown.size();
-    if (switchMode) f.Control.SwitchMode(ModeManual);
-    else f.Control.SetScore(&f.Score, 4, 4);
+    if (switchMode) f.Control.SwitchMode(TTrainMode::Manual);
+    else f.SetScore(4, 4);
     f.Host.RunToEnd();
     EXPECT_EQ(f.Host.Played(), (std::vector<int>{0, 1})) << "nothing after the sounding note";
     EXPECT_EQ(f.Host.Shown.size(), shown) << "the stale reports of the sounding note draw nothing";
@@ -338,7 +353,7 @@ TEST(StatusControl, ANewScoreOrModeWhileANoteSoundsEndsTheRunWithoutHighlight) {
 }
 
 TEST(StatusControl, ReportsOfUnknownSoundsChangeNothing) {
-  TFixture f(ModeAuto1);
+  TFixture f(TTrainMode::Auto1);
   f.Control.btnPlayClick();
   f.Host.RunUntilStarted(2);
   const auto buttons = f.Host.Buttons;
@@ -356,7 +371,7 @@ TEST(StatusControl, ReportsOfUnknownSoundsChangeNothing) {
 }
 
 TEST(StatusControl, HighlightFollowsEachTokenFromItsStartToItsEnd) {
-  TFixture f(ModeAuto1);
+  TFixture f(TTrainMode::Auto1);
   f.Control.btnPlayClick();
   f.Host.RunToEnd();
   std::vector<std::pair<int, bool>> expected;
@@ -371,14 +386,14 @@ TEST(StatusControl, EverySoundIsQueuedBeforeItsOnsetAndLiesOnTheGrid) {
   // 30 measures of sixteenths at 208 quarters per minute, reports delivered only after
   // every sound they concern has long begun: no sound may wait for them.
   std::vector<std::vector<int>> measures(30, std::vector<int>(16, 2));
-  for (const int mode : {ModeAuto1, ModeAuto2}) {
+  for (const TTrainMode mode : {TTrainMode::Auto1, TTrainMode::Auto2}) {
     TFixture f(mode, 1, 60000 / 208);
     f.Score = MakeScore(measures);
-    f.Control.SetScore(&f.Score, 4, 4);
+    f.SetScore(4, 4);
     f.Control.btnPlayClick();
     f.Host.Delay = milliseconds(300);  // a busy window thread
     f.Host.RunToEnd();
-    ASSERT_EQ(f.Host.Played().size(), mode == ModeAuto1 ? 480u : 510u);
+    ASSERT_EQ(f.Host.Played().size(), mode == TTrainMode::Auto1 ? 480u : 510u);
     const TPracticeTime origin = f.Host.Sounds.front().Sound.Onset;
     for (std::size_t i = 1; i < f.Host.Sounds.size(); ++i) {
       const TFakeHost::TQueued& q = f.Host.Sounds[i];
@@ -388,13 +403,13 @@ TEST(StatusControl, EverySoundIsQueuedBeforeItsOnsetAndLiesOnTheGrid) {
     // No drift: the last sound ends where the score's length on the grid ends.
     const auto total = TFakeHost::End(f.Host.Sounds.back()) - origin;
     const int sixteenth = 288 / 4;  // beatMillis 288
-    const int pauses = mode == ModeAuto1 ? 0 : 30 * 4 * 288;
+    const int pauses = mode == TTrainMode::Auto1 ? 0 : 30 * 4 * 288;
     EXPECT_EQ(total, milliseconds(480 * sixteenth + pauses));
   }
 }
 
 TEST(StatusControl, APauseWithdrawsWhatWasQueuedBeyondTheMeasure) {
-  TFixture f(ModeAuto1, 1, 150);  // short notes: the look-ahead spans several measures
+  TFixture f(TTrainMode::Auto1, 1, 150);  // short notes: the look-ahead spans several measures
   f.Control.btnPlayClick();
   f.Host.RunUntilStarted(0);
   bool queuedBeyond = false;
@@ -414,18 +429,18 @@ TEST(StatusControl, NoteAndPauseLengthsLieExactlyOnTheTempoGrid) {
     int BeatMillis, Length32;
     microseconds Length;
   } cases[] = {{681, 8, microseconds(681000)}, {681, 4, microseconds(340500)}, {681, 12, microseconds(1021500)},
-               {682, 2, microseconds(170500)}, {681, 1, microseconds(85125)}, {288, 2, microseconds(72000)}};
+               {909, 2, microseconds(227250)}, {681, 1, microseconds(85125)}, {288, 2, microseconds(72000)}};
   for (const auto& c : cases) {
-    TFixture f(ModeAuto1, 1, c.BeatMillis);
+    TFixture f(TTrainMode::Auto1, 1, c.BeatMillis);
     f.Score = MakeScore({{c.Length32}});
-    f.Control.SetScore(&f.Score, 4, 4);
+    f.SetScore(4, 4);
     EXPECT_EQ(f.Control.TokenLength(0), c.Length) << c.BeatMillis << " " << c.Length32;
   }
-  TFixture six(ModeAuto2, 2, 681);
-  six.Control.SetScore(&six.Score, 6, 8);
+  TFixture six(TTrainMode::Auto2, 2, 681);
+  six.SetScore(6, 8);
   EXPECT_EQ(six.Control.PauseLength(), microseconds(4086000)) << "two measures of 6/8";
-  TFixture three(ModeAuto2, 1, 681);
-  three.Control.SetScore(&three.Score, 3, 8);
+  TFixture three(TTrainMode::Auto2, 1, 681);
+  three.SetScore(3, 8);
   EXPECT_EQ(three.Control.PauseLength(), microseconds(1021500)) << "one measure of 3/8";
 }
 

@@ -12,14 +12,18 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace qh;
 
 namespace {
 
 const char* const Chromatic16 = "半音阶-16孔-C调";
+const char* const Chromatic14 = "半音阶-14孔-C调";
+const char* const Chromatic12 = "半音阶-12孔-C调";
 const char* const Blues = "布鲁斯-10孔-C调";
-const char* const AllHarmonicas[] = {Chromatic16, "半音阶-14孔-C调", "半音阶-12孔-C调", Blues, "复音-24孔-C调"};
+const char* const Tremolo = "复音-24孔-C调";
+const char* const AllHarmonicas[] = {Chromatic16, Chromatic14, Chromatic12, Blues, Tremolo};
 
 // The panel at design size.
 constexpr int PanelWidth = 645;
@@ -43,12 +47,15 @@ void Paint(QImage& image, const std::function<void(TCanvas&)>& draw) {
   draw(canvas);
 }
 
+// Where the diagram lies in the panel at design size.
+THarmonicaLayout Design(const THarmonica& harmonica) { return ArrangeHarmonica(harmonica, PanelWidth, PanelHeight); }
+
 // The panel with the frame and every cell in the normal state, as the paint handler draws it.
 QImage PaintedDiagram(THarmonica& harmonica) {
   QImage image = WhiteImage(PanelWidth, PanelHeight);
   Paint(image, [&](TCanvas& canvas) {
-    DrawFrame(canvas, harmonica, PanelWidth, PanelHeight);
-    DrawCells(canvas, harmonica);
+    DrawFrame(canvas, harmonica, Design(harmonica));
+    DrawCells(canvas, harmonica, Design(harmonica));
   });
   return image;
 }
@@ -69,23 +76,24 @@ TEST(HarmonicaDiagram, FrameClearsTheSurfaceAndDrawsTheGridLines) {
     ASSERT_NE(harmonica, nullptr);
     QImage image(PanelWidth, PanelHeight, QImage::Format_RGB32);
     image.fill(Qt::blue);
-    Paint(image, [&](TCanvas& canvas) { DrawFrame(canvas, *harmonica, PanelWidth, PanelHeight); });
+    Paint(image, [&](TCanvas& canvas) { DrawFrame(canvas, *harmonica, Design(*harmonica)); });
 
     EXPECT_EQ(CountColor(image, qRgb(0, 0, 255)), 0) << name;
-    const QRect grid(harmonica->Left(), harmonica->Top(), harmonica->GridWidth(), harmonica->GridHeight());
+    const QRect grid(Design(*harmonica).Left, Design(*harmonica).Top, Design(*harmonica).GridWidth(),
+                     Design(*harmonica).GridHeight());
     EXPECT_EQ(ColorBounds(image, GridGrey), grid) << name;
     // Every grid line, both pixels wide, next to the first row and column of cells;
     // nothing inside the cells yet.
-    const QRect first = harmonica->CellRect(0, 0);
+    const QRect first = Design(*harmonica).CellRect(0, 0);
     const int g = harmonica->LineWidth();
     for (int i = 0; i <= harmonica->LastRow() + 1; ++i)
       for (int k = 0; k < g; ++k) {
-        const QPoint p(first.left(), harmonica->Top() + i * (g + harmonica->CellHeight()) + k);
+        const QPoint p(first.left(), Design(*harmonica).Top + i * (g + harmonica->CellHeight()) + k);
         EXPECT_EQ(image.pixel(p) & 0xFFFFFF, GridGrey & 0xFFFFFF) << name << " row line " << i;
       }
     for (int j = 0; j <= harmonica->HoleCount(); ++j)
       for (int k = 0; k < g; ++k) {
-        const QPoint p(harmonica->Left() + j * (g + harmonica->CellWidth()) + k, first.top());
+        const QPoint p(Design(*harmonica).Left + j * (g + harmonica->CellWidth()) + k, first.top());
         EXPECT_EQ(image.pixel(p) & 0xFFFFFF, GridGrey & 0xFFFFFF) << name << " hole line " << j;
       }
     EXPECT_EQ(CountColor(image, White, first), first.width() * first.height()) << name;
@@ -97,9 +105,9 @@ TEST(HarmonicaDiagram, CaptionsStandRightOfTheirRows) {
     const auto harmonica = Load(name);
     ASSERT_NE(harmonica, nullptr);
     const QImage image = PaintedDiagram(*harmonica);
-    const int gridRight = harmonica->Left() + harmonica->GridWidth();
+    const int gridRight = Design(*harmonica).Left + Design(*harmonica).GridWidth();
     for (int row = 0; row <= harmonica->LastRow(); ++row) {
-      const QRect cell = harmonica->CellRect(row, 0);
+      const QRect cell = Design(*harmonica).CellRect(row, 0);
       const QRect band(QPoint(gridRight, cell.top()), QPoint(PanelWidth - 1, cell.bottom()));
       const std::optional<QRect> ink = ColorBounds(image, Black, band);
       if (row == harmonica->NumberRow()) {
@@ -107,8 +115,8 @@ TEST(HarmonicaDiagram, CaptionsStandRightOfTheirRows) {
         continue;
       }
       ASSERT_TRUE(ink) << name << " row " << row;
-      EXPECT_GE(ink->left(), harmonica->CaptionLeft()) << name << " row " << row;
-      EXPECT_LE(ink->left(), harmonica->CaptionLeft() + 3) << name << " row " << row;
+      EXPECT_GE(ink->left(), Design(*harmonica).CaptionLeft()) << name << " row " << row;
+      EXPECT_LE(ink->left(), Design(*harmonica).CaptionLeft() + 3) << name << " row " << row;
     }
   }
 }
@@ -135,7 +143,7 @@ TEST(HarmonicaDiagram, CellsShowTheirRowsColours) {
       const QRgb fill = c.Fills[static_cast<std::size_t>(row)];
       const QRgb ink = fill == Black ? White : Black;  // the number row is white on black
       for (int hole = 0; hole < harmonica->HoleCount(); ++hole) {
-        const QRect cell = harmonica->CellRect(row, hole);
+        const QRect cell = Design(*harmonica).CellRect(row, hole);
         EXPECT_EQ(image.pixel(cell.topLeft()) & 0xFFFFFF, fill & 0xFFFFFF) << c.Name << " " << row << "," << hole;
         EXPECT_EQ(image.pixel(cell.bottomRight()) & 0xFFFFFF, fill & 0xFFFFFF) << c.Name << " " << row << "," << hole;
         // Every cell but an empty one carries its label; the cell holds only fill and ink.
@@ -168,8 +176,8 @@ TEST(HarmonicaDiagram, DrawCellPaintsTheStateColours) {
   };
   for (const auto& c : cases) {
     QImage image = painted;
-    Paint(image, [&](TCanvas& canvas) { DrawCell(canvas, *harmonica, c.Row, c.Hole, c.State); });
-    const QRect cell = harmonica->CellRect(c.Row, c.Hole);
+    Paint(image, [&](TCanvas& canvas) { DrawCell(canvas, *harmonica, Design(*harmonica), c.Row, c.Hole, c.State); });
+    const QRect cell = Design(*harmonica).CellRect(c.Row, c.Hole);
     const int fill = CountColor(image, c.Fill, cell);
     const int text = CountColor(image, c.Text, cell);
     EXPECT_GT(text, 0) << c.Row << "," << c.Hole << " state " << c.State;
@@ -183,8 +191,8 @@ TEST(HarmonicaDiagram, AnEmptyCellIsOnlyColoured) {
   const auto blues = Load(Blues);
   ASSERT_NE(blues, nullptr);
   QImage image = PaintedDiagram(*blues);
-  Paint(image, [&](TCanvas& canvas) { DrawCell(canvas, *blues, 0, 6, CellPointed); });
-  const QRect cell = blues->CellRect(0, 6);
+  Paint(image, [&](TCanvas& canvas) { DrawCell(canvas, *blues, Design(*blues), 0, 6, CellPointed); });
+  const QRect cell = Design(*blues).CellRect(0, 6);
   EXPECT_EQ(CountColor(image, qRgb(255, 0, 0), cell), cell.width() * cell.height());
 }
 
@@ -194,8 +202,8 @@ TEST(HarmonicaDiagram, ViewLabelsAreDrawnInTheCells) {
   ASSERT_TRUE(plain && viewed);
   const QImage plainImage = PaintedDiagram(*plain);
   const QImage viewedImage = PaintedDiagram(*viewed);
-  const QRect relabelled = plain->CellRect(3, 0);  // "c1" becomes "4"
-  const QRect numbered = plain->CellRect(4, 0);    // the hole number stays
+  const QRect relabelled = Design(*plain).CellRect(3, 0);  // "c1" becomes "4"
+  const QRect numbered = Design(*plain).CellRect(4, 0);    // the hole number stays
   EXPECT_NE(plainImage.copy(relabelled), viewedImage.copy(relabelled));
   EXPECT_EQ(plainImage.copy(numbered), viewedImage.copy(numbered));
 }
@@ -218,16 +226,16 @@ TEST(HarmonicaDiagram, MarkNotePaintsTheNotesCellsAndRestoresThem) {
     ASSERT_NE(harmonica, nullptr);
     const QImage painted = PaintedDiagram(*harmonica);
     QImage image = painted;
-    Paint(image, [&](TCanvas& canvas) { MarkNote(canvas, *harmonica, QString::fromLatin1(c.Pitch), c.Tune, CellSounding); });
+    Paint(image, [&](TCanvas& canvas) { MarkNote(canvas, *harmonica, Design(*harmonica), QString::fromLatin1(c.Pitch), c.Tune, CellSounding); });
     int inCells = 0;
     for (const THarmonicaCell& cell : c.Cells) {
-      const int orange = CountColor(image, Orange, harmonica->CellRect(cell.Row, cell.Hole));
+      const int orange = CountColor(image, Orange, Design(*harmonica).CellRect(cell.Row, cell.Hole));
       EXPECT_GT(orange, 0) << c.Pitch << " " << cell.Row << "," << cell.Hole;
       inCells += orange;
     }
     EXPECT_EQ(CountColor(image, Orange), inCells) << c.Harmonica << " " << c.Pitch << " tune " << c.Tune;
 
-    Paint(image, [&](TCanvas& canvas) { MarkNote(canvas, *harmonica, QString::fromLatin1(c.Pitch), c.Tune, CellNormal); });
+    Paint(image, [&](TCanvas& canvas) { MarkNote(canvas, *harmonica, Design(*harmonica), QString::fromLatin1(c.Pitch), c.Tune, CellNormal); });
     EXPECT_EQ(image, painted) << c.Harmonica << " " << c.Pitch << " tune " << c.Tune;
   }
 }
@@ -247,11 +255,11 @@ TEST(HarmonicaDiagram, HeardNoteLightsItsCellsWithACentsNeedle) {
   for (const auto& c : cases) {
     QImage image = painted;
     bool lit = false;
-    Paint(image, [&](TCanvas& canvas) { lit = MarkHeardNote(canvas, *harmonica, 60, c.Cents); });
+    Paint(image, [&](TCanvas& canvas) { lit = MarkHeardNote(canvas, *harmonica, Design(*harmonica), 60, c.Cents); });
     EXPECT_TRUE(lit);
     int inCells = 0;
     for (const THarmonicaCell& cell : c1Cells) {
-      const QRect rect = harmonica->CellRect(cell.Row, cell.Hole);
+      const QRect rect = Design(*harmonica).CellRect(cell.Row, cell.Hole);
       inCells += CountColor(image, Heard, rect);
       const int centre = rect.left() + rect.width() / 2;
       const int half = rect.width() / 2 - 1;
@@ -270,6 +278,83 @@ TEST(HarmonicaDiagram, HeardNoteLightsItsCellsWithACentsNeedle) {
     EXPECT_EQ(CountColor(image, Heard), inCells) << c.Cents;  // no other cell
   }
   QImage image = painted;
-  Paint(image, [&](TCanvas& canvas) { EXPECT_FALSE(MarkHeardNote(canvas, *harmonica, 20, 0)); });
+  Paint(image, [&](TCanvas& canvas) { EXPECT_FALSE(MarkHeardNote(canvas, *harmonica, Design(*harmonica), 20, 0)); });
   EXPECT_EQ(image, painted);
+}
+
+// The diagram in the panel of 645 x 233 pixels.
+TEST(HarmonicaDiagramLayout, DefaultHarmonicasInTheDesignPanel) {
+  const struct {
+    const char* Name;
+    int GridWidth, GridHeight, Left, Top;
+    QRect FirstCell;
+    int CaptionX;
+  } cases[] = {
+      {Chromatic16, 434, 137, 95, 48, QRect(QPoint(97, 50), QPoint(121, 74)), 533},
+      {Chromatic14, 380, 137, 122, 48, QRect(QPoint(124, 50), QPoint(148, 74)), 506},
+      {Chromatic12, 326, 137, 149, 48, QRect(QPoint(151, 50), QPoint(175, 74)), 479},
+      {Blues, 322, 182, 151, 25, QRect(QPoint(153, 27), QPoint(182, 42)), 477},
+      {Tremolo, 578, 74, 23, 79, QRect(QPoint(25, 81), QPoint(46, 102)), 605},
+  };
+  for (const auto& c : cases) {
+    const auto harmonica = Load(c.Name);
+    ASSERT_NE(harmonica, nullptr);
+    const THarmonicaLayout layout = ArrangeHarmonica(*harmonica, 645, 233);
+    EXPECT_EQ(layout.GridWidth(), c.GridWidth) << c.Name;
+    EXPECT_EQ(layout.GridHeight(), c.GridHeight) << c.Name;
+    EXPECT_EQ(layout.Left, c.Left) << c.Name;
+    EXPECT_EQ(layout.Top, c.Top) << c.Name;
+    EXPECT_EQ(layout.CellRect(0, 0), c.FirstCell) << c.Name;
+    EXPECT_EQ(layout.CaptionLeft(), c.CaptionX) << c.Name;
+  }
+}
+
+TEST(HarmonicaDiagramLayout, ASurfaceSmallerThanTheGridTruncatesTowardZero) {
+  const auto chromatic = Load(Chromatic16);
+  ASSERT_NE(chromatic, nullptr);
+  // (431 - 434) / 2 is -1 toward zero, then 10 to the left.
+  const THarmonicaLayout layout = ArrangeHarmonica(*chromatic, 431, 0);
+  EXPECT_EQ(layout.Left, -11);
+  EXPECT_EQ(layout.Top, -68);
+}
+
+TEST(HarmonicaDiagramLayout, HoleAtHitsOnlyCellsWithANote) {
+  const auto chromatic = Load(Chromatic16);
+  const auto blues = Load(Blues);
+  ASSERT_TRUE(chromatic && blues);
+  const struct {
+    const THarmonica* Harmonica;
+    int X, Y;
+    std::optional<THarmonicaCell> Hit;
+  } cases[] = {
+      {chromatic.get(), 97, 50, THarmonicaCell{0, 0}},
+      {chromatic.get(), 121, 74, THarmonicaCell{0, 0}},   // the cell's last pixel
+      {chromatic.get(), 124, 50, THarmonicaCell{0, 1}},
+      {chromatic.get(), 96, 50, std::nullopt},            // the left frame
+      {chromatic.get(), 122, 50, std::nullopt},           // the line between holes 1 and 2
+      {chromatic.get(), 97, 75, std::nullopt},            // the line between rows 0 and 1
+      {chromatic.get(), 95, 48, std::nullopt},            // the grid's corner
+      {chromatic.get(), 97, 104, std::nullopt},           // the number row ...
+      {chromatic.get(), 300, 116, std::nullopt},
+      {chromatic.get(), 526, 128, std::nullopt},          // ... to its last pixel
+      {chromatic.get(), 526, 182, THarmonicaCell{4, 15}}, // the last cell's last pixel
+      {chromatic.get(), 527, 182, std::nullopt},          // the right frame
+      {chromatic.get(), 526, 183, std::nullopt},          // the bottom frame
+      {chromatic.get(), 528, 100, std::nullopt},          // outside the grid
+      {chromatic.get(), 10, 10, std::nullopt},
+      {chromatic.get(), -5, -5, std::nullopt},
+      {blues.get(), 153 + 7 * 32, 27, std::nullopt},      // row 0 hole 8: an empty overblow cell
+      {blues.get(), 153 + 9 * 32, 27, std::nullopt},
+      {blues.get(), 153, 27, THarmonicaCell{0, 0}},
+      {blues.get(), 153 + 9 * 32 + 29, 27 + 9 * 18 + 15, THarmonicaCell{9, 9}},
+      {blues.get(), 153, 27 + 4 * 18, std::nullopt},      // the number row
+  };
+  for (const auto& c : cases) {
+    const std::optional<THarmonicaCell> hit = HoleAt(*c.Harmonica, Design(*c.Harmonica), c.X, c.Y);
+    EXPECT_EQ(hit.has_value(), c.Hit.has_value()) << c.X << "," << c.Y;
+    if (hit && c.Hit) {
+      EXPECT_EQ(hit->Row, c.Hit->Row) << c.X << "," << c.Y;
+      EXPECT_EQ(hit->Hole, c.Hit->Hole) << c.X << "," << c.Y;
+    }
+  }
 }

@@ -165,21 +165,22 @@ TEST_F(TTablatureBandTest, ChosenCellStandsOutOnTheDiagram) {
   const auto chromatic = DefaultHarmonica("半音阶-16孔-C调");
   ASSERT_NE(chromatic, nullptr);
   QImage diagram = WhiteImage(645, 233);
+  const THarmonicaLayout layout = ArrangeHarmonica(*chromatic, 645, 233);
   {
     TCanvas canvas(diagram);
-    DrawFrame(canvas, *chromatic, 645, 233);
-    DrawCells(canvas, *chromatic);
-    MarkNote(canvas, *chromatic, u"c1", 0, CellSounding);
-    DrawChosenCell(canvas, *chromatic, {1, 4});  // blow, hole 5
+    DrawFrame(canvas, *chromatic, layout);
+    DrawCells(canvas, *chromatic, layout);
+    MarkNote(canvas, *chromatic, layout, u"c1", 0, CellSounding);
+    DrawChosenCell(canvas, *chromatic, layout, {1, 4});  // blow, hole 5
   }
-  const QRect chosen = chromatic->CellRect(1, 4);
+  const QRect chosen = layout.CellRect(1, 4);
   EXPECT_EQ(ColorBounds(diagram, NavyPixel), chosen);
-  EXPECT_GT(CountColor(diagram, OrangePixel, chromatic->CellRect(1, 3)), 0);  // the other c1 cells still sound
-  EXPECT_GT(CountColor(diagram, OrangePixel, chromatic->CellRect(4, 3)), 0);
+  EXPECT_GT(CountColor(diagram, OrangePixel, layout.CellRect(1, 3)), 0);  // the other c1 cells still sound
+  EXPECT_GT(CountColor(diagram, OrangePixel, layout.CellRect(4, 3)), 0);
   EXPECT_GT(CountColor(diagram, OrangePixel, chosen.adjusted(2, 2, -2, -2)), 0);
   {
     TCanvas canvas(diagram);
-    MarkNote(canvas, *chromatic, u"c1", 0, CellNormal);
+    MarkNote(canvas, *chromatic, layout, u"c1", 0, CellNormal);
   }
   EXPECT_EQ(CountColor(diagram, NavyPixel), 0);
   EXPECT_EQ(CountColor(diagram, OrangePixel), 0);

@@ -57,7 +57,7 @@ TEST(Option, WriteThenReadGivesTheSameRecord) {
   option.sectV = 10;
   option.beatSpeed = 208;
   option.metronomeEnable = false;
-  option.trainMode = 2;
+  option.trainMode = TTrainMode::Auto2;
   option.tune = -7;
   option.playingNoteColor = 0xFF00FF;
   option.timbre = 40;
@@ -79,6 +79,26 @@ TEST(Option, WriteThenReadGivesTheSameRecord) {
   TGlobalOption back;
   EXPECT_TRUE(ReadOptions(back, lines).isEmpty());
   EXPECT_EQ(back, option);
+}
+
+// The file keeps the classic codes: 0 mode one, 1 mode three, 2 mode two.
+TEST(Option, PracticeModesKeepTheirFileCodes) {
+  const struct {
+    const char* Line;
+    TTrainMode Mode;
+  } cases[] = {{"trainMode:0", TTrainMode::Manual}, {"trainMode:1", TTrainMode::Auto1}, {"trainMode:2", TTrainMode::Auto2}};
+  for (const auto& c : cases) {
+    QStringList lines = FirstStartLines();
+    lines[3] = QString::fromLatin1(c.Line);
+    TGlobalOption option;
+    EXPECT_TRUE(ReadOptions(option, lines).isEmpty()) << c.Line;
+    EXPECT_EQ(TrainModeCode(option.trainMode), TrainModeCode(c.Mode)) << c.Line;
+    QStringList written;
+    WriteOptions(option, written);
+    EXPECT_EQ(written[3], QString::fromLatin1(c.Line));
+  }
+  EXPECT_FALSE(TrainModeFromCode(3));
+  EXPECT_FALSE(TrainModeFromCode(-1));
 }
 
 TEST(Option, ReadingIsByPositionAndTrimmed) {

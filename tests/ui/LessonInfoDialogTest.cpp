@@ -368,8 +368,8 @@ TEST_F(LessonCommands, LessonButtonSavesAsAddsReplacesAndAppliesToTheTemporaryLe
   EXPECT_EQ(window.windowTitle(), QStringLiteral("Quibra Harmonica"));
   EXPECT_EQ(window.GetCurrentLesson().BeatsInSect, 3);
   EXPECT_EQ(window.GetCurrentLesson().LengthTypes, 2u + 4u + 8u + 16u);
-  ASSERT_NE(window.GetGenerator(), nullptr);
-  EXPECT_EQ(window.GetGenerator()->GetBeatsInSect(), 3);
+  ASSERT_NE(window.Score(), nullptr);
+  EXPECT_EQ(window.Score()->BeatsInSect, 3);
 }
 
 TEST_F(LessonCommands, ClosingTheDialogAppliesNothing) {

@@ -50,7 +50,9 @@ void TMainFormFixture::WriteOptions(const std::vector<std::pair<QString, QString
 }
 
 TfrmMain& TMainFormFixture::Start() {
-  FWindow = std::make_unique<TfrmMain>(FState, [midi = FMidi](const QString&) -> TMidiOutHandle { return midi; });
+  FState.MidiOut = FMidi;
+  FSession = std::make_unique<TPracticeSession>(FState.MidiOut, FState.ProgramFolder, FListeningInput);
+  FWindow = std::make_unique<TfrmMain>(FState, *FSession);
   FWindow->show();
   QApplication::processEvents();
   return *FWindow;
@@ -60,6 +62,8 @@ void TMainFormFixture::Quit() {
   if (!FWindow) return;
   FWindow->close();
   FWindow.reset();
+  FSession.reset();
+  CloseMidiOut(FState.MidiOut);
 }
 
 std::optional<TRecordedMidiMessage> TMainFormFixture::WaitForMessage(

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "playback/MidiOutput.h"
+#include "listening/ListeningSession.h"
+#include "session/PracticeSession.h"
 #include "ui/MainForm.h"
 
 namespace qh {
@@ -27,12 +29,13 @@ class TMainFormFixture {
   void WriteOptions(const std::vector<std::pair<QString, QString>>& values) const;
 
   // What the listening mode hears instead of the microphone (before Start).
-  void SetListeningInput(TListeningSession::TInputFactory factory) { FState.ListeningInput = std::move(factory); }
+  void SetListeningInput(TListeningSession::TInputFactory factory) { FListeningInput = std::move(factory); }
   // Starts the program (the window runs its start-up sequence) and shows the window.
   TfrmMain& Start();
   // Closes and destroys the window (its shutdown), as quitting the program does.
   void Quit();
   TfrmMain& Window() { return *FWindow; }
+  TPracticeSession& Session() const { return *FSession; }
   const std::shared_ptr<TRecordingMidiOutput>& Midi() const { return FMidi; }
 
   // Waits until the recording holds a message for which `match` is true.
@@ -43,6 +46,8 @@ class TMainFormFixture {
   QTemporaryDir FDir;
   TProgramState FState;
   std::shared_ptr<TRecordingMidiOutput> FMidi;
+  TListeningSession::TInputFactory FListeningInput;
+  std::unique_ptr<TPracticeSession> FSession;
   std::unique_ptr<TfrmMain> FWindow;
 };
 

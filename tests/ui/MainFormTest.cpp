@@ -26,6 +26,9 @@
 #include "render/DrawUtil.h"
 #include "settings/TextFile.h"
 #include "tests/common/TestUtil.h"
+#include "ui/ExplorerView.h"
+#include "ui/HarmonicaView.h"
+#include "ui/ScoreView.h"
 #include "ui/PaintBox.h"
 
 using namespace qh;
@@ -79,10 +82,10 @@ TEST(MainForm, FirstStartWritesTheThreeDataFilesAndShowsAScoreOfSectHBySectVMeas
   WriteDefaultHarmonicas(harmonicas);
   EXPECT_EQ(program.ReadBytes(QStringLiteral("module/harmonica.txt")), EncodeTextLines(harmonicas));
 
-  ASSERT_NE(window.GetGenerator(), nullptr);
-  const std::vector<TScoreNote>& notes = window.GetGenerator()->GetScoreNotes();
+  ASSERT_NE(window.Score(), nullptr);
+  const std::vector<TScoreNote>& notes = window.Score()->Notes;
   ASSERT_FALSE(notes.empty());
-  EXPECT_EQ(window.GetGenerator()->GetMeasureCount(), 6);
+  EXPECT_EQ(window.Score()->Notes.back().Measure, 6);
   EXPECT_EQ(notes.back().Measure, 6);
   EXPECT_EQ(window.GetCurrentLesson().LessonName, QStringLiteral("临时设定的课程"));
   EXPECT_FALSE(window.GetCurrentLesson().NotSet);
@@ -112,9 +115,9 @@ TEST(MainForm, ASecondStartReadsTheChangedOptionsBack) {
     TMainFormFixture program;
     program.WriteOptions(c.Options);
     TfrmMain& window = program.Start();
-    ASSERT_NE(window.GetGenerator(), nullptr);
-    EXPECT_EQ(window.GetGenerator()->GetMeasureCount(), c.Measures);
-    EXPECT_EQ(window.GetGenerator()->GetScoreNotes().back().Measure, c.Measures);
+    ASSERT_NE(window.Score(), nullptr);
+    EXPECT_EQ(window.Score()->Notes.back().Measure, c.Measures);
+    EXPECT_EQ(window.Score()->Notes.back().Measure, c.Measures);
     EXPECT_EQ(window.ScrollRange(), c.ScrollRange);
     EXPECT_GE(window.pbMusic->height(), c.ScrollRange);
     EXPECT_EQ(window.sbMusic->verticalScrollBar()->value(), 0);
@@ -148,7 +151,7 @@ TEST(MainForm, ADamagedDataFileIsRepairedWithACopyOfItsBytesAndTheUserIsToldOnce
     EXPECT_NE(program.ReadBytes(file), c.Damaged) << c.File;
     EXPECT_TRUE(window.StartupNotice().contains(QFileInfo(file).fileName())) << c.File;
     EXPECT_TRUE(window.StartupNotice().contains(QFileInfo(copy).fileName())) << c.File;
-    ASSERT_NE(window.GetGenerator(), nullptr);
+    ASSERT_NE(window.Score(), nullptr);
 
     QApplication::processEvents();
     const QList<QMessageBox*> boxes = window.findChildren<QMessageBox*>();
@@ -171,7 +174,7 @@ TEST(MainForm, AnOptionFileThatCouldNotBeReadIsNeverWrittenOverAtShutdown) {
   // A folder where option.dat belongs cannot be read as a file, nor copied aside.
   QDir().mkpath(program.Path(QStringLiteral("storage/option.dat")));
   TfrmMain& window = program.Start();
-  ASSERT_NE(window.GetGenerator(), nullptr);
+  ASSERT_NE(window.Score(), nullptr);
   EXPECT_FALSE(window.StartupNotice().isEmpty());
   // By the time the program quits, the user's file is back as an ordinary file.
   QDir(program.Path(QStringLiteral("storage/option.dat"))).removeRecursively();
@@ -277,23 +280,21 @@ TEST(MainForm, TheGenerateCommandSetsTheTransportButtonsOfThePracticeMode) {
   }
 }
 
-TEST(MainForm, GeneratingTwiceGivesADifferentScoreAndPlayId) {
+TEST(MainForm, GeneratingAgainGivesADifferentScoreThatThePageAndTheSessionShare) {
   TMainFormFixture program;
   TfrmMain& window = program.Start();
-  ASSERT_NE(window.GetGenerator(), nullptr);
-  const std::uint32_t seed = window.GetGenerator()->GetSeed();
-  const QStringList first = window.GetGenerator()->GetNotes();
-  const int playId = window.GetPlayId();
+  ASSERT_NE(window.Score(), nullptr);
+  const std::uint32_t seed = window.Score()->Seed;
+  const QStringList first = window.Score()->Tokens;
   const QImage page = window.pbMusic->Image();
-  window.SetCurrentNote(3);
+  window.btnNext->click();  // mode one: the first measure plays and the demonstration moves on
   window.btnGenerate->click();
-  ASSERT_NE(window.GetGenerator(), nullptr);
-  EXPECT_NE(window.GetGenerator()->GetSeed(), seed);
-  EXPECT_NE(window.GetGenerator()->GetNotes(), first);
-  EXPECT_NE(window.GetPlayId(), playId);
-  EXPECT_GE(window.GetPlayId(), 0);
-  EXPECT_LT(window.GetPlayId(), 1000000);
-  EXPECT_EQ(window.GetCurrentNote(), 0);
+  ASSERT_NE(window.Score(), nullptr);
+  EXPECT_NE(window.Score()->Seed, seed);
+  EXPECT_NE(window.Score()->Tokens, first);
+  EXPECT_EQ(program.Session().Score(), window.Score()) << "one score value, shared";
+  EXPECT_EQ(program.Session().Score()->BeatSpeed, window.Options().beatSpeed);
+  EXPECT_EQ(program.Session().CurrentNote(), 0);
   EXPECT_NE(window.pbMusic->Image(), page) << "the new score is painted";
 }
 
@@ -354,7 +355,7 @@ TEST(MainForm, HoveringAHoleShowsEverySpellingOfItsPitchAndLeavingRestoresBoth) 
   ASSERT_NE(harmonica, nullptr);
   ASSERT_EQ(harmonica->CellPitch(0, 3), QStringLiteral("+c1"));  // "#c1", blow with the slide in
   const QImage before = window.pbHarmonica->Image();
-  MoveMouse(*window.pbHarmonica, harmonica->CellRect(0, 3).center());
+  MoveMouse(*window.pbHarmonica, window.pbHarmonica->Layout().CellRect(0, 3).center());
   const QRgb highlight = Rgb(window.Options().playingNoteColor);
   const QImage staff = window.pbMusic2->Image();
   const std::optional<QRect> first = ColorBounds(staff, highlight, QRect(170, 0, 45, staff.height()));
@@ -366,7 +367,7 @@ TEST(MainForm, HoveringAHoleShowsEverySpellingOfItsPitchAndLeavingRestoresBoth) 
   EXPECT_FALSE(ColorBounds(staff, highlight, QRect(260, 0, 100, staff.height())).has_value());
   const std::optional<QRect> red = ColorBounds(window.pbHarmonica->Image(), Rgb(PointedRed));
   ASSERT_TRUE(red.has_value());
-  EXPECT_EQ(*red, harmonica->CellRect(0, 3));
+  EXPECT_EQ(*red, window.pbHarmonica->Layout().CellRect(0, 3));
 
   LeaveWidget(*window.pbHarmonica);
   EXPECT_FALSE(ColorBounds(window.pbMusic2->Image(), highlight).has_value());
@@ -391,10 +392,10 @@ TEST(MainForm, ClicksPlayTheirNoteOnTheExplorerChannel) {
     TMainFormFixture program;
     program.WriteOptions({{QStringLiteral("tune"), QString::number(c.Tune)}});
     TfrmMain& window = program.Start();
-    if (c.Harmonica) ASSERT_NE(window.State().CurrentHarmonica, nullptr);
+    if (c.Harmonica) { ASSERT_NE(window.State().CurrentHarmonica, nullptr); }
     const auto clicked = TMidiClock::now();
     if (c.Harmonica) {
-      ClickMouse(*window.pbHarmonica, window.State().CurrentHarmonica->CellRect(c.At.x(), c.At.y()).center());
+      ClickMouse(*window.pbHarmonica, window.pbHarmonica->Layout().CellRect(c.At.x(), c.At.y()).center());
     } else {
       ClickMouse(*window.pbMusic2, QPoint(c.At.x(), ExplorerBottomLine(window)));
     }
@@ -457,8 +458,8 @@ TEST(MainForm, TheHarmonicaMenuOffersNumberingOnlyForLongChromaticsAndOneEntryPe
     QApplication::sendEvent(window.pbHarmonica, &click);
     EXPECT_EQ(window.pmHarmonica->isVisible(), c.Numbering || c.Views > 0) << c.Harmonica;
     window.pmHarmonica->hide();
-    if (c.Numbering) EXPECT_TRUE(window.piFirstHole->isChecked());
-    if (c.Views > 0) EXPECT_TRUE(window.piDefault->isChecked());
+    if (c.Numbering) { EXPECT_TRUE(window.piFirstHole->isChecked()); }
+    if (c.Views > 0) { EXPECT_TRUE(window.piDefault->isChecked()); }
   }
 }
 
@@ -527,7 +528,7 @@ TEST(MainForm, ThePauseLengthMenuOpensInPracticeModeTwoOnlyAndShowsTheLength) {
     QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), window.pbMusic->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(window.pbMusic, &click);
     EXPECT_EQ(window.pmMusic->isVisible(), c.Opens) << c.TrainMode;
-    if (c.Opens) EXPECT_TRUE((c.Pause == 2 ? window.miPause2 : window.miPause1)->isChecked());
+    if (c.Opens) { EXPECT_TRUE((c.Pause == 2 ? window.miPause2 : window.miPause1)->isChecked()); }
     window.pmMusic->hide();
   }
 }
@@ -535,13 +536,12 @@ TEST(MainForm, ThePauseLengthMenuOpensInPracticeModeTwoOnlyAndShowsTheLength) {
 TEST(MainForm, PickingAPracticeModeSetsItsButtonsAndSavesIt) {
   TMainFormFixture program;
   TfrmMain& window = program.Start();
-  const int playId = window.GetPlayId();
   window.btnModeAuto2->click();
   EXPECT_TRUE(window.btnModeAuto2->isChecked());
   EXPECT_FALSE(window.btnModeManual->isChecked());
-  EXPECT_EQ(window.Options().trainMode, 2);
+  EXPECT_TRUE(window.Options().trainMode == TTrainMode::Auto2);
+  EXPECT_TRUE(program.Session().Settings().trainMode == TTrainMode::Auto2);
   EXPECT_TRUE(window.btnPlay->isEnabled());
   EXPECT_FALSE(window.btnNext->isEnabled());
-  EXPECT_NE(window.GetPlayId(), playId);
   EXPECT_TRUE(program.ReadBytes(QStringLiteral("storage/option.dat")).contains("trainMode:2\r\n"));
 }

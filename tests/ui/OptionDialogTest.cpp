@@ -255,7 +255,7 @@ TEST(OptionCommand, ConfirmedOptionsAreAppliedInOrderWithANewScoreAndSaved) {
   EXPECT_EQ(option.timbre, 0);
   EXPECT_EQ(option.tune, -2);
   EXPECT_EQ(window.PageLayout().tune, -2);
-  EXPECT_EQ(window.GetGenerator()->GetScoreNotes().size() > 0, true);
+  EXPECT_EQ(window.Score()->Notes.size() > 0, true);
   const QByteArray file = program.ReadBytes(QStringLiteral("storage/option.dat"));
   for (const char* line : {"sectH:1\r\n", "sectV:5\r\n", "beatSpeed:208\r\n", "metronomeEnable:0\r\n", "tune:-2\r\n",
                            "timbre:0\r\n", "showNotation:1\r\n"})

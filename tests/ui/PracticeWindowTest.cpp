@@ -10,6 +10,7 @@
 
 #include "tests/common/TestUtil.h"
 #include "tests/ui/MainFormFixture.h"
+#include "ui/HarmonicaView.h"
 #include "ui/PaintBox.h"
 
 using namespace qh;
@@ -31,7 +32,7 @@ std::vector<TRecordedMidiMessage> ScoreNoteOns(const TRecordingMidiOutput& midi)
 
 // Sounding tokens of measure `measure` of the window's score.
 int NotesInMeasure(const TfrmMain& window, int measure) {
-  const auto& notes = window.GetGenerator()->GetScoreNotes();
+  const auto& notes = window.Score()->Notes;
   return static_cast<int>(
       std::count_if(notes.begin(), notes.end(), [&](const TScoreNote& n) { return n.Measure == measure && !n.IsRest; }));
 }
@@ -79,10 +80,10 @@ TEST(PracticeWindow, ASpaceQueuedWhileTheFirstNoteStartsNeverStartsASecondChain)
   const auto on = ScoreNoteOns(*program.Midi());
   EXPECT_EQ(static_cast<int>(on.size()), measure1);
   EXPECT_TRUE(window.btnStop->isEnabled()) << "paused, not idle";
-  const auto& notes = window.GetGenerator()->GetScoreNotes();
+  const auto& notes = window.Score()->Notes;
   const int measure2 = static_cast<int>(
       std::find_if(notes.begin(), notes.end(), [](const TScoreNote& n) { return n.Measure == 2; }) - notes.begin());
-  EXPECT_EQ(window.Practice()->CurrentNote(), measure2) << "waiting at the start of measure 2";
+  EXPECT_EQ(program.Session().CurrentNote(), measure2) << "waiting at the start of measure 2";
 }
 
 TEST(PracticeWindow, TheSoundingTokenIsHighlightedOnThePageAndTheDiagramAndRestoredAfter) {
@@ -96,9 +97,10 @@ TEST(PracticeWindow, TheSoundingTokenIsHighlightedOnThePageAndTheDiagramAndResto
   window.btnNextClick();
   ASSERT_TRUE(ProcessEventsUntil([&] { return CountColour(window.pbMusic->Image(), colour) > 0; }))
       << "the first token was never highlighted";
-  const auto first = window.GetGenerator()->GetScoreNotes().front();
-  if (!first.IsRest && window.State().CurrentHarmonica)
+  const auto first = window.Score()->Notes.front();
+  if (!first.IsRest && window.State().CurrentHarmonica) {
     EXPECT_NE(window.pbHarmonica->Image(), diagramBefore) << "its cells are marked as sounding";
+  }
 
   window.btnModeAuto1Click();  // a mode switch ends the run and repaints without highlight
   ProcessEventsUntil([] { return false; }, 800);

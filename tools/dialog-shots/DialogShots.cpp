@@ -25,7 +25,9 @@
 #include "playback/MidiOutput.h"
 #include "settings/ExtraOptions.h"
 #include "settings/Option.h"
+#include "session/PracticeSession.h"
 #include "ui/AboutDialog.h"
+#include "ui/ExplorerView.h"
 #include "ui/LessonInfoDialog.h"
 #include "ui/ListeningView.h"
 #include "ui/MainForm.h"
@@ -70,7 +72,7 @@ bool ShootListening(const QDir& folder) {
   static constexpr std::chrono::milliseconds Lag{200};
   QTemporaryDir programFolder;
   TGlobalOption option;
-  option.trainMode = 2;
+  option.trainMode = TTrainMode::Auto2;
   option.metronomeEnable = false;
   option.harmonica = QStringLiteral("布鲁斯-10孔-C调");
   TExtraOptions extra;
@@ -79,25 +81,22 @@ bool ShootListening(const QDir& folder) {
   if (!SaveOptions(option, programFolder.path()) || !SaveExtraOptions(extra, programFolder.path())) return false;
   TProgramState state;
   state.ProgramFolder = programFolder.path();
+  state.MidiOut = std::make_shared<TNullMidiOutput>();
   TScheduledAudioInput* input = nullptr;
-  state.ListeningInput = [&input]() -> std::unique_ptr<TAudioInput> {
+  TPracticeSession session(state.MidiOut, state.ProgramFolder, [&input]() -> std::unique_ptr<TAudioInput> {
     auto made = std::make_unique<TScheduledAudioInput>(Rate, Lag);
     input = made.get();
     return made;
-  };
-  TfrmMain window(state, [](const QString&) -> TMidiOutHandle { return std::make_shared<TNullMidiOutput>(); });
+  });
+  TfrmMain window(state, session);
   window.resize(1024, 800);
   window.show();
-  if (!WaitFor([&] { return input != nullptr; }, 5000) || !window.GetGenerator()) return false;
+  if (!WaitFor([&] { return input != nullptr; }, 5000) || !window.Score()) return false;
 
-  const TNotesGenerator& generator = *window.GetGenerator();
-  const auto& notes = generator.GetScoreNotes();
-  int last = 0;
-  while (last < static_cast<int>(notes.size()) && notes[static_cast<std::size_t>(last)].Measure == notes[0].Measure) ++last;
-  const TScoreTimelineSettings grid{.BeatMillis = static_cast<std::uint32_t>(window.Options().beatMillis),
-                                    .BeatsInSect = generator.GetBeatsInSect(), .BeatUnit = generator.GetOneBeatLength(),
-                                    .Tune = window.Options().tune, .Click = false};
-  const std::vector<TWrittenNote> written = WrittenNotes(generator.GetNotes(), grid, Rate, 0, last);
+  const TScore& score = *window.Score();
+  const int last = score.MeasureRange(0).second;
+  const TScoreTimelineSettings grid = ScoreGrid(score);
+  const std::vector<TWrittenNote> written = WrittenNotes(score.Tokens, grid, Rate, 0, last);
   if (written.empty()) return false;
   std::vector<float> take(static_cast<std::size_t>(written.back().Onset + written.back().Length + Rate), 0.0F);
   for (std::size_t k = 0; k < written.size(); ++k) {
@@ -106,14 +105,14 @@ bool ShootListening(const QDir& folder) {
     const std::int64_t late = k % 4 == 3 ? Rate * 150 / 1000 : 0;
     AddReedTone(take, Rate, w.Onset + late, w.Length * 9 / 10 - late, midi);
   }
-  const TPlayTime measure = ScoreTimeline(generator.GetNotes(), grid, 0, last).End;
+  const TPlayTime measure = ScoreTimeline(score.Tokens, grid, 0, last).End;
   bool put = false;
-  QObject::connect(window.GetPlayer(), &TPlayer::NoteStarted, [&](TRunId, int, TPlayInstant idealOnset, TPlayInstant) {
+  QObject::connect(&session.Player(), &TPlayer::NoteStarted, [&](TRunId, int, TPlayInstant idealOnset, TPlayInstant) {
     if (!std::exchange(put, true)) input->Put(idealOnset + measure, take);
   });
   window.btnPlayClick();
   const auto graded = [&] {
-    const auto& marks = window.Listening()->Control().Marks();
+    const auto& marks = session.Marks();
     return std::ranges::all_of(written, [&](const TWrittenNote& w) { return marks.contains(w.Tag); });
   };
   if (!WaitFor(graded, 30000)) return false;
@@ -123,7 +122,7 @@ bool ShootListening(const QDir& folder) {
   std::vector<float> held(static_cast<std::size_t>(Rate * 2), 0.0F);
   AddReedTone(held, Rate, 0, static_cast<std::int64_t>(held.size()), 66.82);  // g1, 18 cents flat
   input->Put(TMidiClock::now(), held);
-  if (!WaitFor([&] { return window.HeardNote() == 67; }, 5000)) return false;
+  if (!WaitFor([&] { return window.pbMusic2->Heard() == 67; }, 5000)) return false;
   WaitFor([] { return false; }, 300);
   return Save(window.grab(), folder, QStringLiteral("listening.png"));
 }
@@ -149,9 +148,11 @@ int main(int argc, char** argv) {
   QTemporaryDir programFolder;
   TProgramState state;
   state.ProgramFolder = programFolder.path();
+  state.MidiOut = std::make_shared<TNullMidiOutput>();
+  TPracticeSession session(state.MidiOut, state.ProgramFolder, nullptr);
   bool ok = true;
   {
-    TfrmMain window(state, [](const QString&) -> TMidiOutHandle { return std::make_shared<TNullMidiOutput>(); });
+    TfrmMain window(state, session);
     window.resize(1024, 800);
     const QPixmap main = Grab(window);
     ok &= Save(main, folder, QStringLiteral("main.png"));

@@ -1,0 +1,181 @@
+#include "session/PracticeSession.h"
+
+#include <algorithm>
+
+#include "listening/MicrophoneInput.h"
+#include "settings/ExtraOptions.h"
+
+namespace qh {
+
+namespace {
+
+// The velocity of an explorer note.
+constexpr std::uint8_t ExplorerVelocity = 127;
+// The calibration's first click comes this long after the command, so that it is not sent late.
+constexpr std::chrono::milliseconds CalibrationLeadIn{300};
+
+TListeningSession::TInputFactory InputOrMicrophone(TListeningSession::TInputFactory input) {
+  if (input) return input;
+  return [] { return std::make_unique<TMicrophoneInput>(); };
+}
+
+}  // namespace
+
+TScoreTimelineSettings ScoreGrid(const TScore& score) {
+  return {.BeatMillis = score.BeatMillis(), .BeatsInSect = score.BeatsInSect, .BeatUnit = score.BeatUnit,
+          .Tune = score.Tune, .Click = score.Metronome};
+}
+
+TPracticeSession::TPracticeSession(TMidiOutHandle midiOut, QString programFolder,
+                                   TListeningSession::TInputFactory listeningInput,
+                                   std::shared_ptr<TPlayerClock> clock, QObject* parent)
+    : QObject(parent),
+      FProgramFolder(std::move(programFolder)),
+      FPlayer(std::move(midiOut), std::move(clock)),
+      FHost(FPlayer),
+      FPractice(FHost),
+      FListening(InputOrMicrophone(std::move(listeningInput))) {
+  FHost.SetControl(&FPractice);
+  connect(&FHost, &TPracticePlayer::TokenShown, this, &TPracticeSession::DemonstrationToken);
+  connect(&FHost, &TPracticePlayer::TransportChanged, this, &TPracticeSession::PracticeTransport);
+  connect(&FListening, &TListeningControl::StatusText, this, &TPracticeSession::StatusText);
+  connect(&FListening, &TListeningControl::MarksChanged, this, &TPracticeSession::MarksChanged);
+  connect(&FListening, &TListeningControl::LatencyMeasured, this, &TPracticeSession::LatencyMeasured);
+  connect(&FListening, &TListeningControl::LivePitch, this, [this](const TLivePitch& live) {
+    // A report still on its way when the microphone was turned off shows nothing.
+    if (FListening.IsListening()) emit LivePitch(live);
+  });
+}
+
+TPracticeSession::~TPracticeSession() {
+  // The microphone first: it must not hear (or grade) the runs being stopped.
+  FListening.SetListening(false);
+  FPlayer.StopAll();
+}
+
+void TPracticeSession::SetScore(TScorePtr score, QStringList holes) {
+  FScore = std::move(score);
+  FHoles = std::move(holes);
+  FListening.SetScore(ListeningScore());
+  FRunActive = false;
+  FPractice.SetScore(FScore);
+}
+
+TListeningScore TPracticeSession::ListeningScore() const {
+  TListeningScore listening;
+  listening.ProgramFolder = FProgramFolder;
+  if (!FScore) return listening;
+  listening.Lesson = FScore->Lesson;
+  listening.Tune = FScore->Tune;
+  listening.BeatSpeed = FScore->BeatSpeed;
+  listening.Tokens = FScore->Tokens;
+  listening.Holes = FHoles;
+  listening.Grid = ScoreGrid(*FScore);
+  return listening;
+}
+
+void TPracticeSession::SetSettings(const TPracticeSettings& settings) { FPractice.SetSettings(settings); }
+
+void TPracticeSession::SwitchMode(TTrainMode mode) { FPractice.SwitchMode(mode); }
+
+void TPracticeSession::PlayNote(const QString& pitch, int tune) {
+  const std::uint32_t beatMillis = FScore ? FScore->BeatMillis() : static_cast<std::uint32_t>(BeatMillisFor(DefaultBeatSpeed));
+  FPlayer.Start(NoteTimeline(ExplorerChannel, beatMillis, tune, pitch, u"4", ExplorerVelocity), FPlayer.Clock().Now());
+}
+
+// ---------------------------------------------------------------- the demonstration
+
+void TPracticeSession::DemonstrationToken(TRunId, int token, bool sounding, TPlayInstant ideal) {
+  emit TokenShown(token, sounding);
+  if (!FScore || !FScore->HasToken(token)) return;
+  const auto [first, last] = FScore->MeasureRange(token);
+  const TTrainMode mode = FPractice.Settings().trainMode;
+  if (sounding) {
+    // The program sounds again: every repetition listened to ends where this note begins.
+    if (!FScore->Notes[static_cast<std::size_t>(token)].IsRest && FListening.IsListening())
+      FListening.EndRepetitions(ideal);
+    // The measure is demonstrated again: its marks go.
+    if (token == first) FListening.ClearMarks(first, last);
+    return;
+  }
+  // The end of a measure's last token on the grid: the learner's repetition starts there.
+  // Mode three plays straight on; mode two repeats in its pause (none after a stop).
+  if (!FListening.IsListening() || token + 1 != last || mode == TTrainMode::Auto1 ||
+      (mode == TTrainMode::Auto2 && !FPractice.IsPlaying()))
+    return;
+  if (mode == TTrainMode::Auto2 && FScore->Metronome) {
+    // The metronome keeps the beat through the pause: its clicks are not notes.
+    const TPlayTime beat = ClickPeriod(FScore->BeatMillis(), FScore->BeatUnit);
+    for (int k = 0; k < FScore->BeatsInSect * FPractice.PauseMeasures(); ++k)
+      FListening.AddIgnoredClick(ideal + beat * k);
+  }
+  FListening.ExpectRepetition(first, last, ideal, mode == TTrainMode::Manual);
+}
+
+void TPracticeSession::PracticeTransport(const TTransportButtons& buttons) {
+  emit TransportChanged(buttons);
+  // A run that went back to the score's start without playing on (its end, or a stop) is
+  // over, and its summary follows.
+  if (FPractice.IsPlaying()) {
+    FRunActive = true;
+  } else if (FRunActive && FPractice.CurrentNote() == 0) {
+    FRunActive = false;
+    FListening.FinishRun();
+  }
+}
+
+// ---------------------------------------------------------------- listening
+
+bool TPracticeSession::SetListening(bool on) {
+  const bool was = FListening.IsListening();
+  const bool now = FListening.SetListening(on);
+  FCalibrationStartedListening = false;
+  if (now && !was) {
+    FListening.ResetRun();
+  } else if (!now && FCalibrationRun) {
+    // A calibration under way ends with the microphone.
+    FPlayer.Stop(*FCalibrationRun);
+    FCalibrationRun.reset();
+  }
+  if (now != was) emit ListeningChanged(now);
+  return now;
+}
+
+void TPracticeSession::Calibrate() {
+  if (FCalibrationRun) return;  // one is under way
+  if (FPractice.IsPlaying()) {
+    emit StatusText(QStringLiteral("请先停止示范，再校准延迟"));
+    return;
+  }
+  if (!FListening.IsListening()) {
+    if (!SetListening(true)) return;  // the control said why
+    FCalibrationStartedListening = true;
+  }
+  const TPlayInstant origin = FPlayer.Clock().Now() + CalibrationLeadIn;
+  const TPlayTime period = ClickPeriod(CalibrationBeatMillis, 4);
+  std::vector<TPlayInstant> clicks;
+  for (int k = 0; k < CalibrationClicks; ++k) clicks.push_back(origin + period * k);
+  FCalibrationRun =
+      FPlayer.Start(MetronomeTimeline(MetronomeChannel, CalibrationBeatMillis, CalibrationClicks, 4, ClickVelocity), origin);
+  FListening.CalibrateLatency(clicks);
+  emit StatusText(QStringLiteral("正在校准延迟：请保持安静，程序会发出 %1 下节拍声").arg(CalibrationClicks));
+}
+
+void TPracticeSession::LatencyMeasured(std::optional<std::chrono::microseconds> latency) {
+  FCalibrationRun.reset();
+  if (FCalibrationStartedListening) {
+    FCalibrationStartedListening = false;
+    FListening.SetListening(false);
+    emit ListeningChanged(false);
+  }
+  if (!latency) {
+    emit StatusText(QStringLiteral("延迟校准没有成功：没有听清节拍声，请调大音量、保持安静后再试"));
+    return;
+  }
+  const auto millis = std::clamp<long long>(std::chrono::round<std::chrono::milliseconds>(*latency).count(), 0,
+                                            TExtraOptions::MaxListeningLatency);
+  emit LatencyCalibrated(static_cast<int>(millis));
+  emit StatusText(QStringLiteral("延迟校准完成：%1 毫秒").arg(millis));
+}
+
+}  // namespace qh

@@ -1,0 +1,154 @@
+#include "ui/ScoreView.h"
+
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "playback/MidiUtil.h"
+#include "render/DrawUtil.h"
+#include "render/GradeMarks.h"
+#include "render/TablatureBand.h"
+#include "ui/PaintBox.h"
+
+namespace qh {
+
+QString ListeningMarkLabel(const TNoteGrade& grade, int tune) {
+  switch (grade.Mark) {
+    case TNoteMark::Right: return {};
+    case TNoteMark::OutOfTune: {
+      const long cents = std::lround(grade.Cents);
+      return cents > 0 ? QStringLiteral("+%1").arg(cents) : QString::number(cents);
+    }
+    case TNoteMark::Early: return QStringLiteral("早");
+    case TNoteMark::Late: return QStringLiteral("晚");
+    case TNoteMark::Wrong: {
+      // Spelt as the diagram spells its cells: "#f2", "bb1".
+      QString pitch = MidiPitchText(grade.HeardMidi, tune);
+      if (pitch.startsWith(QLatin1Char('+'))) pitch[0] = QLatin1Char('#');
+      else if (pitch.startsWith(QLatin1Char('-'))) pitch[0] = QLatin1Char('b');
+      return pitch;
+    }
+    case TNoteMark::Missed: return QStringLiteral("漏");
+  }
+  return {};
+}
+
+int ListeningMarkColor(TNoteMark mark) {
+  switch (mark) {
+    case TNoteMark::Right: return 0x00A000;
+    case TNoteMark::OutOfTune: return 0x0080FF;
+    case TNoteMark::Early:
+    case TNoteMark::Late: return 0xC000A0;  // purple, apart from the heard note's blue
+    case TNoteMark::Wrong: return 0x0000E0;
+    case TNoteMark::Missed: return 0x909090;
+  }
+  return ClBlack;
+}
+
+TScoreView::TScoreView(QWidget* parent) : QScrollArea(parent) {
+  setObjectName(QStringLiteral("sbMusic"));
+  setFrameShape(QFrame::NoFrame);
+  setWidgetResizable(false);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, Qt::white);
+  setPalette(palette);
+  viewport()->setPalette(palette);
+  viewport()->setAutoFillBackground(true);
+  FPage = new TPaintBox;
+  FPage->setObjectName(QStringLiteral("pbMusic"));
+  FPage->OnPaint = [this](TCanvas& canvas) { Paint(canvas); };
+  setWidget(FPage);
+}
+
+void TScoreView::SetScore(TScorePtr score, const TPageLayout& layout, TTablature tablature, QString tablatureLabel) {
+  FScore = std::move(score);
+  FLayout = layout;
+  FTablature = std::move(tablature);
+  FTablatureLabel = std::move(tablatureLabel);
+  FSounding.reset();
+  FMarks.clear();
+  FScrollRange = FLayout.LineHeight() * FLayout.sectV;
+  LayoutPage();
+  verticalScrollBar()->setValue(0);
+  FPage->Repaint();
+}
+
+void TScoreView::SetTablature(TTablature tablature, QString tablatureLabel) {
+  FTablature = std::move(tablature);
+  FTablatureLabel = std::move(tablatureLabel);
+  FPage->Repaint();
+}
+
+void TScoreView::SetSounding(std::optional<int> token) {
+  if (token == FSounding) return;
+  FSounding = token;
+  if (token && FScore && FScore->HasToken(*token)) ScrollTo(*token);
+  FPage->Repaint();
+}
+
+void TScoreView::SetMarks(const std::map<int, TNoteGrade>& marks) {
+  FMarks = marks;
+  FPage->Repaint();
+}
+
+void TScoreView::resizeEvent(QResizeEvent* event) {
+  QScrollArea::resizeEvent(event);
+  LayoutPage();
+}
+
+void TScoreView::LayoutPage() {
+  const QSize visible = viewport()->size();
+  const QSize page(visible.width(), std::max(FScrollRange, visible.height()));
+  if (FPage->size() != page) FPage->resize(page);
+}
+
+void TScoreView::ScrollTo(int token) {
+  // The token's line in view, and the next line too when the view is tall enough.
+  const TScoreNote& note = FScore->Notes[static_cast<std::size_t>(token)];
+  const int bottom = GetMeasureBounds(FLayout, note.Measure).BottomLineY + FLayout.RowsBelowStaff * StaffRowPixels +
+                     FLayout.NotationBandHeight + FLayout.TablatureBandHeight + StaffRowPixels;
+  const int visible = viewport()->height();
+  int position = bottom - visible;
+  if (visible >= 2 * FLayout.LineHeight()) position += FLayout.LineHeight();
+  verticalScrollBar()->setValue(std::clamp(position, 0, std::max(0, FPage->height() - visible)));
+}
+
+void TScoreView::Paint(TCanvas& canvas) const {
+  canvas.SetPen(ClWhite, 1);
+  canvas.SetBrush(ClWhite, TBrushStyle::Solid);
+  canvas.FillRect(0, 0, FPage->width(), FPage->height());
+  TPageLayout layout = FLayout;
+  layout.PageWidth = FPage->width();
+  static const std::vector<TScoreNote> none;
+  const std::vector<TScoreNote>& notes = FScore ? FScore->Notes : none;
+  PaintScorePage(canvas, layout, notes);
+  if (!FTablature.empty()) PaintTablature(canvas, layout, notes, FTablature, FTablatureLabel);
+  if (!FScore) return;
+  // The grade marks: the label strips of the marked measures first (they lie above every
+  // symbol), then each marked note in its mark's colour with its label.
+  std::set<int> measures;
+  for (const auto& [token, grade] : FMarks)
+    if (FScore->HasToken(token)) measures.insert(notes[static_cast<std::size_t>(token)].Measure);
+  for (int measure : measures) ClearGradeLabels(canvas, layout, notes, measure);
+  for (int token = 0; token < FScore->TokenCount(); ++token) {
+    const TScoreNote& note = notes[static_cast<std::size_t>(token)];
+    if (note.IsRest || !measures.contains(note.Measure)) continue;
+    const auto mark = FMarks.find(token);
+    if (mark == FMarks.end())
+      RedrawScoreNote(canvas, layout, notes, token, ClBlack);
+    else
+      DrawGradeMark(canvas, layout, notes, token, ListeningMarkColor(mark->second.Mark),
+                    ListeningMarkLabel(mark->second, FScore->Tune));
+  }
+  // The sounding token over everything.
+  if (FSounding && FScore->HasToken(*FSounding)) {
+    RedrawScoreNote(canvas, layout, notes, *FSounding, FLayout.playingNoteColor);
+    if (!FTablature.empty())
+      DrawTablatureSymbol(canvas, layout, notes, FTablature, *FSounding, FLayout.playingNoteColor);
+  }
+}
+
+}  // namespace qh
