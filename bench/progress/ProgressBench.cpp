@@ -74,6 +74,24 @@ void ComputeProgressOfMeasures(benchmark::State& state) {
 }
 BENCHMARK(ComputeProgressOfMeasures)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
+// The parts of ReadProgress: the file read and decoded, and the lines parsed.
+void ReadResultsFile(benchmark::State& state) {
+  QTemporaryDir folder;
+  const QString path = ListeningResultsPath(folder.path());
+  if (!WriteTextLines(path, ResultsLines(static_cast<int>(state.range(0))))) {
+    state.SkipWithError("the results file could not be written");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(ReadTextLines(path).Lines.size());
+}
+BENCHMARK(ReadResultsFile)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void ParseResultsLines(benchmark::State& state) {
+  const QStringList lines = ResultsLines(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(ParseResultLines(lines).Measures.size());
+}
+BENCHMARK(ParseResultsLines)->Arg(50000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
