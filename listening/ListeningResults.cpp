@@ -26,6 +26,36 @@ QString Field(QString text) {
   return text;
 }
 
+// A measure's date as the writer writes it (DateFormat, local time). The common form,
+// exactly "yyyy-MM-ddTHH:mm:ss" in digits, is read directly: the format parser of
+// QDateTime::fromString takes tens of microseconds a date, which years of results pay
+// at every read. Anything else, and a local time the clock skips (which the direct
+// reading would move), goes to fromString, so that the result is always fromString's.
+QDateTime ParseMeasureDate(const QString& text) {
+  const auto number = [&text](int from, int digits) {
+    int value = 0;
+    for (int i = from; i < from + digits; ++i) {
+      const char16_t c = text[i].unicode();
+      if (c < u'0' || c > u'9') return -1;
+      value = value * 10 + (c - u'0');
+    }
+    return value;
+  };
+  if (text.size() == 19 && text[4] == u'-' && text[7] == u'-' && text[10] == u'T' && text[13] == u':' &&
+      text[16] == u':') {
+    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second);
+    if (year >= 0 && month >= 0 && day >= 0 && hour >= 0 && minute >= 0 && second >= 0 && date.isValid() &&
+        time.isValid()) {
+      const QDateTime when(date, time);
+      if (when.date() == date && when.time() == time) return when;
+    }
+  }
+  return QDateTime::fromString(text, DateFormat);
+}
+
 // The file's last record (its last measure line and the note lines after it) reads as
 // sound, or the file is empty: what a crash or a stray write would have damaged. Only the
 // file's end is read.
@@ -96,7 +126,7 @@ TParsedResults ParseResultLines(const QStringList& lines) {
     bool ok[4] = {false, false, false, false};
     if (f.size() == MeasureFields && f[0] == MeasureKey) {
       TResultMeasure m;
-      m.When = QDateTime::fromString(f[1], DateFormat);
+      m.When = ParseMeasureDate(f[1]);
       m.Lesson = f[2];
       m.Tune = f[3].toInt(&ok[0]);
       m.BeatSpeed = f[4].toInt(&ok[1]);

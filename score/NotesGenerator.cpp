@@ -1,10 +1,12 @@
 #include "score/NotesGenerator.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <limits>
+#include <numeric>
 
 namespace qh {
 
@@ -104,6 +106,20 @@ TNotesGenerator::TNotesGenerator(int BeatsInSect, int OneBeatLength, int Measure
                                  const QString& Pitch2, int PitchSpace, const QStringList& Durations,
                                  int RandomPause, int RandomAscend, int RandomDescend, int tune,
                                  std::optional<std::uint32_t> seed)
+    : TNotesGenerator(BeatsInSect, OneBeatLength, MeasureCount, Pitch1, Pitch2, PitchSpace, Durations, RandomPause,
+                      RandomAscend, RandomDescend, tune, TWeighting{}, seed) {}
+
+TNotesGenerator::TNotesGenerator(int BeatsInSect, int OneBeatLength, int MeasureCount, const QString& Pitch1,
+                                 const QString& Pitch2, int PitchSpace, const QStringList& Durations,
+                                 int RandomPause, int RandomAscend, int RandomDescend, int tune,
+                                 const TPitchWeights& weights, std::optional<std::uint32_t> seed)
+    : TNotesGenerator(BeatsInSect, OneBeatLength, MeasureCount, Pitch1, Pitch2, PitchSpace, Durations, RandomPause,
+                      RandomAscend, RandomDescend, tune, TWeighting{&weights}, seed) {}
+
+TNotesGenerator::TNotesGenerator(int BeatsInSect, int OneBeatLength, int MeasureCount, const QString& Pitch1,
+                                 const QString& Pitch2, int PitchSpace, const QStringList& Durations,
+                                 int RandomPause, int RandomAscend, int RandomDescend, int tune,
+                                 TWeighting weighting, std::optional<std::uint32_t> seed)
     : MeasureCount(MeasureCount),
       BeatsInSect(BeatsInSect),
       OneBeatLength(OneBeatLength),
@@ -112,7 +128,13 @@ TNotesGenerator::TNotesGenerator(int BeatsInSect, int OneBeatLength, int Measure
       FRandom(FSeed) {
   FError = CheckArguments(BeatsInSect, OneBeatLength, MeasureCount, Pitch1, Pitch2, PitchSpace, Durations,
                           RandomPause, RandomAscend, RandomDescend, tune);
-  if (FError.isEmpty()) Generate(Pitch1, Pitch2, PitchSpace, Durations, RandomPause, RandomAscend, RandomDescend);
+  if (!FError.isEmpty()) return;
+  if (weighting.Weights) {
+    const std::vector<int> weights = CandidateWeights(FillCandidates(Pitch1, Pitch2), tune, *weighting.Weights);
+    FCumulativeWeights.resize(weights.size());
+    std::partial_sum(weights.begin(), weights.end(), FCumulativeWeights.begin());
+  }
+  Generate(Pitch1, Pitch2, PitchSpace, Durations, RandomPause, RandomAscend, RandomDescend);
 }
 
 TNotesGenerator::TNotesGenerator(const TLessonInfo& lesson, int MeasureCount, int tune,
@@ -120,6 +142,12 @@ TNotesGenerator::TNotesGenerator(const TLessonInfo& lesson, int MeasureCount, in
     : TNotesGenerator(lesson.BeatsInSect, lesson.OneBeatLength, MeasureCount, lesson.Pitch1, lesson.Pitch2,
                       lesson.PitchSpace, AllowedDurations(lesson.LengthTypes), lesson.RandomPause,
                       lesson.RandomAscend, lesson.RandomDescend, tune, seed) {}
+
+TNotesGenerator::TNotesGenerator(const TLessonInfo& lesson, int MeasureCount, int tune, const TPitchWeights& weights,
+                                 std::optional<std::uint32_t> seed)
+    : TNotesGenerator(lesson.BeatsInSect, lesson.OneBeatLength, MeasureCount, lesson.Pitch1, lesson.Pitch2,
+                      lesson.PitchSpace, AllowedDurations(lesson.LengthTypes), lesson.RandomPause,
+                      lesson.RandomAscend, lesson.RandomDescend, tune, weights, seed) {}
 
 QString TNotesGenerator::CheckArguments(int BeatsInSect, int OneBeatLength, int MeasureCount, const QString& Pitch1,
                                         const QString& Pitch2, int PitchSpace, const QStringList& Durations,
@@ -206,11 +234,18 @@ void TNotesGenerator::Generate(const QString& Pitch1, const QString& Pitch2, int
   FScoreNotes = ParseScoreNotes(Notes, measureLength).value_or(std::vector<TScoreNote>{});
 }
 
+int TNotesGenerator::DrawCandidate(int count) {
+  if (FCumulativeWeights.size() != static_cast<std::size_t>(count)) return FRandom.Draw(count);
+  const int x = FRandom.Draw(FCumulativeWeights.back());
+  return static_cast<int>(std::upper_bound(FCumulativeWeights.begin(), FCumulativeWeights.end(), x) -
+                          FCumulativeWeights.begin());
+}
+
 int TNotesGenerator::ChoosePitch(const std::vector<int>& candidateSteps, int PitchSpace) {
   const int count = static_cast<int>(candidateSteps.size());
-  if (!FPreviousStep) return FRandom.Draw(count);
+  if (!FPreviousStep) return DrawCandidate(count);
   for (;;) {
-    const int index = FRandom.Draw(count);
+    const int index = DrawCandidate(count);
     const int d = candidateSteps[static_cast<std::size_t>(index)] - *FPreviousStep;
     if (std::abs(d) > PitchSpace) continue;
     // A repeat or a turn against the current direction is accepted half the time.
@@ -231,6 +266,23 @@ QStringList TNotesGenerator::FillCandidates(const QString& Pitch1, const QString
     if (boundsMet == 2) break;
   }
   return candidates;
+}
+
+std::vector<int> TNotesGenerator::CandidateWeights(const QStringList& candidates, int tune,
+                                                  const TPitchWeights& weights) {
+  std::vector<int> result;
+  result.reserve(static_cast<std::size_t>(candidates.size()));
+  int divisor = 0;
+  for (const QString& candidate : candidates) {
+    int weight = weights.Otherwise;
+    if (const std::optional<int> midi = PitchTextToMidi(candidate, tune))
+      if (const auto found = weights.ByMidi.find(*midi); found != weights.ByMidi.end()) weight = found->second;
+    weight = std::clamp(weight, 1, MaxPitchWeight);
+    divisor = std::gcd(divisor, weight);
+    result.push_back(weight);
+  }
+  for (int& weight : result) weight /= divisor;
+  return result;
 }
 
 bool TNotesGenerator::AlterationHappens(int level, TRandomSource& random) {
@@ -347,6 +399,14 @@ TLessonScore GenerateLessonScore(const TLessonInfo& lesson, int MeasureCount, in
   TLessonScore score;
   score.Check = CheckLesson(lesson);
   if (score.Check.Lesson) score.Generator.emplace(*score.Check.Lesson, MeasureCount, tune, seed);
+  return score;
+}
+
+TLessonScore GenerateLessonScore(const TLessonInfo& lesson, int MeasureCount, int tune, const TPitchWeights& weights,
+                                 std::optional<std::uint32_t> seed) {
+  TLessonScore score;
+  score.Check = CheckLesson(lesson);
+  if (score.Check.Lesson) score.Generator.emplace(*score.Check.Lesson, MeasureCount, tune, weights, seed);
   return score;
 }
 

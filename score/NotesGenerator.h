@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <random>
 #include <vector>
@@ -37,6 +38,22 @@ class TRandomSource {
   std::mt19937 FEngine;
 };
 
+// The weights of a weak-spot score's pitches. The generator draws each next pitch among
+// the natural pitch names of the lesson's range (the candidates) before it applies the step
+// limit, the preference for the current direction and the random signs; with weights a
+// candidate is drawn with a chance proportional to its weight instead of uniformly. So
+// every rule of the lesson still holds and only how often each pitch comes changes.
+// Weights are whole numbers, so that the same seed gives the same score everywhere.
+struct TPitchWeights {
+  // By the MIDI note a candidate sounds in the score's key ("f1" in G major is f sharp).
+  std::map<int, int> ByMidi;
+  // The weight of a candidate the map does not name.
+  int Otherwise = 1;
+};
+// Weights are taken from 1 (so that every pitch of the range can still occur, and the
+// generation always ends) to MaxPitchWeight (so that their sum fits a draw).
+inline constexpr int MaxPitchWeight = 1 << 20;
+
 class TNotesGenerator {
  public:
   // Makes a score of MeasureCount measures. The durations are the lesson's
@@ -52,6 +69,15 @@ class TNotesGenerator {
 
   // The lesson's values as arguments; the lesson should have passed CheckLesson.
   TNotesGenerator(const TLessonInfo& lesson, int MeasureCount, int tune,
+                  std::optional<std::uint32_t> seed = std::nullopt);
+
+  // The same with weighted pitches (a weak-spot score). Weights that are all equal give
+  // the score the plain generator gives for the seed.
+  TNotesGenerator(int BeatsInSect, int OneBeatLength, int MeasureCount, const QString& Pitch1,
+                  const QString& Pitch2, int PitchSpace, const QStringList& Durations, int RandomPause,
+                  int RandomAscend, int RandomDescend, int tune, const TPitchWeights& weights,
+                  std::optional<std::uint32_t> seed = std::nullopt);
+  TNotesGenerator(const TLessonInfo& lesson, int MeasureCount, int tune, const TPitchWeights& weights,
                   std::optional<std::uint32_t> seed = std::nullopt);
 
   // The note tokens of the score, in playing order.
@@ -86,6 +112,9 @@ class TNotesGenerator {
   // The natural pitch names from one bound to the other, rising, both included; the order
   // of the bounds does not matter; equal bounds give that one name.
   static QStringList FillCandidates(const QString& Pitch1, const QString& Pitch2);
+  // The weight of every candidate in the key `tune` (each from 1 to MaxPitchWeight),
+  // divided by their greatest common divisor: equal weights become all ones.
+  static std::vector<int> CandidateWeights(const QStringList& candidates, int tune, const TPitchWeights& weights);
   // Whether an alteration of this level (1 .. 3) happens: one draw of 13, 8 or 3 gives 0.
   static bool AlterationHappens(int level, TRandomSource& random);
   // Turns a plain pitch into a rest, a sharp or a flat with the three levels' chances.
@@ -104,11 +133,20 @@ class TNotesGenerator {
   static QString CarryAccidental(const QString& earlier, const QString& later);
 
  private:
+  // The constructors' common part; no weights for a plain score.
+  struct TWeighting {
+    const TPitchWeights* Weights = nullptr;
+  };
+  TNotesGenerator(int BeatsInSect, int OneBeatLength, int MeasureCount, const QString& Pitch1, const QString& Pitch2,
+                  int PitchSpace, const QStringList& Durations, int RandomPause, int RandomAscend,
+                  int RandomDescend, int tune, TWeighting weighting, std::optional<std::uint32_t> seed);
   void Generate(const QString& Pitch1, const QString& Pitch2, int PitchSpace, const QStringList& Durations,
                 int RandomPause, int RandomAscend, int RandomDescend);
   // Draws the index of the next pitch among the candidates (given by their diatonic steps)
   // under the step limit and the preference for the current direction; updates the direction.
   int ChoosePitch(const std::vector<int>& candidateSteps, int PitchSpace);
+  // One candidate's index: uniform for a plain score, by the weights for a weighted one.
+  int DrawCandidate(int count);
 
   QStringList Notes;
   std::vector<TScoreNote> FScoreNotes;
@@ -123,6 +161,8 @@ class TNotesGenerator {
   // The generation's running state: the last sounding pitch (no sign) and the direction.
   std::optional<int> FPreviousStep;
   int FDirection = 0;
+  // A weighted score: the candidates' running sums of weights (empty for a plain score).
+  std::vector<int> FCumulativeWeights;
 };
 
 // A score made from a lesson, after CheckLesson: the check's repairs or refusal, and the
@@ -135,6 +175,10 @@ struct TLessonScore {
 // Checks the lesson and, unless it is refused, generates a score of MeasureCount measures
 // from its sound form.
 TLessonScore GenerateLessonScore(const TLessonInfo& lesson, int MeasureCount, int tune,
+                                 std::optional<std::uint32_t> seed = std::nullopt);
+// The same with weighted pitches: a weak-spot score within the lesson's rules; the lesson
+// itself is not changed.
+TLessonScore GenerateLessonScore(const TLessonInfo& lesson, int MeasureCount, int tune, const TPitchWeights& weights,
                                  std::optional<std::uint32_t> seed = std::nullopt);
 
 }  // namespace qh

@@ -116,3 +116,26 @@ TEST(ListeningResults, AppendsInPlaceAndRepairsARecordCutShort) {
     EXPECT_EQ(parsed.Measures.back().Measure, 2);
   }
 }
+
+// A measure's date reads as QDateTime::fromString reads it with the file's format, in the
+// common form and in every other one (the common form is read without the format parser).
+TEST(ListeningResults, MeasureDatesReadAsTheFormatReadsThem) {
+  const QString format = QStringLiteral("yyyy-MM-ddTHH:mm:ss");
+  const char* const texts[] = {"2026-12-16T09:30:05", "1999-01-01T00:00:00", "2024-02-29T23:59:59",
+                               "2026-02-29T10:00:00", "2026-13-01T10:00:00", "2026-12-16T24:00:00",
+                               "2026-12-16T9:30:05",  "2026-12-16 09:30:05", "2026-12-16T09:30:0x",
+                               "+026-12-16T09:30:05", "2026-12-16T09:30",    ""};
+  for (const char* text : texts) {
+    const QDateTime expected = QDateTime::fromString(QString::fromLatin1(text), format);
+    const TParsedResults parsed =
+        ParseResultLines({QStringLiteral("measure\t%1\tL\t0\t88\t0\t0").arg(QString::fromLatin1(text))});
+    if (expected.isValid()) {
+      ASSERT_EQ(parsed.Measures.size(), 1u) << text;
+      EXPECT_EQ(parsed.Measures[0].When, expected) << text;
+      EXPECT_EQ(parsed.Measures[0].When.timeSpec(), expected.timeSpec()) << text;
+    } else {
+      EXPECT_TRUE(parsed.Measures.empty()) << text;
+      EXPECT_EQ(parsed.Faults.size(), 1) << text;
+    }
+  }
+}

@@ -468,4 +468,171 @@ TEST(GenerateLessonScore, RefusedLessonsMakeNoScoreAndRepairedOnesDo) {
   EXPECT_EQ(score.Generator->GetSeed(), FixedSeed);
 }
 
+// ---------------------------------------------------------------- weighted pitches
+
+// Scores the generator made before it took weights, seed for seed: without weights it
+// draws exactly as it always did.
+TEST(NotesGenerator, PlainScoresAreTheSameAsBefore) {
+  struct TCase {
+    int Beats, BeatLength;
+    const char *Pitch1, *Pitch2;
+    int Space;
+    QStringList Durations;
+    int Pause, Ascend, Descend, Tune;
+    std::uint32_t Seed;
+    const char* Tokens;
+  };
+  const TCase cases[] = {
+      {4, 4, "c1", "c3", 4, {"4", "8"}, 1, 1, 1, 0, 7u, "d1,4 d1,8 f1,4 c2,8 +f2,4 -g2,8 d2,4 a2,8 d2,8 -g2,4 b2,8"},
+      {3, 4, "C", "b4", 9999, {"4", "8", "16", "8."}, 2, 2, 2, -3, 20240601u, "d1,4 G,8 B,8. a,8. F,8. F,8 e4,8. g4,8 .b4,16 c,16"},
+      {6, 8, "g", "e2", 2, {"8", "4."}, 3, 3, 3, 2, 4294967295u, "0,8 0,8 b1,8 0,8 a1,8 f1,8 e1,8 e1,4. f1,8 a1,8"},
+  };
+  for (const TCase& c : cases) {
+    const TNotesGenerator g(c.Beats, c.BeatLength, 2, c.Pitch1, c.Pitch2, c.Space, c.Durations, c.Pause, c.Ascend,
+                            c.Descend, c.Tune, c.Seed);
+    EXPECT_EQ(g.GetNotes().join(' ').toStdString(), c.Tokens);
+  }
+  const TNotesGenerator lesson(TemporaryLesson(), 3, 1, 99u);
+  EXPECT_EQ(lesson.GetNotes().join(' ').toStdString(), "d2,4 g2,4 d2,4 c2,4 c2,4 e2,2 f2,4 b2,4 d2,4 b2,4 e2,4");
+}
+
+// A candidate weighs what the map gives its sound in the key, else Otherwise; weights are
+// kept from 1 to MaxPitchWeight and divided by their greatest common divisor.
+TEST(NotesGenerator, CandidateWeightsTable) {
+  struct TCase {
+    QStringList Candidates;
+    int Tune;
+    std::map<int, int> ByMidi;
+    int Otherwise;
+    std::vector<int> Weights;
+  };
+  const TCase cases[] = {
+      {{"c1", "d1", "e1"}, 0, {{62, 30}}, 10, {1, 3, 1}},
+      {{"c1", "d1", "e1"}, 0, {}, 7, {1, 1, 1}},
+      {{"f1", "g1"}, 1, {{66, 4}, {65, 100}}, 2, {2, 1}},    // f1 in G major sounds f sharp (66)
+      {{"b", "c1"}, -1, {{58, 9}, {59, 100}}, 3, {3, 1}},    // b in F major sounds b flat (58)
+      {{"c1", "d1"}, 0, {{60, 0}, {62, -5}}, 1, {1, 1}},     // nothing weighs less than 1
+      {{"c1", "d1"}, 0, {{60, MaxPitchWeight * 4}}, 1, {MaxPitchWeight, 1}},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(TNotesGenerator::CandidateWeights(c.Candidates, c.Tune, {c.ByMidi, c.Otherwise}), c.Weights)
+        << c.Candidates.join(' ').toStdString() << " tune " << c.Tune;
+}
+
+TEST(NotesGenerator, EqualWeightsGiveThePlainScore) {
+  TPitchWeights equal;
+  equal.Otherwise = 5;
+  for (int midi = 40; midi < 90; ++midi) equal.ByMidi[midi] = 5;
+  for (std::uint32_t seed : {1u, FixedSeed, 4294967295u}) {
+    const TNotesGenerator plain(3, 4, 12, "C", "b4", 4, {"4", "8", "16", "8."}, 2, 2, 2, -3, seed);
+    const TNotesGenerator weighted(3, 4, 12, "C", "b4", 4, {"4", "8", "16", "8."}, 2, 2, 2, -3, equal, seed);
+    EXPECT_EQ(plain.GetNotes(), weighted.GetNotes()) << seed;
+  }
+}
+
+// The first note of a score has no step to keep: its pitch is drawn by the weights alone.
+TEST(NotesGenerator, WeightsSetHowOftenAPitchIsDrawn) {
+  TPitchWeights weights;
+  weights.ByMidi = {{72, 1}, {74, 2}, {76, 5}};  // c2 d2 e2
+  constexpr int Scores = 20000;
+  std::map<QString, int> first;
+  for (std::uint32_t seed = 1; seed <= Scores; ++seed) {
+    const TNotesGenerator g(1, 4, 1, "c2", "e2", 9999, {"4"}, 0, 0, 0, 0, weights, seed);
+    ASSERT_EQ(g.GetNotes().size(), 1);
+    ++first[PitchOf(g.GetNotes()[0])];
+  }
+  constexpr double Tolerance = 0.015;  // five standard deviations over 20000 scores
+  EXPECT_NEAR(first["c2"] / double(Scores), 1.0 / 8, Tolerance);
+  EXPECT_NEAR(first["d2"] / double(Scores), 2.0 / 8, Tolerance);
+  EXPECT_NEAR(first["e2"] / double(Scores), 5.0 / 8, Tolerance);
+}
+
+// Weighted scores keep every rule of the lesson, however lopsided the weights: every time
+// signature and set of note values fills every measure with allowed values only; the
+// pitches stay within the bounds and under the step limit (across rests); levels 0 give
+// no rest and no sign; random signs fit the key; and the share of rests is the level's.
+TEST(NotesGenerator, WeightedScoresKeepEveryRuleOfTheLesson) {
+  // Every MIDI note a random weight, one pitch (a1) the largest, some below 1.
+  TRandomSource random(FixedSeed);
+  TPitchWeights lopsided;
+  for (int midi = 0; midi < 128; ++midi) lopsided.ByMidi[midi] = random.Draw(2000) - 100;
+  lopsided.ByMidi[69] = MaxPitchWeight;
+  TPitchWeights onlyOne;  // every other pitch at the floor
+  onlyOne.ByMidi[69] = MaxPitchWeight;
+  for (const TPitchWeights* weights : {&lopsided, &onlyOne}) {
+    const int signatures[][2] = {{2, 2}, {2, 4}, {3, 4}, {4, 4}, {3, 8}, {6, 8}};
+    for (const auto& s : signatures)
+      for (std::uint32_t bits = 1; bits < 512; bits += 7) {
+        TLessonInfo lesson = TemporaryLesson();
+        lesson.BeatsInSect = s[0];
+        lesson.OneBeatLength = s[1];
+        lesson.LengthTypes = ((bits & 31u) << 1) | ((bits >> 5) << 9);
+        lesson.RandomPause = 2;
+        const TLessonScore score = GenerateLessonScore(lesson, 6, 0, *weights, FixedSeed + bits);
+        ASSERT_TRUE(score.Generator.has_value());
+        const std::string what = std::to_string(s[0]) + "/" + std::to_string(s[1]) + " types " +
+                                 std::to_string(lesson.LengthTypes);
+        ExpectMeasuresFill(*score.Generator, MeasureLength(s[0], s[1]), 6, what);
+        const QStringList allowed = AllowedDurations(score.Check.Lesson->LengthTypes);
+        for (const QString& token : score.Generator->GetNotes()) {
+          QString pitch, duration;
+          SplitToken(token, pitch, duration);
+          EXPECT_TRUE(allowed.contains(duration)) << what << " " << token.toStdString();
+        }
+      }
+
+    const char* bounds[][2] = {{"g1", "d2"}, {"d2", "g1"}, {"C", "b4"}, {"e2", "e2"}};
+    for (const auto& b : bounds)
+      for (int space : {0, 1, 2, 5, 9999}) {
+        const int low = std::min(*DiatonicStep(QString(b[0])), *DiatonicStep(QString(b[1])));
+        const int high = std::max(*DiatonicStep(QString(b[0])), *DiatonicStep(QString(b[1])));
+        const TNotesGenerator g(4, 4, 40, b[0], b[1], space, {"8", "16"}, 2, 0, 0, 0, *weights, FixedSeed + space);
+        ASSERT_TRUE(g.GetError().isEmpty());
+        std::optional<int> previous;
+        int notes = 0, rests = 0;
+        for (const QString& token : g.GetNotes()) {
+          ++notes;
+          const QString pitch = PitchOf(token);
+          if (pitch == "0") {
+            ++rests;
+            continue;
+          }
+          EXPECT_TRUE(SignOf(pitch).isNull()) << token.toStdString();
+          const int step = *DiatonicStep(pitch);
+          EXPECT_GE(step, low) << b[0] << " " << b[1] << " " << token.toStdString();
+          EXPECT_LE(step, high) << b[0] << " " << b[1] << " " << token.toStdString();
+          if (previous) {
+            EXPECT_LE(std::abs(step - *previous), space) << b[0] << " " << b[1] << " limit " << space;
+          }
+          previous = step;
+        }
+        // Level 2 turns one note in 8 into a rest, whatever the pitch: within five standard
+        // deviations over these 40 measures of eighths and sixteenths.
+        const double share = double(rests) / notes;
+        EXPECT_NEAR(share, 1.0 / 8, 5 * std::sqrt(1.0 / 8 * 7.0 / 8 / notes)) << b[0] << " " << b[1] << " " << space;
+      }
+
+    for (int tune = MinTune; tune <= MaxTune; ++tune) {
+      const TNotesGenerator g(4, 4, 30, "C", "b4", 9999, {"8", "16"}, 0, 3, 3, tune, *weights, FixedSeed + 7);
+      bool anySign = false;
+      for (const QString& token : g.GetNotes()) {
+        const QString pitch = PitchOf(token);
+        EXPECT_NE(pitch, "0");
+        const QChar sign = SignOf(pitch);
+        if (sign.isNull()) continue;
+        anySign = true;
+        if (tune != 0) {
+          EXPECT_EQ(sign, '.') << tune << " " << token.toStdString();
+        }
+        if (sign == '.') {
+          EXPECT_NE(KeyAlteration[tune][LetterIndex(pitch[1])], 0) << tune << " " << token.toStdString();
+        }
+      }
+      if (weights == &lopsided) {
+        EXPECT_TRUE(anySign) << tune;  // a1 alone may meet no altered letter
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -18,6 +18,8 @@
 
 #include "harmonica/HarmonicaHelper.h"
 #include "harmonica/ModuleWriter.h"
+#include "progress/WeakSpots.h"
+#include "tools/sheet/SheetProgress.h"
 #include "render/DrawUtil.h"
 #include "render/TablatureBand.h"
 #include "settings/LessonLibrary.h"
@@ -216,6 +218,17 @@ std::vector<TSheetFlag> MakeFlags() {
         o.CountIn = true;
         return QString();
       });
+  add("--progress", "", "print the learner's progress from --folder's storage/results.dat: one tab-separated line "
+      "per written pitch and hole (graded, shares right, in tune and on time, median cents and ms)",
+      [](TSheetOptions& o, const QString&) {
+        o.Progress = true;
+        return QString();
+      });
+  add("--weak", "", "a weak-spot score: the lesson's rules, its pitches chosen more often the more often the "
+      "learner missed them (from --folder's storage/results.dat)", [](TSheetOptions& o, const QString&) {
+        o.Weak = true;
+        return QString();
+      });
   add("--help", "", "show this help", [](TSheetOptions& o, const QString&) {
     o.Help = true;
     return QString();
@@ -309,6 +322,11 @@ TParsedSheetArguments ParseSheetArguments(const QStringList& arguments) {
     result.Error = QStringLiteral("--count-in: there is no --grade recording");
     return result;
   }
+  for (const auto& [set, name] : {std::pair{o.Progress, "--progress"}, std::pair{o.Weak, "--weak"}})
+    if (set && o.Folder.isEmpty()) {
+      result.Error = QStringLiteral("%1: there is no --folder whose storage/results.dat to read").arg(QLatin1String(name));
+      return result;
+    }
   // Two outputs into one file would leave only the last of them.
   const std::pair<const char*, QString> outputs[] = {
       {"--png", o.PngFile}, {"--pdf", o.PdfFile}, {"--midi", o.MidiFile}, {"--wav", o.WavFile}};
@@ -395,7 +413,14 @@ TPreparedSheet PrepareSheet(const TSheetOptions& options) {
   if (options.Click) sheet.Option.metronomeEnable = *options.Click;
   sheet.Width = options.Width;
 
-  sheet.Generator.emplace(sheet.Lesson, sheet.Option.sectH * sheet.Option.sectV, sheet.Option.tune, options.Seed);
+  const int measures = sheet.Option.sectH * sheet.Option.sectV;
+  if (options.Weak) {
+    sheet.Progress = ReadProgress(options.Folder, QDate::currentDate());
+    sheet.Warnings << ProgressFaultNotes(*sheet.Progress);
+    sheet.Generator.emplace(sheet.Lesson, measures, sheet.Option.tune, WeakSpotWeights(*sheet.Progress), options.Seed);
+  } else {
+    sheet.Generator.emplace(sheet.Lesson, measures, sheet.Option.tune, options.Seed);
+  }
   if (!sheet.Generator->GetError().isEmpty()) {
     result.Error = QStringLiteral("no score could be made: %1").arg(sheet.Generator->GetError());
     return result;

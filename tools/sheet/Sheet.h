@@ -25,6 +25,7 @@
 #include "harmonica/Tablature.h"
 #include "score/LessonInfo.h"
 #include "playback/MidiExport.h"
+#include "progress/ProgressModel.h"
 #include "render/PageLayout.h"
 #include "score/NotesGenerator.h"
 #include "settings/Option.h"
@@ -67,6 +68,8 @@ struct TSheetOptions {
   QString WavFile;
   QString GradeFile;     // a recording of the score to grade
   bool CountIn = false;  // it starts one measure before the first beat
+  bool Progress = false;  // print the learner's progress per pitch and hole (needs Folder)
+  bool Weak = false;      // a weak-spot score: pitches weighted by the progress (needs Folder)
   bool Help = false;
 };
 
@@ -101,6 +104,8 @@ struct TSheet {
   // With --tab: the harmonica and the tablature of the score on it (one entry per note).
   std::shared_ptr<const THarmonica> Harmonica;
   TTablature Tablature;
+  // With --weak: the progress the score's pitches were weighted by.
+  std::optional<TProgressModel> Progress;
 };
 
 struct TPreparedSheet {
@@ -108,7 +113,8 @@ struct TPreparedSheet {
   QString Error;
 };
 // Reads the folder's options and lessons (never writing there), applies the overrides,
-// checks the lesson like any other and generates the score.
+// checks the lesson like any other and generates the score; with Weak, a weak-spot score
+// weighted by the folder's storage/results.dat.
 TPreparedSheet PrepareSheet(const TSheetOptions& options);
 
 // The score, one measure per line, tokens separated by single blanks; with the tablature,

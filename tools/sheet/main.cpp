@@ -11,6 +11,7 @@
 #include "listening/AudioInput.h"
 #include "tools/sheet/Sheet.h"
 #include "tools/sheet/SheetGrade.h"
+#include "tools/sheet/SheetProgress.h"
 
 namespace qh {
 
@@ -48,6 +49,25 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // --progress alone reads the results and makes no score.
+  const bool scoreWanted = !options.Progress || options.Weak || options.Tokens || !options.PngFile.isEmpty() ||
+                           !options.PdfFile.isEmpty() || !options.MidiFile.isEmpty() || !options.WavFile.isEmpty() ||
+                           !options.GradeFile.isEmpty();
+  // The model of --weak when there is one (its faults are among the sheet's warnings).
+  const auto writeProgress = [&options](const std::optional<TProgressModel>& read) -> bool {
+    const TProgressModel progress = read ? *read : ReadProgress(options.Folder, QDate::currentDate());
+    if (!read)
+      for (const QString& note : ProgressFaultNotes(progress)) QTextStream(stderr) << "quibra-sheet: note: " << note << '\n';
+    QTextStream out(stdout);
+    WriteProgressTable(progress, out);
+    out.flush();
+    return out.status() == QTextStream::Ok && std::fflush(stdout) == 0;
+  };
+  if (!scoreWanted) {
+    if (!writeProgress(std::nullopt)) return Fail(QStringLiteral("cannot write the progress to standard output"));
+    return 0;
+  }
+
   const TPreparedSheet prepared = PrepareSheet(options);
   if (!prepared.Sheet) return Fail(prepared.Error);
   const TSheet& sheet = *prepared.Sheet;
@@ -75,6 +95,7 @@ int main(int argc, char** argv) {
   }
   if (const QString error = WriteSheetOutputs(files); !error.isEmpty()) return Fail(error);
 
+  if (options.Progress && !writeProgress(sheet.Progress)) return Fail(QStringLiteral("cannot write the progress to standard output"));
   if (recording) {
     QTextStream out(stdout);
     WriteSheetGrade(sheet, GradeSheetRecording(sheet, *recording, options.CountIn), out);

@@ -1,0 +1,261 @@
+#include "progress/ProgressModel.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cstdlib>
+#include <numeric>
+#include <span>
+#include <unordered_map>
+
+#include "harmonica/Tablature.h"
+#include "listening/TakeGrader.h"
+#include "score/PubUtil.h"
+#include "settings/TextFile.h"
+
+namespace qh {
+
+namespace {
+
+constexpr int MaxMidi = 127;
+// Days before today that still belong to a period (today and the six days before it ...).
+constexpr std::array<int, ProgressPeriodCount> PeriodDaysBefore{-1, 6, 29};  // -1: all time
+
+// One graded note, as compact as the aggregation needs it.
+struct TGraded {
+  std::int64_t Day = 0;  // Julian day of its measure
+  int Group = 0;         // index of its pitch and hole
+  int Cents = 0;
+  int TimingMillis = 0;
+  bool Heard = false;
+  bool Right = false;
+};
+
+// Which notes a period takes: all, or those dated from `first` to `last` (Julian days).
+struct TPeriodRange {
+  bool All = true;
+  std::int64_t First = 0;
+  std::int64_t Last = 0;
+  bool Contains(std::int64_t day) const { return All || (day >= First && day <= Last); }
+};
+
+std::array<TPeriodRange, ProgressPeriodCount> PeriodRanges(QDate today) {
+  std::array<TPeriodRange, ProgressPeriodCount> ranges;
+  for (std::size_t p = 0; p < ranges.size(); ++p) {
+    const int before = PeriodDaysBefore[p];
+    if (before < 0) continue;
+    // Without a valid today no date lies in a recent period.
+    ranges[p] = {false, today.isValid() ? today.toJulianDay() - before : 1, today.isValid() ? today.toJulianDay() : 0};
+  }
+  return ranges;
+}
+
+// The median of the values (reordered); the mean of the two middle ones for an even count.
+std::optional<double> Median(std::vector<int>& values) {
+  if (values.empty()) return std::nullopt;
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  const double upper = *middle;
+  if (values.size() % 2 == 1) return upper;
+  const double lower = *std::max_element(values.begin(), middle);
+  return (lower + upper) / 2;
+}
+
+// Adds up the notes of one period; `cents` and `timing` are scratch space.
+class TSummarizer {
+ public:
+  TProgressStats Summarize(std::span<const TGraded> notes, const TPeriodRange& range) {
+    TProgressStats s;
+    FCents.clear();
+    FTiming.clear();
+    for (const TGraded& n : notes) {
+      if (!range.Contains(n.Day)) continue;
+      ++s.Graded;
+      s.Right += n.Right;
+      if (!n.Heard) continue;
+      const int cents = std::abs(n.Cents);
+      if (cents <= InTuneCents) ++s.InTune;
+      if (std::abs(n.TimingMillis) <= OnTimeMillis) ++s.OnTime;
+      if (cents <= RightNoteCents) FCents.push_back(n.Cents);
+      FTiming.push_back(n.TimingMillis);
+    }
+    s.MedianCents = Median(FCents);
+    s.MedianTimingMillis = Median(FTiming);
+    return s;
+  }
+
+  TPeriodStats SummarizePeriods(std::span<const TGraded> notes, const std::array<TPeriodRange, ProgressPeriodCount>& ranges) {
+    TPeriodStats stats;
+    for (std::size_t p = 0; p < ranges.size(); ++p) stats.Periods[p] = Summarize(notes, ranges[p]);
+    return stats;
+  }
+
+ private:
+  std::vector<int> FCents;
+  std::vector<int> FTiming;
+};
+
+// The written pitch of a record as a MIDI note: only pitch texts as the program writes
+// them (the text the parsed pitch gives back), in the MIDI range.
+std::optional<int> WrittenMidi(const QString& written, int tune) {
+  const std::optional<TPitch> pitch = ParsePitch(written);
+  if (!pitch || pitch->Letter < 'a' || pitch->Letter > 'g' || PitchToText(*pitch) != written) return std::nullopt;
+  const int midi = PitchToMidi(*pitch, tune);
+  if (midi < 0 || midi > MaxMidi) return std::nullopt;
+  return midi;
+}
+
+QString NoteFault(const TResultMeasure& measure, const TResultNote& note, const char* what) {
+  return QStringLiteral("measure of %1: note %2 %3 %4: %5")
+      .arg(measure.When.toString(Qt::ISODate), note.Written, note.Hole, note.Mark, QLatin1String(what));
+}
+
+}  // namespace
+
+QString ProgressPitchText(int midi) { return MidiPitchText(midi, 0); }
+
+const TPitchProgress* TProgressModel::Pitch(int midi) const {
+  const auto found = std::lower_bound(FPitches.begin(), FPitches.end(), midi,
+                                      [](const TPitchProgress& p, int m) { return p.Midi < m; });
+  return found != FPitches.end() && found->Midi == midi ? &*found : nullptr;
+}
+
+std::vector<TCellProgress> TProgressModel::Cells(const THarmonica& harmonica) const {
+  std::vector<TCellProgress> cells;
+  for (const TPitchHoleProgress& group : FPitchHoles) {
+    if (group.Hole.isEmpty()) continue;
+    for (const THarmonicaCell& cell : harmonica.MidiCells(group.Midi))
+      if (TabSymbol(harmonica, cell) == group.Hole) {
+        cells.push_back({cell, group.Hole, group.Midi, group.Stats});
+        break;
+      }
+  }
+  std::sort(cells.begin(), cells.end(), [](const TCellProgress& a, const TCellProgress& b) {
+    return std::pair(a.Cell.Row, a.Cell.Hole) < std::pair(b.Cell.Row, b.Cell.Hole);
+  });
+  return cells;
+}
+
+TProgressModel ComputeProgress(const TParsedResults& results, QDate today, QStringList faults) {
+  TProgressModel model;
+  model.FToday = today;
+  faults << results.Faults;
+
+  const QString rightName = NoteMarkName(TNoteMark::Right);
+  const QString missedName = NoteMarkName(TNoteMark::Missed);
+  QStringList markNames;
+  for (TNoteMark mark : {TNoteMark::Right, TNoteMark::OutOfTune, TNoteMark::Early, TNoteMark::Late, TNoteMark::Wrong,
+                         TNoteMark::Missed})
+    markNames << NoteMarkName(mark);
+
+  // Every graded note with its group: a pitch and a hole symbol.
+  struct TGroupKey {
+    int Midi;
+    QString Hole;
+  };
+  std::vector<TGroupKey> groupKeys;
+  std::unordered_map<std::uint64_t, int> groupOf;
+  QHash<QString, int> holeIds;
+  std::array<QHash<QString, int>, MaxTune - MinTune + 1> midiOf;  // per key: written pitch -> MIDI (-1: unreadable)
+  std::vector<TGraded> notes;
+  std::size_t noteCount = 0;
+  for (const TResultMeasure& m : results.Measures) noteCount += m.Notes.size();
+  notes.reserve(noteCount);
+
+  for (const TResultMeasure& measure : results.Measures) {
+    const std::int64_t day = measure.When.date().toJulianDay();
+    QHash<QString, int>& pitches = midiOf[static_cast<std::size_t>(measure.Tune - MinTune)];
+    for (const TResultNote& note : measure.Notes) {
+      auto known = pitches.constFind(note.Written);
+      if (known == pitches.constEnd()) known = pitches.insert(note.Written, WrittenMidi(note.Written, measure.Tune).value_or(-1));
+      if (*known < 0) {
+        faults << NoteFault(measure, note, "not a written pitch");
+        continue;
+      }
+      if (!markNames.contains(note.Mark)) {
+        faults << NoteFault(measure, note, "not a mark");
+        continue;
+      }
+      const bool heard = note.Mark != missedName;
+      if (heard == note.Heard.isEmpty()) {
+        faults << NoteFault(measure, note, heard ? "heard nothing but not marked missed" : "marked missed but heard");
+        continue;
+      }
+      auto hole = holeIds.constFind(note.Hole);
+      if (hole == holeIds.constEnd()) hole = holeIds.insert(note.Hole, static_cast<int>(holeIds.size()));
+      const std::uint64_t key = (static_cast<std::uint64_t>(*known) << 32) | static_cast<std::uint32_t>(*hole);
+      const auto [group, added] = groupOf.try_emplace(key, static_cast<int>(groupKeys.size()));
+      if (added) groupKeys.push_back({*known, note.Hole});
+      notes.push_back({day, group->second, note.Cents, note.TimingMillis, heard, note.Mark == rightName});
+    }
+  }
+  model.FFaults = faults;
+
+  const auto ranges = PeriodRanges(today);
+  TSummarizer summarizer;
+  model.FTotal = summarizer.SummarizePeriods(notes, ranges);
+
+  // The groups in the order of the table (pitch, then symbol), and the notes by group.
+  std::vector<int> order(groupKeys.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](int a, int b) {
+    const TGroupKey& x = groupKeys[static_cast<std::size_t>(a)];
+    const TGroupKey& y = groupKeys[static_cast<std::size_t>(b)];
+    return x.Midi != y.Midi ? x.Midi < y.Midi : x.Hole < y.Hole;
+  });
+  std::vector<int> rank(groupKeys.size());
+  for (std::size_t r = 0; r < order.size(); ++r) rank[static_cast<std::size_t>(order[r])] = static_cast<int>(r);
+  // A counting sort: the notes of each group together, the groups in table order.
+  std::vector<std::size_t> start(groupKeys.size() + 1, 0);
+  for (const TGraded& n : notes) ++start[static_cast<std::size_t>(rank[static_cast<std::size_t>(n.Group)]) + 1];
+  std::partial_sum(start.begin(), start.end(), start.begin());
+  std::vector<TGraded> byGroup(notes.size());
+  {
+    std::vector<std::size_t> next(start.begin(), start.end() - 1);
+    for (const TGraded& n : notes) byGroup[next[static_cast<std::size_t>(rank[static_cast<std::size_t>(n.Group)])]++] = n;
+  }
+  const std::span<const TGraded> sorted(byGroup);
+  for (std::size_t r = 0; r < order.size(); ++r) {
+    const TGroupKey& key = groupKeys[static_cast<std::size_t>(order[r])];
+    model.FPitchHoles.push_back({key.Midi, ProgressPitchText(key.Midi), key.Hole,
+                                 summarizer.SummarizePeriods(sorted.subspan(start[r], start[r + 1] - start[r]), ranges)});
+  }
+  // A pitch's groups lie side by side.
+  for (std::size_t r = 0; r < order.size();) {
+    const int midi = groupKeys[static_cast<std::size_t>(order[r])].Midi;
+    std::size_t end = r;
+    while (end < order.size() && groupKeys[static_cast<std::size_t>(order[end])].Midi == midi) ++end;
+    model.FPitches.push_back({midi, ProgressPitchText(midi),
+                              summarizer.SummarizePeriods(sorted.subspan(start[r], start[end] - start[r]), ranges)});
+    r = end;
+  }
+
+  // Days, oldest first.
+  std::stable_sort(byGroup.begin(), byGroup.end(), [](const TGraded& a, const TGraded& b) { return a.Day < b.Day; });
+  const TPeriodRange all;
+  for (std::size_t first = 0; first < byGroup.size();) {
+    std::size_t end = first;
+    while (end < byGroup.size() && byGroup[end].Day == byGroup[first].Day) ++end;
+    model.FDays.push_back({QDate::fromJulianDay(byGroup[first].Day), summarizer.Summarize(sorted.subspan(first, end - first), all)});
+    first = end;
+  }
+  return model;
+}
+
+TProgressModel ReadProgress(const QString& programFolder, QDate today) {
+  const QString path = ListeningResultsPath(programFolder);
+  const TTextFile file = ReadTextLines(path);
+  QStringList faults;
+  if (file.Unreadable) faults << QStringLiteral("%1 cannot be read").arg(path);
+  else if (file.Damaged) faults << QStringLiteral("%1 holds bytes that are not GB18030 text").arg(path);
+  QStringList lines = file.Lines;
+  // The listening mode ends every line it writes: a last line without its end was cut
+  // short by a crash (or is being appended right now) and may have lost digits.
+  if (!file.Unreadable && !lines.isEmpty() && !EndsWithWholeLine(path)) {
+    faults << QStringLiteral("line %1: cut short").arg(lines.size());
+    lines.removeLast();
+  }
+  return ComputeProgress(ParseResultLines(lines), today, faults);
+}
+
+}  // namespace qh
