@@ -33,6 +33,17 @@ TListeningControl::TListeningControl(TListeningSession::TInputFactory inputFacto
     : QObject(parent), FSession(std::move(inputFactory)) {
   connect(&FSession, &TListeningSession::MeasureGraded, this, &TListeningControl::Graded);
   connect(&FSession, &TListeningSession::MeasureDropped, this, &TListeningControl::Dropped);
+  connect(&FSession, &TListeningSession::StoreFailed, this,
+          [this](const QString& path) { emit StatusText(QStringLiteral("听音结果未能写入 %1").arg(path)); });
+  connect(&FSession, &TListeningSession::Started, this, [this](std::optional<QString> error) {
+    if (!error) {
+      emit ListeningStarted();
+      return;
+    }
+    AbandonRequests();
+    emit StatusText(*error);
+    emit ListeningFailed();
+  });
   connect(&FSession, &TListeningSession::LatencyMeasured, this, [this](std::optional<std::chrono::microseconds> latency) {
     if (latency) FSession.SetLatency(*latency);
     emit LatencyMeasured(latency);
@@ -48,11 +59,7 @@ bool TListeningControl::SetListening(bool on) {
     AbandonRequests();
     return false;
   }
-  if (FSession.IsListening()) return true;
-  if (const auto error = FSession.Start()) {
-    emit StatusText(*error);
-    return false;
-  }
+  FSession.Start();
   return true;
 }
 
@@ -79,12 +86,16 @@ void TListeningControl::ExpectRepetition(int first, int last, TPlayInstant start
   auto written = WrittenNotes(FScore.Tokens, FScore.Grid, MicrosecondsPerSecond, first, last);
   const TPlayTime length = ScoreTimeline(FScore.Tokens, FScore.Grid, first, last).End;
   const int tag = FNextTag++;
-  FRequests[tag] = {first, last, FRunNumber};
+  FRequests[tag] = {first, last, FRunNumber, fromFirstNote ? std::nullopt : std::optional<TPlayInstant>(start + length)};
   FSession.GradeMeasure(tag, std::move(written), start, length, fromFirstNote);
 }
 
 void TListeningControl::EndRepetitions(TPlayInstant when) {
   if (FSession.IsListening()) FSession.EndRepetitions(when);
+}
+
+void TListeningControl::DropUnfinished(TPlayInstant when) {
+  std::erase_if(FRequests, [when](const auto& request) { return request.second.End && *request.second.End > when; });
 }
 
 void TListeningControl::FinishRun() {
@@ -131,7 +142,7 @@ int TListeningControl::MeasureOf(int token) const {
 void TListeningControl::Graded(int tag, const TTakeGrade& grade) {
   const auto request = FRequests.find(tag);
   if (request == FRequests.end()) return;  // a score or run that is gone
-  const auto [first, last, run] = request->second;
+  const auto [first, last, run, end] = request->second;
   FRequests.erase(request);
   FTuningCents = grade.TuningCents;
   for (const TNoteGrade& g : grade.Notes) FMarks[g.Written.Tag] = g;
@@ -143,8 +154,7 @@ void TListeningControl::Graded(int tag, const TTakeGrade& grade) {
   if (!FScore.ProgramFolder.isEmpty()) {
     const TResultMeasure record = MeasureResult(QDateTime::currentDateTime(), FScore.Lesson, FScore.Tune, FScore.BeatSpeed,
                                                 MeasureOf(first), FScore.Tokens, FScore.Holes, grade);
-    if (!AppendListeningResult(FScore.ProgramFolder, record).Saved)
-      emit StatusText(QStringLiteral("听音结果未能写入 %1").arg(ListeningResultsPath(FScore.ProgramFolder)));
+    FSession.StoreResult(FScore.ProgramFolder, record);
   }
   emit StatusText(ListeningSummaryText(totals));
   CompleteRun(run);

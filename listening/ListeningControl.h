@@ -50,8 +50,9 @@ class TListeningControl : public QObject {
  public:
   explicit TListeningControl(TListeningSession::TInputFactory inputFactory, QObject* parent = nullptr);
 
-  // The tool-bar toggle. Turning it on without a microphone leaves it off and tells why
-  // (StatusText with NoMicrophoneText). Answers whether listening is on afterwards.
+  // The tool-bar toggle. Turning it on starts the microphone without waiting for it
+  // (ListeningStarted follows; without a microphone ListeningFailed, and StatusText with
+  // NoMicrophoneText tells why). Answers whether listening is on (or starting) afterwards.
   bool SetListening(bool on);
   bool IsListening() const { return FSession.IsListening(); }
 
@@ -76,6 +77,9 @@ class TListeningControl : public QObject {
   // The program sounds again from `when` (the next demonstration begins): every repetition
   // still listened to ends there.
   void EndRepetitions(TPlayInstant when);
+  // The demonstration was stopped at `when`: a repetition on the grid whose measure had not
+  // ended yet (mode two's pause cut short) is never graded, stored or counted.
+  void DropUnfinished(TPlayInstant when);
   // The practice run is over (the end of the score, or stopped). Once every pending grade of
   // the run has arrived (at once when none is pending) StatusText gives the run's summary
   // (RunSummaryText; nothing when no note was graded); a new run's totals start now.
@@ -90,6 +94,8 @@ class TListeningControl : public QObject {
   void ResetRun() { FRun = {}; }
 
  signals:
+  void ListeningStarted();
+  void ListeningFailed();
   void LatencyMeasured(std::optional<std::chrono::microseconds> latency);
   void StatusText(const QString& text);
   void LivePitch(const qh::TLivePitch& pitch);
@@ -100,6 +106,7 @@ class TListeningControl : public QObject {
     int First = 0;
     int Last = 0;  // tokens [First, Last)
     int Run = 0;
+    std::optional<TPlayInstant> End;  // where the measure ends on the grid (none: from the first note)
   };
 
   void Graded(int tag, const TTakeGrade& grade);

@@ -1,5 +1,6 @@
 #include "listening/ListeningSession.h"
 
+#include "listening/ListeningResults.h"
 #include "listening/MicrophoneInput.h"
 
 #include <QMetaObject>
@@ -49,6 +50,10 @@ class TListeningWorker : public QObject {
 
   void SetLatency(std::chrono::microseconds latency) { FLatency = latency; }
 
+  void Store(const QString& programFolder, const TResultMeasure& record) {
+    if (!AppendListeningResult(programFolder, record).Saved) emit StoreFailed(ListeningResultsPath(programFolder));
+  }
+
   void AddClick(TPlayInstant when) {
     if (FListener && FEarliest != std::numeric_limits<std::int64_t>::max()) FListener->AddIgnoredClick(PositionOf(when));
   }
@@ -86,6 +91,9 @@ class TListeningWorker : public QObject {
   }
 
  signals:
+  // The answer to a start: empty when the input runs, else why it does not.
+  void StartAnswered(int serial, const QString& error);
+  void StoreFailed(const QString& path);
   void LatencyMeasured(std::optional<std::chrono::microseconds> latency);
   void PitchesHeard(const std::vector<qh::TPitchFrame>& frames);
   void MeasureGraded(int tag, const qh::TTakeGrade& grade);
@@ -257,6 +265,8 @@ TListeningSession::TListeningSession(TInputFactory inputFactory, QObject* parent
   FWorker = new TListeningWorker(std::move(inputFactory));
   FWorker->moveToThread(&FThread);
   connect(&FThread, &QThread::finished, FWorker, &QObject::deleteLater);
+  connect(FWorker, &TListeningWorker::StartAnswered, this, &TListeningSession::StartAnswered, Qt::QueuedConnection);
+  connect(FWorker, &TListeningWorker::StoreFailed, this, &TListeningSession::StoreFailed, Qt::QueuedConnection);
   connect(FWorker, &TListeningWorker::PitchesHeard, this, &TListeningSession::PitchesHeard, Qt::QueuedConnection);
   connect(FWorker, &TListeningWorker::MeasureGraded, this, &TListeningSession::MeasureGraded, Qt::QueuedConnection);
   connect(FWorker, &TListeningWorker::MeasureDropped, this, &TListeningSession::MeasureDropped, Qt::QueuedConnection);
@@ -266,21 +276,46 @@ TListeningSession::TListeningSession(TInputFactory inputFactory, QObject* parent
 }
 
 TListeningSession::~TListeningSession() {
-  QMetaObject::invokeMethod(FWorker, [w = FWorker] { w->Stop(); }, Qt::BlockingQueuedConnection);
-  FThread.quit();
+  // What is queued runs first; then the input stops and the thread ends.
+  QMetaObject::invokeMethod(
+      FWorker,
+      [w = FWorker] {
+        w->Stop();
+        QThread::currentThread()->quit();
+      },
+      Qt::QueuedConnection);
   FThread.wait();
 }
 
-std::optional<QString> TListeningSession::Start() {
-  std::optional<QString> error;
-  QMetaObject::invokeMethod(FWorker, [&] { error = FWorker->Start(); }, Qt::BlockingQueuedConnection);
-  FListening = !error;
-  return error;
+void TListeningSession::Start() {
+  if (FListening) return;
+  FListening = true;
+  const int serial = ++FStartSerial;
+  QMetaObject::invokeMethod(
+      FWorker,
+      [w = FWorker, serial] {
+        const std::optional<QString> error = w->Start();
+        emit w->StartAnswered(serial, error.value_or(QString()));
+      },
+      Qt::QueuedConnection);
+}
+
+void TListeningSession::StoreResult(const QString& programFolder, const TResultMeasure& record) {
+  QMetaObject::invokeMethod(FWorker, [w = FWorker, programFolder, record] { w->Store(programFolder, record); },
+                            Qt::QueuedConnection);
+}
+
+void TListeningSession::StartAnswered(int serial, const QString& error) {
+  // The answer to a start that a stop (or a later start) has overtaken means nothing now.
+  if (serial != FStartSerial || !FListening) return;
+  if (!error.isEmpty()) FListening = false;
+  emit Started(error.isEmpty() ? std::nullopt : std::optional<QString>(error));
 }
 
 void TListeningSession::Stop() {
-  QMetaObject::invokeMethod(FWorker, [w = FWorker] { w->Stop(); }, Qt::BlockingQueuedConnection);
+  ++FStartSerial;
   FListening = false;
+  QMetaObject::invokeMethod(FWorker, [w = FWorker] { w->Stop(); }, Qt::QueuedConnection);
 }
 
 void TListeningSession::SetLatency(std::chrono::microseconds latency) {

@@ -1,5 +1,6 @@
 // Listening while the program plays: the audio input and the analysis run on a thread of
-// their own, and what they hear reaches the user-interface thread in order, as signals.
+// their own (the input opens and closes there, so the window never waits for a sound
+// server), and what they hear reaches the user-interface thread in order, as signals.
 //
 // The window asks for what it needs in its own terms: the live pitch (PitchesHeard, every
 // frame of each block), and the grade of a measure (GradeMeasure with the measure's
@@ -14,6 +15,7 @@
 #pragma once
 
 #include "listening/AudioInput.h"
+#include "listening/ListeningResults.h"
 #include "listening/NoteListener.h"
 #include "listening/TakeGrader.h"
 
@@ -48,9 +50,13 @@ class TListeningSession : public QObject {
   TListeningSession(const TListeningSession&) = delete;
   TListeningSession& operator=(const TListeningSession&) = delete;
 
-  // Starts the input; the reason (NoMicrophoneText for want of a microphone) when it cannot.
-  std::optional<QString> Start();
+  // Starts the input on the listening thread without waiting for it: Started follows, with
+  // the reason (NoMicrophoneText for want of a microphone) when it could not start. Requests
+  // made meanwhile are served once the input runs.
+  void Start();
+  // Stops the input without waiting for it; nothing of the stream before is heard any more.
   void Stop();
+  // On, or starting.
   bool IsListening() const { return FListening; }
 
   // From a sound the program makes to its being heard (the latency calibration).
@@ -77,12 +83,18 @@ class TListeningSession : public QObject {
   void EndRepetitions(TPlayInstant when);
   void EndRepetitionsAt(std::int64_t position);
 
+  // Appends a graded measure to the results file on the listening thread; StoreFailed(path)
+  // follows when it could not be written.
+  void StoreResult(const QString& programFolder, const TResultMeasure& record);
+
   // The latency calibration: the program plays clicks at these instants; LatencyMeasured
   // follows once the stream has passed the last of them (EstimateLatency).
   void CalibrateLatency(const std::vector<TPlayInstant>& clicks);
   void CalibrateLatencyAt(const std::vector<std::int64_t>& clicks);
 
  signals:
+  void Started(std::optional<QString> error);
+  void StoreFailed(const QString& path);
   void LatencyMeasured(std::optional<std::chrono::microseconds> latency);
   void PitchesHeard(const std::vector<qh::TPitchFrame>& frames);
   void MeasureGraded(int tag, const qh::TTakeGrade& grade);
@@ -90,8 +102,11 @@ class TListeningSession : public QObject {
 
  private:
   QThread FThread;
+  void StartAnswered(int serial, const QString& error);
+
   TListeningWorker* FWorker = nullptr;  // lives on FThread, deleted there when it finishes
   bool FListening = false;
+  int FStartSerial = 0;  // the start whose answer is awaited
 };
 
 }  // namespace qh

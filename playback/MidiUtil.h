@@ -1,7 +1,7 @@
-// The thin MIDI layer: opening and closing the program's output, and the three
-// messages the program sends. Channel plan: 0 the demonstrated score (the `timbre`
-// option), 1 the metronome (woodblock), 2 notes played from the harmonica diagram,
-// the explorer staff and the about box (harmonica).
+// The thin MIDI layer: opening and closing the program's output, the channel plan and the
+// messages the program sends (the player sends the notes, packed by PackShortMsg). Channel
+// plan: 0 the demonstrated score (the `timbre` option), 1 the metronome (woodblock), 2 notes
+// played from the harmonica diagram, the explorer staff and the about box (harmonica).
 #pragma once
 
 #include "playback/MidiOutput.h"
@@ -44,10 +44,8 @@ TMidiOutHandle OpenMidiOut(const QString& programFolder);
 // nothing. A null handle is ignored.
 void CloseMidiOut(const TMidiOutHandle& handle);
 
-// Every send on a null or closed handle does nothing. Each value is taken as one byte.
+// Sets a channel's voice; nothing on a null or closed handle. Each value is taken as one byte.
+// (Notes are sent by the player.)
 void MidiProgramChange(const TMidiOutHandle& handle, std::uint8_t channel, std::uint8_t program);
-void MidiNoteOn(const TMidiOutHandle& handle, std::uint8_t channel, std::uint8_t note, std::uint8_t velocity);
-// Callers pass the velocity they gave the note-on.
-void MidiNoteOff(const TMidiOutHandle& handle, std::uint8_t channel, std::uint8_t note, std::uint8_t velocity);
 
 }  // namespace qh

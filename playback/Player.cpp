@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <compare>
+#include <map>
 #include <thread>
 #include <utility>
 
@@ -47,8 +49,6 @@ TScoreNote PlayedNote(const QString& token) {
 
 }  // namespace
 
-// ---------------------------------------------------------------- clocks
-
 // ---------------------------------------------------------------- timelines
 
 void TPlayTimeline::Add(const TPlayTimeline& more, TPlayTime at) {
@@ -66,14 +66,10 @@ TPlayTime ClickPeriod(std::uint32_t beatMillis, int beatUnit) {
   return ThirtySecondLength(beatMillis) * (32 / beatUnit);
 }
 
-int NoteMillis(QStringView duration, double length, std::uint32_t beatMillis) {
-  double wholeNotes = length;
-  if (!duration.isEmpty()) {
-    const std::optional<int> thirtySeconds = DurationTo32nds(duration);
-    if (!thirtySeconds) return 0;
-    wholeNotes = *thirtySeconds / 32.0;
-  }
-  return static_cast<int>(RoundHalfEven(wholeNotes * 4 * beatMillis));
+int NoteMillis(QStringView duration, std::uint32_t beatMillis) {
+  const std::optional<int> thirtySeconds = DurationTo32nds(duration);
+  if (!thirtySeconds) return 0;
+  return static_cast<int>(RoundHalfEven(*thirtySeconds / 32.0 * 4 * beatMillis));
 }
 
 TPlayTimeline NoteTimeline(std::uint8_t channel, std::uint32_t beatMillis, int tune, QStringView pitch,
@@ -82,18 +78,10 @@ TPlayTimeline NoteTimeline(std::uint8_t channel, std::uint32_t beatMillis, int t
   TPlayEvent e;
   // A pitch text that does not parse makes a note that sounds nothing but keeps its length.
   e.Kind = note.IsRest && note.PitchText == RestPitch ? TPlayEventKind::Rest : TPlayEventKind::Note;
-  e.Length = std::chrono::milliseconds(NoteMillis(duration, 0, beatMillis));
+  e.Length = std::chrono::milliseconds(NoteMillis(duration, beatMillis));
   e.Channel = channel;
   if (!note.IsRest) e.Key = MidiKey(PitchToMidi(note.Pitch, tune));
   e.Velocity = velocity;
-  e.Tag = tag;
-  return {{e}, e.Length};
-}
-
-TPlayTimeline PauseTimeline(std::uint32_t beatMillis, double length, int tag) {
-  TPlayEvent e;
-  e.Kind = TPlayEventKind::Pause;
-  e.Length = std::chrono::milliseconds(NoteMillis({}, length, beatMillis));
   e.Tag = tag;
   return {{e}, e.Length};
 }
@@ -165,7 +153,28 @@ TPlayTimeline ScoreTimeline(const QStringList& tokens, const TScoreTimelineSetti
   return timeline;
 }
 
-// ---------------------------------------------------------------- the scheduler of one run
+// ---------------------------------------------------------------- the output
+
+namespace {
+
+class TDirectPlayerOutput final : public TPlayerOutput {
+ public:
+  explicit TDirectPlayerOutput(TMidiOutHandle midiOut) : FMidiOut(std::move(midiOut)) {}
+  void Send(std::uint32_t message, TPlayInstant) override {
+    if (FMidiOut) FMidiOut->ShortMsg(message);
+  }
+
+ private:
+  TMidiOutHandle FMidiOut;
+};
+
+}  // namespace
+
+std::unique_ptr<TPlayerOutput> MakeDirectPlayerOutput(TMidiOutHandle midiOut) {
+  return std::make_unique<TDirectPlayerOutput>(std::move(midiOut));
+}
+
+// ---------------------------------------------------------------- the scheduler
 
 struct TPlayer::TReport {
   enum TKind { Started, Ended, RunEnded, RunStopped } Kind;
@@ -175,219 +184,247 @@ struct TPlayer::TReport {
   TPlayInstant Sent;
 };
 
-class TPlayer::TRun {
+// Every run's steps (an event's start, its end, the run's end) wait in one ordered set; the
+// thread sleeps until the first of them is due, takes every step that is due and sleeps
+// again. Calls from the user-interface thread change the runs under the same lock and wake
+// the thread, which then looks at the first step again.
+class TPlayer::TScheduler {
  public:
-  TRun(TPlayer& player, TRunId id, TPlayTimeline timeline, TPlayInstant origin)
-      : FPlayer(player),
-        FOutput(player.FMidiOut),
-        FClock(player.FClock),
-        FId(id),
-        FOrigin(origin),
-        FEvents(std::move(timeline.Events)),
-        FState(FEvents.size(), TEventState::Pending),
-        FEnd(timeline.End) {
-    for (const TPlayEvent& e : FEvents) FEnd = std::max(FEnd, e.Onset + e.Length);
-  }
+  TScheduler(TPlayer& player, std::unique_ptr<TPlayerOutput> output, std::shared_ptr<TPlayerClock> clock)
+      : FPlayer(player), FOutput(std::move(output)), FClock(std::move(clock)), FThread([this] { Execute(); }) {}
 
-  void Launch() {
-    FThread = std::thread([this] { Execute(); });
-  }
-
-  // Asks the thread to end; Join waits for it (it is woken from its wait at once).
-  void RequestStop() {
+  ~TScheduler() {
     {
       std::lock_guard lock(FLock);
-      FStopRequested = true;
+      SilenceAll();
+      FQuit = true;
+    }
+    FWake.notify_all();
+    FThread.join();
+  }
+
+  TScheduler(const TScheduler&) = delete;
+  TScheduler& operator=(const TScheduler&) = delete;
+
+  void Start(TRunId id, const TPlayTimeline& timeline, TPlayInstant origin) {
+    {
+      std::lock_guard lock(FLock);
+      TRun& run = FRuns[id];
+      run.Origin = origin;
+      AddEvents(id, run, timeline);
     }
     FWake.notify_all();
   }
 
-  void Join() {
-    if (FThread.joinable()) FThread.join();
-  }
-
-  bool Append(const TPlayTimeline& more) {
+  bool Append(TRunId id, const TPlayTimeline& more) {
     {
       std::lock_guard lock(FLock);
-      if (FFinished || FStopRequested) return false;
-      FEnd = std::max(FEnd, more.End);
-      for (const TPlayEvent& e : more.Events) {
-        FEvents.push_back(e);
-        FState.push_back(TEventState::Pending);
-        FEnd = std::max(FEnd, e.Onset + e.Length);
-      }
+      const auto it = FRuns.find(id);
+      if (it == FRuns.end()) return false;
+      AddEvents(id, it->second, more);
     }
     FWake.notify_all();
     return true;
   }
 
-  bool WithdrawAfter(TPlayTime from) {
+  bool WithdrawAfter(TRunId id, TPlayTime from) {
     {
       std::lock_guard lock(FLock);
-      if (FFinished || FStopRequested) return false;
-      for (std::size_t i = 0; i < FEvents.size(); ++i)
-        if (FEvents[i].Onset >= from && FState[i] != TEventState::Pending) return false;
+      const auto it = FRuns.find(id);
+      if (it == FRuns.end()) return false;
+      TRun& run = it->second;
+      for (std::size_t i = 0; i < run.Events.size(); ++i)
+        if (run.Events[i].Onset >= from && (run.State[i] == TState::Sounding || run.State[i] == TState::Done))
+          return false;
       TPlayTime remaining = from;
-      std::size_t kept = 0;
-      for (std::size_t i = 0; i < FEvents.size(); ++i) {
-        if (FEvents[i].Onset >= from) continue;
-        remaining = std::max(remaining, FEvents[i].Onset + FEvents[i].Length);
-        FEvents[kept] = FEvents[i];
-        FState[kept] = FState[i];
-        ++kept;
+      for (std::size_t i = 0; i < run.Events.size(); ++i) {
+        const TPlayEvent& e = run.Events[i];
+        if (run.State[i] == TState::Withdrawn) continue;
+        if (e.Onset >= from) {
+          run.State[i] = TState::Withdrawn;
+          FSteps.erase({run.Origin + e.Onset, TPhase::EventStart, id, i});
+        } else {
+          remaining = std::max(remaining, e.Onset + e.Length);
+        }
       }
-      FEvents.resize(kept);
-      FState.resize(kept);
-      FFirstOpen = 0;
-      FEnd = std::min(FEnd, remaining);
+      SetEnd(id, run, std::min(run.End, remaining));
     }
     FWake.notify_all();
     return true;
   }
 
-  ~TRun() {
-    RequestStop();
-    Join();
+  // Ends what `id` sounds and forgets the run; nothing of it is sent or reported after.
+  void Stop(TRunId id) {
+    {
+      std::lock_guard lock(FLock);
+      const auto it = FRuns.find(id);
+      if (it == FRuns.end()) return;
+      Silence(it->second, FClock->Now());
+      FRuns.erase(it);
+      std::erase_if(FSteps, [id](const TStep& step) { return step.Run == id; });
+    }
+    FWake.notify_all();  // it may sleep towards one of the erased steps
+  }
+
+  void StopAll() {
+    {
+      std::lock_guard lock(FLock);
+      SilenceAll();
+    }
+    FWake.notify_all();
   }
 
  private:
-  enum class TEventState { Pending, Sounding, Done };
+  enum class TState { Pending, Sounding, Done, Withdrawn };
+  struct TRun {
+    TPlayInstant Origin;
+    std::vector<TPlayEvent> Events;
+    std::vector<TState> State;
+    TPlayTime End{};
+  };
+  // What happens at one instant, in this order: notes end, notes start, runs end.
+  enum class TPhase { EventEnd, EventStart, RunEnd };
+  struct TStep {
+    TPlayInstant Due;
+    TPhase Phase;
+    TRunId Run;
+    std::size_t Event;  // the index in the run's events; 0 for the run's end
+    auto operator<=>(const TStep&) const = default;
+  };
+
+  void AddEvents(TRunId id, TRun& run, const TPlayTimeline& more) {
+    TPlayTime end = std::max(run.End, more.End);
+    for (const TPlayEvent& e : more.Events) {
+      FSteps.insert({run.Origin + e.Onset, TPhase::EventStart, id, run.Events.size()});
+      run.Events.push_back(e);
+      run.State.push_back(TState::Pending);
+      end = std::max(end, e.Onset + e.Length);
+    }
+    SetEnd(id, run, end);
+  }
+
+  // Moves the run's end step; a new run has none yet.
+  void SetEnd(TRunId id, TRun& run, TPlayTime end) {
+    FSteps.erase({run.Origin + run.End, TPhase::RunEnd, id, 0});
+    run.End = end;
+    FSteps.insert({run.Origin + run.End, TPhase::RunEnd, id, 0});
+  }
+
+  void Send(std::uint8_t status, const TPlayEvent& e, TPlayInstant due) {
+    if (e.Key) FOutput->Send(PackShortMsg(static_cast<std::uint8_t>(status + e.Channel), *e.Key, e.Velocity), due);
+  }
+
+  void Silence(TRun& run, TPlayInstant now) {
+    for (std::size_t i = 0; i < run.Events.size(); ++i)
+      if (run.State[i] == TState::Sounding) {
+        Send(NoteOffStatus, run.Events[i], now);
+        run.State[i] = TState::Done;
+      }
+  }
+
+  void SilenceAll() {
+    const TPlayInstant now = FClock->Now();
+    for (auto& [id, run] : FRuns) Silence(run, now);
+    FRuns.clear();
+    FSteps.clear();
+  }
 
   void Post(const TReport& report) {
     TPlayer* player = &FPlayer;
     QMetaObject::invokeMethod(player, [player, report] { player->Deliver(report); }, Qt::QueuedConnection);
   }
 
-  void Send(std::uint8_t status, const TPlayEvent& e) {
-    if (e.Key && FOutput) FOutput->ShortMsg(PackShortMsg(static_cast<std::uint8_t>(status + e.Channel), *e.Key, e.Velocity));
+  void Take(const TStep& step, TPlayInstant now) {
+    const auto it = FRuns.find(step.Run);
+    if (it == FRuns.end()) return;
+    TRun& run = it->second;
+    if (step.Phase == TPhase::RunEnd) {
+      FRuns.erase(it);
+      Post({TReport::RunEnded, step.Run, NoTag, step.Due, now});
+      return;
+    }
+    const TPlayEvent& e = run.Events[step.Event];
+    if (step.Phase == TPhase::EventStart) {
+      Send(NoteOnStatus, e, step.Due);
+      run.State[step.Event] = TState::Sounding;
+      FSteps.insert({step.Due + e.Length, TPhase::EventEnd, step.Run, step.Event});
+      if (e.Tag != NoTag) Post({TReport::Started, step.Run, e.Tag, step.Due, now});
+    } else {
+      Send(NoteOffStatus, e, step.Due);
+      run.State[step.Event] = TState::Done;
+      if (e.Tag != NoTag) Post({TReport::Ended, step.Run, e.Tag, step.Due, now});
+    }
   }
 
   void Execute() {
     std::unique_lock lock(FLock);
-    while (!FStopRequested) {
-      // The next step on the grid: an end before a start at one instant, and among ends or
-      // starts the earlier event of the list.
-      std::optional<std::size_t> next;
-      TPlayTime nextTime{};
-      bool nextIsEnd = false;
-      while (FFirstOpen < FEvents.size() && FState[FFirstOpen] == TEventState::Done) ++FFirstOpen;
-      for (std::size_t i = FFirstOpen; i < FEvents.size(); ++i) {
-        if (FState[i] == TEventState::Done) continue;
-        const bool isEnd = FState[i] == TEventState::Sounding;
-        const TPlayTime time = isEnd ? FEvents[i].Onset + FEvents[i].Length : FEvents[i].Onset;
-        if (!next || time < nextTime || (time == nextTime && isEnd && !nextIsEnd)) {
-          next = i;
-          nextTime = time;
-          nextIsEnd = isEnd;
-        }
-      }
-      if (!next) {
-        const TPlayInstant deadline = FOrigin + FEnd;
-        if (FClock->Now() < deadline) {
-          FClock->WaitUntil(lock, FWake, deadline);
-          continue;
-        }
-        FFinished = true;
-        Post({TReport::RunEnded, FId, NoTag, deadline, FClock->Now()});
-        return;
-      }
-      const TPlayInstant deadline = FOrigin + nextTime;
+    while (!FQuit) {
       const TPlayInstant now = FClock->Now();
-      if (now < deadline) {
-        FClock->WaitUntil(lock, FWake, deadline);
+      if (!FSteps.empty() && FSteps.begin()->Due <= now) {
+        const TStep step = *FSteps.begin();
+        FSteps.erase(FSteps.begin());
+        Take(step, now);
         continue;
       }
-      const TPlayEvent& e = FEvents[*next];
-      if (nextIsEnd) {
-        Send(NoteOffStatus, e);
-        FState[*next] = TEventState::Done;
-        if (e.Tag != NoTag) Post({TReport::Ended, FId, e.Tag, deadline, now});
-      } else {
-        Send(NoteOnStatus, e);
-        FState[*next] = TEventState::Sounding;
-        if (e.Tag != NoTag) Post({TReport::Started, FId, e.Tag, deadline, now});
-      }
+      FClock->WaitUntil(lock, FWake, FSteps.empty() ? TPlayInstant::max() : FSteps.begin()->Due);
     }
-    // Stopped: whatever sounds is ended, nothing more is reported.
-    for (std::size_t i = 0; i < FEvents.size(); ++i)
-      if (FState[i] == TEventState::Sounding) {
-        Send(NoteOffStatus, FEvents[i]);
-        FState[i] = TEventState::Done;
-      }
-    FFinished = true;
   }
 
   TPlayer& FPlayer;
-  TMidiOutHandle FOutput;
-  std::shared_ptr<TPlayerClock> FClock;
-  const TRunId FId;
-  const TPlayInstant FOrigin;
+  const std::unique_ptr<TPlayerOutput> FOutput;
+  const std::shared_ptr<TPlayerClock> FClock;
   std::mutex FLock;
   std::condition_variable FWake;
-  std::vector<TPlayEvent> FEvents;
-  std::vector<TEventState> FState;
-  std::size_t FFirstOpen = 0;
-  TPlayTime FEnd;
-  bool FStopRequested = false;
-  bool FFinished = false;
-  std::thread FThread;
+  std::map<TRunId, TRun> FRuns;  // the runs still walked; a run leaves at its end or stop
+  std::set<TStep> FSteps;        // every run's steps still to take, the next first
+  bool FQuit = false;
+  std::thread FThread;  // last: it starts when everything above exists
 };
 
 // ---------------------------------------------------------------- TPlayer
 
 TPlayer::TPlayer(TMidiOutHandle midiOut, std::shared_ptr<TPlayerClock> clock, QObject* parent)
-    : QObject(parent),
-      FMidiOut(std::move(midiOut)),
-      FClock(clock ? std::move(clock) : std::make_shared<TSteadyPlayerClock>()) {}
-
-TPlayer::~TPlayer() {
-  for (auto& [id, run] : FRuns) run->RequestStop();
-  FRuns.clear();  // each run joins its thread
+    : TPlayer(MakeDirectPlayerOutput(midiOut), std::move(clock), parent) {
+  FMidiOut = std::move(midiOut);
 }
+
+TPlayer::TPlayer(std::unique_ptr<TPlayerOutput> output, std::shared_ptr<TPlayerClock> clock, QObject* parent)
+    : QObject(parent),
+      FClock(clock ? std::move(clock) : std::make_shared<TSteadyPlayerClock>()),
+      FScheduler(std::make_unique<TScheduler>(*this, std::move(output), FClock)) {}
+
+TPlayer::~TPlayer() { FScheduler.reset(); }
 
 TRunId TPlayer::Start(TPlayTimeline timeline, TPlayInstant origin) {
   const TRunId id = ++FLastRun;
-  auto run = std::make_unique<TRun>(*this, id, std::move(timeline), origin);
-  TRun& started = *run;
-  FRuns.emplace(id, std::move(run));
   FLive.insert(id);
-  started.Launch();
+  FScheduler->Start(id, timeline, origin);
   return id;
 }
 
 bool TPlayer::Append(TRunId run, const TPlayTimeline& more) {
-  const auto it = FRuns.find(run);
-  return it != FRuns.end() && FLive.contains(run) && it->second->Append(more);
+  return FLive.contains(run) && FScheduler->Append(run, more);
 }
 
 bool TPlayer::WithdrawAfter(TRunId run, TPlayTime from) {
-  const auto it = FRuns.find(run);
-  return it != FRuns.end() && FLive.contains(run) && it->second->WithdrawAfter(from);
+  return FLive.contains(run) && FScheduler->WithdrawAfter(run, from);
 }
 
 bool TPlayer::Stop(TRunId run) {
   if (!FLive.contains(run)) return false;
   FLive.erase(run);
-  Reap(run);
+  FScheduler->Stop(run);
   Deliver({TReport::RunStopped, run, NoTag, {}, {}});
   return true;
 }
 
 void TPlayer::StopAll() {
-  for (auto& [id, run] : FRuns) run->RequestStop();
+  FScheduler->StopAll();
   const std::set<TRunId> live = std::exchange(FLive, {});
-  FRuns.clear();
   for (TRunId id : live) Deliver({TReport::RunStopped, id, NoTag, {}, {}});
 }
 
 bool TPlayer::IsRunning(TRunId run) const { return FLive.contains(run); }
-
-void TPlayer::Reap(TRunId run) {
-  const auto it = FRuns.find(run);
-  if (it == FRuns.end()) return;
-  it->second->RequestStop();
-  FRuns.erase(it);
-}
 
 void TPlayer::Deliver(const TReport& report) {
   if (report.Kind == TReport::RunStopped) {
@@ -401,7 +438,6 @@ void TPlayer::Deliver(const TReport& report) {
     case TReport::Ended: emit NoteEnded(report.Run, report.Tag, report.Ideal); break;
     case TReport::RunEnded:
       FLive.erase(report.Run);
-      Reap(report.Run);
       emit RunEnded(report.Run, report.Ideal);
       break;
     case TReport::RunStopped: break;

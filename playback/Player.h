@@ -1,11 +1,18 @@
 // TPlayer plays runs of timed events (notes, rests, pauses, metronome clicks) on the tempo
-// grid. Every run is walked by a scheduler thread of its own that waits for each event's
-// absolute deadline on the player's clock, so no event ever waits for the user-interface
-// thread; what happened is reported back to that thread, in order, through Qt signals.
+// grid. One scheduler thread, started with the player and living as long as it, walks every
+// run: it waits for the next step's absolute deadline on the player's clock, so no event ever
+// waits for the user-interface thread and starting a run starts no thread. What happened is
+// reported back to that thread, in order, through Qt signals.
 //
 // A run's times are offsets from its origin, an absolute steady-clock time: the ideal
 // onset of its first event. Handing a run the ideal end of the previous one (never "now"
 // unless the run really starts now) keeps a chain of runs on one grid.
+//
+// Deciding and sending are apart: the scheduler decides what sounds when (every step with its
+// instant on the grid) and hands each message to a TPlayerOutput with that instant. The
+// output of the program sends it to the MIDI output at once; an output that plays on the
+// synthesizer's own sample clock can take its place without any change to runs, reports or
+// the calls below.
 #pragma once
 
 #include "playback/MidiUtil.h"
@@ -16,7 +23,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -32,18 +38,15 @@ using TPlayInstant = TMidiClock::time_point;
 // Run ids count up from 1 and are never reused.
 using TRunId = qint64;
 
-// The classic number of the note-ended report (the platform's first user message plus 7);
-// TPlayer::NoteEnded is that report.
-inline constexpr int WM_NOTEDONE = 1031;
-
-// Where the scheduler threads read the time and wait. Tests replace it with a clock they
-// advance by hand.
+// Where the scheduler reads the time and waits. Tests replace it with a clock they advance
+// by hand.
 class TPlayerClock {
  public:
   virtual ~TPlayerClock() = default;
   virtual TPlayInstant Now() const = 0;
   // Waits on `wake` (whose mutex `lock` holds) until `deadline` by this clock, or until
-  // woken. May return early; the caller looks at Now() and its own state again.
+  // woken; TPlayInstant::max() (nothing is due) waits until woken. May return early; the
+  // caller looks at Now() and its own state again.
   virtual void WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
                          TPlayInstant deadline) = 0;
 };
@@ -53,9 +56,32 @@ class TSteadyPlayerClock final : public TPlayerClock {
  public:
   TPlayInstant Now() const override { return TMidiClock::now(); }
   void WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& wake, TPlayInstant deadline) override {
-    wake.wait_until(lock, deadline);
+    if (deadline == TPlayInstant::max())
+      wake.wait(lock);
+    else
+      wake.wait_until(lock, deadline);
   }
 };
+
+// Sends what the scheduler decided. Send is never called twice at once: the scheduler thread
+// calls it when the clock reaches a step, and Stop, StopAll and the player's destructor call
+// it for the note-offs of what they stop, all under the scheduler's lock, so the messages of
+// one key arrive in the order they were decided (a note's off after its on).
+class TPlayerOutput {
+ public:
+  virtual ~TPlayerOutput() = default;
+  // One short message and its instant on the grid. A step's message comes once the player's
+  // clock has reached `due`, possibly later when the machine is busy; steps of all runs come
+  // in the order of their instants, at one instant every note-off before every note-on. A
+  // stop's note-offs come with the instant of the stop. An output that plays on a clock of
+  // its own (the synthesizer's samples) places the message at `due` plus a fixed latency,
+  // so that a late wake-up of the scheduler does not move the note.
+  virtual void Send(std::uint32_t message, TPlayInstant due) = 0;
+};
+
+// The program's output: every message goes to `midiOut` the moment it is handed over (a
+// null or closed handle sends nothing).
+std::unique_ptr<TPlayerOutput> MakeDirectPlayerOutput(TMidiOutHandle midiOut);
 
 enum class TPlayEventKind {
   Note,   // a sounding note (a score token, an explorer note, a note of the about tune)
@@ -108,16 +134,14 @@ TPlayTime ThirtySecondLength(std::uint32_t beatMillis);
 TPlayTime ClickPeriod(std::uint32_t beatMillis, int beatUnit);
 
 // Sounding time of a single note in milliseconds: the duration text's value in whole notes
-// ("8." is 3/16), or `length` when the text is empty, times 4 x beatMillis, a half rounded
-// to even. A duration text that is not a note value gives 0.
-int NoteMillis(QStringView duration, double length, std::uint32_t beatMillis);
+// ("8." is 3/16) times 4 x beatMillis, a half rounded to even. A duration text that is not a
+// note value gives 0.
+int NoteMillis(QStringView duration, std::uint32_t beatMillis);
 
 // One note (an explorer click, a note of the about tune) at offset 0: the pitch text under
 // the key signature `tune`, "0" for a silence. Tagged `tag`.
 TPlayTimeline NoteTimeline(std::uint8_t channel, std::uint32_t beatMillis, int tune, QStringView pitch,
                            QStringView duration, std::uint8_t velocity, int tag = NoTag);
-// A silence of `length` whole notes (the pause of practice mode two), tagged `tag`.
-TPlayTimeline PauseTimeline(std::uint32_t beatMillis, double length, int tag = NoTag);
 // `beatCount` clicks, one every ClickPeriod; the run lasts to the end of the last beat.
 TPlayTimeline MetronomeTimeline(std::uint8_t channel, std::uint32_t beatMillis, int beatCount, int beatUnit,
                                 std::uint8_t velocity);
@@ -143,14 +167,18 @@ TPlayTimeline ScoreTimeline(const QStringList& tokens, const TScoreTimelineSetti
 // ---------------------------------------------------------------- TPlayer
 
 // Lives on the user-interface thread; every call comes from that thread. Reports arrive as
-// signals on that thread, in the order the scheduler threads made them. After Stop(run) no
-// further report of that run arrives but its RunStopped.
+// signals on that thread, in the order the scheduler made them. After Stop(run) no further
+// report of that run arrives but its RunStopped.
 class TPlayer : public QObject {
   Q_OBJECT
 
  public:
+  // Plays through `midiOut` (MakeDirectPlayerOutput) on `clock` (the steady clock when null).
   explicit TPlayer(TMidiOutHandle midiOut, std::shared_ptr<TPlayerClock> clock = nullptr, QObject* parent = nullptr);
-  // Stops every run (sounding notes get their note-off) and joins its thread at once.
+  // Plays through `output`; MidiOut() is then null.
+  TPlayer(std::unique_ptr<TPlayerOutput> output, std::shared_ptr<TPlayerClock> clock, QObject* parent = nullptr);
+  // Stops every run (sounding notes get their note-off) and joins the scheduler thread at
+  // once, without waiting for any deadline.
   ~TPlayer() override;
   TPlayer(const TPlayer&) = delete;
   TPlayer& operator=(const TPlayer&) = delete;
@@ -180,7 +208,7 @@ class TPlayer : public QObject {
  signals:
   // A reported event began: its tag, its ideal onset on the grid and when it was sent.
   void NoteStarted(qh::TRunId run, int tag, qh::TPlayInstant idealOnset, qh::TPlayInstant sent);
-  // A reported event ended (the note-off has been sent): the WM_NOTEDONE report.
+  // A reported event ended (the note-off has been sent).
   void NoteEnded(qh::TRunId run, int tag, qh::TPlayInstant idealEnd);
   // The run reached its end on the grid.
   void RunEnded(qh::TRunId run, qh::TPlayInstant idealEnd);
@@ -188,16 +216,15 @@ class TPlayer : public QObject {
   void RunStopped(qh::TRunId run);
 
  private:
-  class TRun;
+  class TScheduler;
   struct TReport;
   void Deliver(const TReport& report);
-  void Reap(TRunId run);
 
   TMidiOutHandle FMidiOut;
   std::shared_ptr<TPlayerClock> FClock;
   TRunId FLastRun = 0;
-  std::map<TRunId, std::unique_ptr<TRun>> FRuns;
   std::set<TRunId> FLive;  // runs whose reports are still delivered
+  std::unique_ptr<TScheduler> FScheduler;  // last: its thread starts when the rest exists
 };
 
 }  // namespace qh

@@ -1,6 +1,7 @@
 #include "session/PracticeSession.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "listening/MicrophoneInput.h"
 #include "settings/ExtraOptions.h"
@@ -41,6 +42,18 @@ TPracticeSession::TPracticeSession(TMidiOutHandle midiOut, QString programFolder
   connect(&FListening, &TListeningControl::StatusText, this, &TPracticeSession::StatusText);
   connect(&FListening, &TListeningControl::MarksChanged, this, &TPracticeSession::MarksChanged);
   connect(&FListening, &TListeningControl::LatencyMeasured, this, &TPracticeSession::LatencyMeasured);
+  connect(&FListening, &TListeningControl::ListeningStarted, this, [this] {
+    // A failed attempt's notice is stale once the microphone runs.
+    if (std::exchange(FFailureShown, false)) emit StatusText(QString());
+    emit ListeningChanged(true);
+  });
+  connect(&FListening, &TListeningControl::ListeningFailed, this, [this] {
+    FFailureShown = true;
+    FCalibrationStartedListening = false;
+    if (FCalibrationRun) FPlayer.Stop(*FCalibrationRun);
+    FCalibrationRun.reset();
+    emit ListeningChanged(false);
+  });
   connect(&FListening, &TListeningControl::LivePitch, this, [this](const TLivePitch& live) {
     // A report still on its way when the microphone was turned off shows nothing.
     if (FListening.IsListening()) emit LivePitch(live);
@@ -78,6 +91,12 @@ void TPracticeSession::SetSettings(const TPracticeSettings& settings) { FPractic
 
 void TPracticeSession::SwitchMode(TTrainMode mode) { FPractice.SwitchMode(mode); }
 
+void TPracticeSession::Stop() {
+  FPractice.btnStopClick();
+  // A stop in mode two's pause: the learner never got to play that measure.
+  FListening.DropUnfinished(FPlayer.Clock().Now());
+}
+
 void TPracticeSession::PlayNote(const QString& pitch, int tune) {
   const std::uint32_t beatMillis = FScore ? FScore->BeatMillis() : static_cast<std::uint32_t>(BeatMillisFor(DefaultBeatSpeed));
   FPlayer.Start(NoteTimeline(ExplorerChannel, beatMillis, tune, pitch, u"4", ExplorerVelocity), FPlayer.Clock().Now());
@@ -86,7 +105,13 @@ void TPracticeSession::PlayNote(const QString& pitch, int tune) {
 // ---------------------------------------------------------------- the demonstration
 
 void TPracticeSession::DemonstrationToken(TRunId, int token, bool sounding, TPlayInstant ideal) {
+  ListenToDemonstration(token, sounding, ideal);
+  // The views hear of the token once listening has: a command given in their answer sees
+  // the repetition that the token began.
   emit TokenShown(token, sounding);
+}
+
+void TPracticeSession::ListenToDemonstration(int token, bool sounding, TPlayInstant ideal) {
   if (!FScore || !FScore->HasToken(token)) return;
   const auto [first, last] = FScore->MeasureRange(token);
   const TTrainMode mode = FPractice.Settings().trainMode;
@@ -118,7 +143,9 @@ void TPracticeSession::PracticeTransport(const TTransportButtons& buttons) {
   // over, and its summary follows.
   if (FPractice.IsPlaying()) {
     FRunActive = true;
-  } else if (FRunActive && FPractice.CurrentNote() == 0) {
+    return;
+  }
+  if (FRunActive && FPractice.CurrentNote() == 0) {
     FRunActive = false;
     FListening.FinishRun();
   }
@@ -137,7 +164,8 @@ bool TPracticeSession::SetListening(bool on) {
     FPlayer.Stop(*FCalibrationRun);
     FCalibrationRun.reset();
   }
-  if (now != was) emit ListeningChanged(now);
+  // Turning on is told once the microphone runs (ListeningStarted), or has failed.
+  if (was && !now) emit ListeningChanged(false);
   return now;
 }
 

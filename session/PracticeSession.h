@@ -54,7 +54,8 @@ class TPracticeSession : public QObject {
   // ---- the transport
   void Play() { FPractice.btnPlayClick(); }
   void Pause() { FPractice.btnPauseClick(); }
-  void Stop() { FPractice.btnStopClick(); }
+  // Stops the demonstration; a repetition of mode two whose pause is cut short is not graded.
+  void Stop();
   void First() { FPractice.btnFirstClick(); }
   void Next() { FPractice.btnNextClick(); }
   void Current() { FPractice.btnCurrentClick(); }
@@ -70,8 +71,9 @@ class TPracticeSession : public QObject {
   void PlayNote(const QString& pitch, int tune);
 
   // ---- listening
-  // Turns the microphone on or off; answers whether it is on afterwards (without a
-  // microphone it stays off and StatusText says why).
+  // Turns the microphone on or off without waiting for it; answers whether it is on (or
+  // starting) afterwards. ListeningChanged follows once it runs, or has failed (StatusText
+  // then says why).
   bool SetListening(bool on);
   bool IsListening() const { return FListening.IsListening(); }
   void SetLatency(std::chrono::milliseconds latency) { FListening.SetLatency(latency); }
@@ -94,13 +96,15 @@ class TPracticeSession : public QObject {
   void MarksChanged(int first, int last);
   void StatusText(const QString& text);
   void LivePitch(const qh::TLivePitch& pitch);
-  // The microphone went on or off (also when the calibration turned it on and off again).
+  // The microphone runs, or went off (also when a start failed, and when the calibration
+  // turned it on and off again).
   void ListeningChanged(bool on);
   // A calibration measured the latency, in milliseconds (store it with the options).
   void LatencyCalibrated(int millis);
 
  private:
   void DemonstrationToken(TRunId run, int token, bool sounding, TPlayInstant ideal);
+  void ListenToDemonstration(int token, bool sounding, TPlayInstant ideal);
   void PracticeTransport(const TTransportButtons& buttons);
   void LatencyMeasured(std::optional<std::chrono::microseconds> latency);
   TListeningScore ListeningScore() const;
@@ -115,6 +119,7 @@ class TPracticeSession : public QObject {
   std::optional<TRunId> FCalibrationRun;     // the clicks of a calibration under way
   bool FCalibrationStartedListening = false;  // the calibration turned the microphone on
   bool FRunActive = false;                    // a practice run has played since the last summary
+  bool FFailureShown = false;                 // the status bar says the microphone failed
 };
 
 // The grid a score is demonstrated and graded on.

@@ -41,7 +41,7 @@ class TDlgAbout : public QDialog {
   // Stops the note that sounds; nothing more starts.
   ~TDlgAbout() override;
 
-  // The note-ended report (WM_NOTEDONE): a report of the run the box is waiting for starts
+  // The player's note-ended report: a report of the run the box is waiting for starts
   // the next note; any other is ignored.
   void NoteDone(TRunId run);
   void labelURLClick();

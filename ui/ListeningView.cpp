@@ -71,6 +71,9 @@ TListeningView::TListeningView(TPracticeSession& session, TProgramState& state, 
   connect(&session, &TPracticeSession::ListeningChanged, this, [this](bool on) {
     btnListen->setChecked(on);
     if (!on) HideLivePitch();
+    // The learner's choice is stored once it holds; a failed start leaves the file as it was.
+    if (on && FWanted) SaveListening(true);
+    if (!on) FWanted = false;
   });
   connect(&session, &TPracticeSession::LatencyCalibrated, this, [this](int millis) {
     FState.ExtraOptions.listeningLatency = millis;
@@ -83,15 +86,15 @@ TListeningView::~TListeningView() = default;
 void TListeningView::Restore() {
   if (FState.ExtraOptions.listeningLatency != TExtraOptions::NoListeningLatency)
     FSession.SetLatency(std::chrono::milliseconds(FState.ExtraOptions.listeningLatency));
-  if (FState.ExtraOptions.listening == 1) btnListen->setChecked(FSession.SetListening(true));
+  if (FState.ExtraOptions.listening != 1) return;
+  FWanted = true;
+  btnListen->setChecked(FSession.SetListening(true));
 }
 
 void TListeningView::btnListenClick() {
-  const bool wanted = btnListen->isChecked();
-  const bool on = FSession.SetListening(wanted);
-  btnListen->setChecked(on);
-  // Without a microphone nothing else changes: the choice on file stays as it was.
-  if (on == wanted) SaveListening(on);
+  FWanted = btnListen->isChecked();
+  btnListen->setChecked(FSession.SetListening(FWanted));
+  if (!FWanted) SaveListening(false);
 }
 
 void TListeningView::miCalibrateClick() { FSession.Calibrate(); }

@@ -58,6 +58,7 @@ class TListeningView : public QObject {
 
   TPracticeSession& FSession;
   TProgramState& FState;
+  bool FWanted = false;               // the learner asked for listening (not the calibration)
   std::optional<TLivePitch> FShown;  // the live pitch on show
   QTimer FHideTimer;                 // takes it away once the sound has stopped
 };

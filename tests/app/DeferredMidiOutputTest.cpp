@@ -20,18 +20,18 @@ TEST(DeferredMidiOutput, NotesBeforeTheSynthesizerIsReadyAreSilentButTheVoicesAr
   MidiProgramChange(handle, 1, 115);
   MidiProgramChange(handle, 0, 40);
   MidiProgramChange(handle, 0, 22);  // the later voice of a channel wins
-  MidiNoteOn(handle, 2, 60, 127);    // silent: nothing to play it on yet
+  handle->ShortMsg(PackShortMsg(NoteOnStatus + 2, 60, 127));    // silent: nothing to play it on yet
   EXPECT_TRUE(deferred->IsSilent());
 
   auto synth = std::make_shared<TRecordingMidiOutput>();
   deferred->Attach(synth);
   EXPECT_EQ(Sent(*synth), (std::vector<std::uint32_t>{PackShortMsg(0xC0, 22, 0), PackShortMsg(0xC1, 115, 0)}));
-  MidiNoteOn(handle, 2, 62, 127);
+  handle->ShortMsg(PackShortMsg(NoteOnStatus + 2, 62, 127));
   EXPECT_EQ(Sent(*synth).back(), PackShortMsg(0x92, 62, 127));
 
   CloseMidiOut(handle);
   EXPECT_TRUE(synth->IsClosed());
-  MidiNoteOn(handle, 2, 64, 127);
+  handle->ShortMsg(PackShortMsg(NoteOnStatus + 2, 64, 127));
   EXPECT_EQ(Sent(*synth).size(), 3u);
 }
 

@@ -2,6 +2,8 @@
 // file and the status text; the live pitch; marks cleared by a new score or a replay.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTimer>
@@ -123,7 +125,10 @@ TEST(ListeningControl, ARepetitionIsGradedIntoMarksTheResultsFileAndTheStatusBar
   EXPECT_EQ(status.last(), QStringLiteral("听音：音符正确 4/4，音准 4/4，节奏准 4/4"));
   EXPECT_TRUE(std::any_of(live.begin(), live.end(), [](const TLivePitch& l) { return l.Voiced && l.Nearest == 64; }));
 
-  const TParsedResults results = ParseResultLines(ReadTextLines(ListeningResultsPath(folder.Path())).Lines);
+  // The measure is appended on the listening thread.
+  const auto read = [&] { return ParseResultLines(ReadTextLines(ListeningResultsPath(folder.Path())).Lines); };
+  ASSERT_TRUE(WaitFor([&] { return !read().Measures.empty(); }));
+  const TParsedResults results = read();
   ASSERT_EQ(results.Measures.size(), 1u);
   EXPECT_EQ(results.Measures[0].Lesson, QStringLiteral("音阶"));
   EXPECT_EQ(results.Measures[0].Measure, 0);
@@ -162,7 +167,7 @@ const QStringList TwoMeasures{"c1,4", "e1,8", "f1,8", "g1,2", "a1,1"};
 // 9 s, when the test says (Input->DeliverNext).
 struct TTwoTakes {
   TTempProgramFolder Folder;
-  TSteppedInput* Input = nullptr;
+  std::atomic<TSteppedInput*> Input = nullptr;  // made on the listening thread
   std::unique_ptr<TListeningControl> Control;
   QStringList Status;
   TPlayInstant Stream;  // the instant of the stream's first sample
@@ -190,7 +195,9 @@ struct TTwoTakes {
     Score.Grid = {.BeatMillis = 681, .BeatsInSect = 4, .BeatUnit = 4, .Tune = 0, .Click = false};
     Control->SetScore(Score);
     QObject::connect(Control.get(), &TListeningControl::StatusText, [this](const QString& s) { Status << s; });
-    if (Control->SetListening(true)) Stream = TMidiClock::now() - std::chrono::milliseconds(4600);
+    // The microphone opens on the listening thread; the stream begins once it has.
+    if (Control->SetListening(true) && WaitFor([this] { return Input.load() != nullptr; }))
+      Stream = TMidiClock::now() - std::chrono::milliseconds(4600);
   }
   TPlayInstant At(int millis) const { return Stream + std::chrono::milliseconds(millis); }
   std::string Shown() const { return Status.join(u'|').toStdString(); }
@@ -208,7 +215,7 @@ TEST(ListeningControl, FinishRunSummarizesTheRunOnceEveryPendingGradeHasArrived)
   ASSERT_TRUE(synth);
   TTwoTakes t(*synth);
   ASSERT_TRUE(t.Control->IsListening());
-  ASSERT_TRUE(t.Input);
+  ASSERT_TRUE(t.Input.load());
   TListeningControl& control = *t.Control;
   const auto at = [&t](int millis) { return t.At(millis); };
 
@@ -229,15 +236,17 @@ TEST(ListeningControl, FinishRunSummarizesTheRunOnceEveryPendingGradeHasArrived)
   EXPECT_EQ(t.Shown(), MeasureLine.toStdString());
   // A third run: its grade arrives before the run ends, and the summary comes at once.
   control.ExpectRepetition(0, 4, at(4600), true);
-  t.Input->DeliverNext();
+  t.Input.load()->DeliverNext();
   ASSERT_TRUE(WaitFor([&] { return t.Status.size() >= 3; })) << t.Shown();
   EXPECT_EQ(t.Shown(), QStringList({MeasureLine, SummaryLine, MeasureLine}).join(u'|').toStdString());
   control.FinishRun();
   EXPECT_EQ(t.Shown(), QStringList({MeasureLine, SummaryLine, MeasureLine, SummaryLine}).join(u'|').toStdString());
   EXPECT_EQ(control.Marks().size(), 4u);
   EXPECT_EQ(control.Marks().count(4), 0u);
-  const TParsedResults results = ParseResultLines(ReadTextLines(ListeningResultsPath(t.Folder.Path())).Lines);
-  EXPECT_EQ(results.Measures.size(), 2u);  // the measures never begun are not on file
+  // The measures never begun are not on file (the appends run on the listening thread).
+  const auto stored = [&] { return ParseResultLines(ReadTextLines(ListeningResultsPath(t.Folder.Path())).Lines).Measures.size(); };
+  WaitFor([&] { return stored() >= 2; }, 2000);
+  EXPECT_EQ(stored(), 2u);
 }
 
 // Grades that can no longer arrive (listening turned off, a new score) do not hold a

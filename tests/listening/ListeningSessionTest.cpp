@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 
 #include "ListeningTestUtil.h"
+#include "tests/common/TestUtil.h"
 #include "listening/ListeningSession.h"
 #include "listening/MicrophoneInput.h"
 
@@ -50,7 +51,7 @@ TEST(ListeningSession, FramesArriveInOrderAndTheMeasureIsGraded) {
   QObject::connect(&session, &TListeningSession::MeasureGraded,
                    [&](int tag, const TTakeGrade& grade) { grades.emplace_back(tag, grade); });
   session.GradeMeasureAt(7, written, Lead, length);
-  ASSERT_FALSE(session.Start());
+  session.Start();
   EXPECT_TRUE(session.IsListening());
   ASSERT_TRUE(WaitFor([&] { return !grades.empty(); }));
   EXPECT_EQ(grades[0].first, 7);
@@ -70,11 +71,18 @@ TEST(ListeningSession, EndsWithARequestPendingAndStartsAgainAfterAFailedStart) {
       silence.Samples.assign(4410, 0.0f);
       return std::make_unique<TBufferAudioInput>(silence);
     });
-    const auto error = session.Start();
-    ASSERT_TRUE(error);
-    EXPECT_EQ(*error, NoMicrophoneText.toString());
+    std::vector<std::optional<QString>> answers;
+    QObject::connect(&session, &TListeningSession::Started, [&](std::optional<QString> e) { answers.push_back(e); });
+    session.Start();
+    EXPECT_TRUE(session.IsListening()) << "starting, without waiting for the input";
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !answers.empty(); }));
+    ASSERT_TRUE(answers[0]);
+    EXPECT_EQ(*answers[0], NoMicrophoneText.toString());
     EXPECT_FALSE(session.IsListening());
-    EXPECT_FALSE(session.Start());
+    session.Start();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return answers.size() == 2; }));
+    EXPECT_FALSE(answers[1]);
+    EXPECT_TRUE(session.IsListening());
     session.GradeMeasure(1, {{0, 0, 100, 60}}, TMidiClock::now() + std::chrono::seconds(5), std::chrono::seconds(2));
   }
   EXPECT_EQ(starts, 2);
@@ -97,7 +105,7 @@ TEST(ListeningSession, CalibrationMeasuresTheDelayOfTheClicksHeardBack) {
   QObject::connect(&session, &TListeningSession::LatencyMeasured,
                    [&](std::optional<std::chrono::microseconds> l) { measured.push_back(l); });
   session.CalibrateLatencyAt(played);
-  ASSERT_FALSE(session.Start());
+  session.Start();
   ASSERT_TRUE(WaitFor([&] { return !measured.empty(); }));
   ASSERT_TRUE(measured[0]);
   EXPECT_NEAR(static_cast<double>(measured[0]->count()), 52000.0, 6000.0);
@@ -207,7 +215,7 @@ TEST(ListeningSession, ModeOneRepetitionIsTimedFromTheLearnersFirstNoteAndEndsWh
     for (const TModeOneRequest& r : c.Requests) session.GradeMeasureAt(r.Tag, t.Written, r.Start, t.Length, r.FromFirstNote);
     if (c.EndAt) session.EndRepetitionsAt(*c.EndAt);
     for (const TModeOneRequest& r : c.Later) session.GradeMeasureAt(r.Tag, t.Written, r.Start, t.Length, r.FromFirstNote);
-    ASSERT_FALSE(session.Start());
+    session.Start();
     ASSERT_TRUE(WaitFor([&] { return outcomes.size() >= c.Expected.size(); }));
     EXPECT_EQ(outcomes, c.Expected);
     for (const TTakeGrade& grade : grades) {

@@ -12,7 +12,7 @@
 
 #include <cmath>
 #include <functional>
-#include <mutex>
+#include <atomic>
 #include <string>
 
 #include "listening/MicrophoneInput.h"
@@ -45,17 +45,18 @@ void AddTone(std::vector<float>& samples, std::int64_t at, std::int64_t length, 
 }
 
 // The input the window makes, kept for the test (the window owns it on its listening thread).
+// The input the listening thread makes; the window thread waits for it (the microphone opens
+// without the window waiting).
 struct TInputHandle {
-  TScheduledAudioInput* Input = nullptr;
-  std::mutex Mutex;
+  std::atomic<TScheduledAudioInput*> Input = nullptr;
   TListeningSession::TInputFactory Factory() {
     return [this] {
       auto input = std::make_unique<TScheduledAudioInput>(Rate, InputLag);
-      const std::lock_guard lock(Mutex);
       Input = input.get();
       return input;
     };
   }
+  bool Made() { return ProcessEventsUntil([&] { return Input.load() != nullptr; }, 5000); }
 };
 
 const QRgb HeardBlue = qRgb(0, 130, 200);
@@ -81,8 +82,8 @@ TEST(ListeningWindow, TheToggleFollowsThePracticeModesAndStaysOffWithoutAMicroph
 
   const QByteArray optionsBefore = program.ReadBytes("storage/optionex.dat");
   toggle->click();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return window.StatusPanel->text() == NoMicrophoneText.toString(); }));
   EXPECT_FALSE(toggle->isChecked());
-  EXPECT_EQ(window.StatusPanel->text(), NoMicrophoneText.toString());
   EXPECT_EQ(program.ReadBytes("storage/optionex.dat"), optionsBefore);
 }
 
@@ -93,9 +94,29 @@ TEST(ListeningWindow, ARememberedToggleStaysRememberedWhenTheMicrophoneIsGone) {
   TfrmMain& window = program.Start();
   // The toggle is restored once the start-up is over; the failed start must not turn the
   // remembered choice off.
-  QCoreApplication::processEvents();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return window.StatusPanel->text() == NoMicrophoneText.toString(); }));
   EXPECT_FALSE(window.Listening()->btnListen->isChecked());
   program.Quit();
+  EXPECT_TRUE(program.ReadBytes("storage/optionex.dat").contains("listening:1\r\n"));
+}
+
+// After a failed attempt (no microphone yet), a successful one takes the failure's notice
+// off the status bar.
+TEST(ListeningWindow, ASuccessfulStartClearsTheNoticeOfAFailedOne) {
+  TMainFormFixture program;
+  std::atomic<int> attempts = 0;
+  program.SetListeningInput([&attempts]() -> std::unique_ptr<TAudioInput> {
+    if (attempts++ == 0) return nullptr;
+    return std::make_unique<TScheduledAudioInput>(Rate, InputLag);
+  });
+  TfrmMain& window = program.Start();
+  QToolButton* toggle = window.Listening()->btnListen;
+  toggle->click();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return window.StatusPanel->text() == NoMicrophoneText.toString(); }));
+  EXPECT_FALSE(toggle->isChecked());
+  toggle->click();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return attempts == 2 && program.Session().IsListening() && toggle->isChecked() &&
+                                              window.StatusPanel->text().isEmpty(); }));
   EXPECT_TRUE(program.ReadBytes("storage/optionex.dat").contains("listening:1\r\n"));
 }
 
@@ -112,11 +133,11 @@ TEST(ListeningWindow, TheHeardNoteShowsLiveOnTheDiagramAndTheExplorerStaff) {
   const QImage diagramBefore = window.pbHarmonica->Image();
   window.Listening()->btnListen->click();
   ASSERT_TRUE(window.Listening()->btnListen->isChecked());
-  ASSERT_TRUE(input.Input);
+  ASSERT_TRUE(input.Made());
 
   std::vector<float> tone(Rate * 8 / 10, 0.0F);
   AddTone(tone, 0, static_cast<std::int64_t>(tone.size()), 67.2);  // g1, 20 cents sharp
-  input.Input->Put(TMidiClock::now() + std::chrono::milliseconds(100), tone);
+  input.Input.load()->Put(TMidiClock::now() + std::chrono::milliseconds(100), tone);
   ASSERT_TRUE(ProcessEventsUntil([&] { return window.pbMusic2->Heard() == 67; }, 10000));
   const QImage diagram = window.pbHarmonica->Image();
   int inCells = 0;
@@ -153,7 +174,7 @@ class TListeningPractice {
 
   // Waits for the microphone and takes the first measure of the score.
   bool Ready() {
-    if (!ProcessEventsUntil([&] { return Window->Listening()->btnListen->isChecked(); }, 5000) || !Input.Input) return false;
+    if (!ProcessEventsUntil([&] { return Window->Listening()->btnListen->isChecked(); }, 5000) || !Input.Made()) return false;
     const TScorePtr score = Window->Score();
     if (!score || !score->HasToken(0)) return false;
     const int last = score->MeasureRange(0).second;
@@ -177,7 +198,7 @@ class TListeningPractice {
     // The first report of the run is the first token's: the demonstration's first beat.
     QObject::connect(&Program.Session().Player(), &TPlayer::NoteStarted, Window,
                      [this, take, delay](TRunId, int, TPlayInstant onset, TPlayInstant) {
-                       if (!std::exchange(FPut, true)) Input.Input->Put(onset + Measure + delay, take);
+                       if (!std::exchange(FPut, true)) Input.Input.load()->Put(onset + Measure + delay, take);
                      });
     Window->btnPlayClick();
     return ProcessEventsUntil(
@@ -224,11 +245,32 @@ TEST(ListeningWindow, ModeTwoGradesTheRepetitionInThePause) {
       << window.StatusPanel->text().toStdString();
   EXPECT_GT(CountColor(window.pbMusic->Image(), qRgb(0xE0, 0, 0)), 0);         // the wrong note
   EXPECT_EQ(CountColor(window.pbMusic->Image(), qRgb(0, 160, 0)) > 0, n > 1);  // the right ones
-  EXPECT_FALSE(practice.Program.ReadBytes("storage/results.dat").isEmpty());
+  EXPECT_TRUE(ProcessEventsUntil([&] { return !practice.Program.ReadBytes("storage/results.dat").isEmpty(); }));
   window.btnStopClick();
   ASSERT_TRUE(ProcessEventsUntil([&] { return window.StatusPanel->text().startsWith(QStringLiteral("听音总结")); }, 5000))
       << window.StatusPanel->text().toStdString();
   EXPECT_TRUE(window.StatusPanel->text().startsWith(QStringLiteral("听音总结：音符正确 %1/%2（").arg(n - 1).arg(n)));
+}
+
+// A stop in mode two's pause: the learner never got to play the measure, so nothing is
+// graded, stored or counted.
+TEST(ListeningWindow, AStopInModeTwosPauseGradesNothing) {
+  TListeningPractice practice(TTrainMode::Auto2);
+  ASSERT_TRUE(practice.Ready());
+  TfrmMain& window = *practice.Window;
+  TPracticeSession& session = practice.Program.Session();
+  const int last = session.Score()->MeasureRange(0).second - 1;
+  bool stopped = false;
+  QObject::connect(&session, &TPracticeSession::TokenShown, &window, [&](int token, bool sounding) {
+    if (token == last && !sounding && !std::exchange(stopped, true)) window.btnStopClick();
+  });
+  window.btnPlayClick();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return stopped && window.btnPlay->isEnabled(); }, 30000));
+  // Longer than a grade of the measure would take to come.
+  ProcessEventsUntil([] { return false; }, 1500);
+  EXPECT_TRUE(session.Marks().empty());
+  EXPECT_TRUE(practice.Program.ReadBytes("storage/results.dat").isEmpty());
+  EXPECT_FALSE(window.StatusPanel->text().startsWith(QStringLiteral("听音"))) << window.StatusPanel->text().toStdString();
 }
 
 // Practice mode one: after the measure's demonstration the learner takes a second before
@@ -254,7 +296,7 @@ TEST(ListeningWindow, TheCalibrationMeasuresTheLatencyAndStoresIt) {
     TListeningView& view = *window.Listening();
     EXPECT_EQ(view.btnListen->menu(), view.pmListen);
     view.miCalibrate->trigger();
-    ASSERT_TRUE(input.Input);
+    ASSERT_TRUE(input.Made());
     EXPECT_TRUE(window.StatusPanel->text().startsWith(QStringLiteral("正在校准延迟")));
 
     std::vector<float> click(Rate / 25, 0.0F);
@@ -269,7 +311,7 @@ TEST(ListeningWindow, TheCalibrationMeasuresTheLatencyAndStoresIt) {
         const TRecordedMidiMessage& m = messages[seen];
         if (m.Status() != (0x90 | MetronomeChannel) || m.Data2() == 0) continue;
         ++clicks;
-        if (echo) input.Input->Put(m.Time + std::chrono::milliseconds(150), click);
+        if (echo) input.Input.load()->Put(m.Time + std::chrono::milliseconds(150), click);
       }
       return !window.StatusPanel->text().startsWith(QStringLiteral("正在校准延迟"));
     };

@@ -5,6 +5,7 @@
 
 #include "listening/ListeningControl.h"
 #include "listening/MicrophoneInput.h"
+#include "tests/common/TestUtil.h"
 
 using namespace qh;
 
@@ -30,7 +31,10 @@ TEST(MicrophoneInput, ListeningWithoutAMicrophoneStaysOff) {
   TListeningControl control([] { return std::make_unique<TMicrophoneInput>(); });
   QStringList status;
   QObject::connect(&control, &TListeningControl::StatusText, [&](const QString& s) { status << s; });
-  EXPECT_FALSE(control.SetListening(true));
+  bool failed = false;
+  QObject::connect(&control, &TListeningControl::ListeningFailed, [&] { failed = true; });
+  control.SetListening(true);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return failed; }));
   EXPECT_FALSE(control.IsListening());
   EXPECT_EQ(status, QStringList{NoMicrophoneText.toString()});
   control.ExpectRepetition(0, 1, TMidiClock::now(), false);  // ignored while off

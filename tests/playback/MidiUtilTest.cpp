@@ -21,17 +21,17 @@ struct TMessageCase {
   std::uint32_t Expected;  // status in the lowest byte, then data 1, data 2
 };
 
-TEST(MidiUtil, EachCallSendsOneShortMessagePackedStatusFirst) {
+TEST(MidiUtil, EachMessageIsSentAsOneShortMessagePackedStatusFirst) {
   const TMessageCase cases[] = {
       {"program change ch0 harmonica", [](auto& h) { MidiProgramChange(h, 0, 22); }, 0x000016C0},
       {"program change ch1 woodblock", [](auto& h) { MidiProgramChange(h, 1, 115); }, 0x000073C1},
       {"program change ch2 piano", [](auto& h) { MidiProgramChange(h, 2, 0); }, 0x000000C2},
-      {"note-on ch0 c1 127", [](auto& h) { MidiNoteOn(h, 0, 60, 127); }, 0x007F3C90},
-      {"note-on ch1 click 99", [](auto& h) { MidiNoteOn(h, 1, 70, 99); }, 0x00634691},
-      {"note-on ch2 b4 1", [](auto& h) { MidiNoteOn(h, 2, 107, 1); }, 0x00016B92},
-      {"note-off ch0 c1 127", [](auto& h) { MidiNoteOff(h, 0, 60, 127); }, 0x007F3C80},
-      {"note-off ch1 click 99", [](auto& h) { MidiNoteOff(h, 1, 70, 99); }, 0x00634681},
-      {"note-off ch2 C2 64", [](auto& h) { MidiNoteOff(h, 2, 12, 64); }, 0x00400C82},
+      {"note-on ch0 c1 127", [](auto& h) { h->ShortMsg(PackShortMsg(NoteOnStatus + 0, 60, 127)); }, 0x007F3C90},
+      {"note-on ch1 click 99", [](auto& h) { h->ShortMsg(PackShortMsg(NoteOnStatus + 1, 70, 99)); }, 0x00634691},
+      {"note-on ch2 b4 1", [](auto& h) { h->ShortMsg(PackShortMsg(NoteOnStatus + 2, 107, 1)); }, 0x00016B92},
+      {"note-off ch0 c1 127", [](auto& h) { h->ShortMsg(PackShortMsg(NoteOffStatus + 0, 60, 127)); }, 0x007F3C80},
+      {"note-off ch1 click 99", [](auto& h) { h->ShortMsg(PackShortMsg(NoteOffStatus + 1, 70, 99)); }, 0x00634681},
+      {"note-off ch2 C2 64", [](auto& h) { h->ShortMsg(PackShortMsg(NoteOffStatus + 2, 12, 64)); }, 0x00400C82},
   };
   for (const auto& c : cases) {
     auto recorder = std::make_shared<TRecordingMidiOutput>();
@@ -45,17 +45,15 @@ TEST(MidiUtil, EachCallSendsOneShortMessagePackedStatusFirst) {
 TEST(MidiUtil, NullHandleAndClosedOutputSendNothing) {
   const TMidiOutHandle none;
   MidiProgramChange(none, 0, 22);
-  MidiNoteOn(none, 0, 60, 127);
-  MidiNoteOff(none, 0, 60, 127);
   CloseMidiOut(none);
 
   auto recorder = std::make_shared<TRecordingMidiOutput>();
   const TMidiOutHandle handle = recorder;
-  MidiNoteOn(handle, 0, 60, 127);
+  handle->ShortMsg(PackShortMsg(NoteOnStatus, 60, 127));
   EXPECT_FALSE(recorder->IsClosed());
   CloseMidiOut(handle);
   EXPECT_TRUE(recorder->IsClosed());
-  MidiNoteOff(handle, 0, 60, 127);
+  handle->ShortMsg(PackShortMsg(NoteOffStatus, 60, 127));
   MidiProgramChange(handle, 1, 115);
   CloseMidiOut(handle);  // closing twice is harmless
   EXPECT_EQ(recorder->Messages().size(), 1u);
@@ -65,7 +63,7 @@ TEST(MidiUtil, RecordingOutputStampsMessagesInOrder) {
   auto recorder = std::make_shared<TRecordingMidiOutput>();
   const TMidiOutHandle handle = recorder;
   const auto before = TMidiClock::now();
-  for (std::uint8_t note = 60; note < 70; ++note) MidiNoteOn(handle, 0, note, 100);
+  for (std::uint8_t note = 60; note < 70; ++note) handle->ShortMsg(PackShortMsg(NoteOnStatus, note, 100));
   const auto after = TMidiClock::now();
   const auto messages = recorder->Messages();
   ASSERT_EQ(messages.size(), 10u);
@@ -89,12 +87,12 @@ TEST(MidiUtil, OpenMidiOutAlwaysGivesAUsableOutput) {
   ASSERT_TRUE(handle);
   MidiProgramChange(handle, MetronomeChannel, WoodblockProgram);
   MidiProgramChange(handle, ExplorerChannel, HarmonicaProgram);
-  MidiNoteOn(handle, ExplorerChannel, 60, 1);
-  MidiNoteOff(handle, ExplorerChannel, 60, 1);
+  handle->ShortMsg(PackShortMsg(NoteOnStatus + ExplorerChannel, 60, 1));
+  handle->ShortMsg(PackShortMsg(NoteOffStatus + ExplorerChannel, 60, 1));
   CloseMidiOut(handle);
   EXPECT_TRUE(handle->IsClosed());
   EXPECT_TRUE(handle->IsSilent());
-  MidiNoteOn(handle, ExplorerChannel, 60, 1);
+  handle->ShortMsg(PackShortMsg(NoteOnStatus + ExplorerChannel, 60, 1));
 }
 
 TEST(MidiUtil, NullOutputIsSilentAndDescribesItself) {

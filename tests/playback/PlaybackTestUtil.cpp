@@ -20,15 +20,15 @@ TPlayInstant TManualPlayerClock::Now() const {
 
 void TManualPlayerClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
                                    TPlayInstant deadline) {
-  std::multiset<TPlayInstant>::iterator sleeper;
   {
     std::lock_guard own(FLock);
     if (FNow >= deadline) return;
-    sleeper = FSleepers.insert(deadline);
+    // Made under the scheduler's lock, with the deadline it has just computed.
+    FSleeper = TSleeper{deadline, ++FWaits};
   }
   wake.wait_for(lock, std::chrono::microseconds(200));
   std::lock_guard own(FLock);
-  FSleepers.erase(sleeper);
+  FSleeper.reset();
 }
 
 void TManualPlayerClock::AdvanceTo(TPlayInstant time) {
@@ -36,13 +36,17 @@ void TManualPlayerClock::AdvanceTo(TPlayInstant time) {
   FNow = std::max(FNow, time);
 }
 
-bool TManualPlayerClock::WaitUntilIdle(int threads, int timeoutMs) const {
+bool TManualPlayerClock::WaitUntilIdle(int timeoutMs) const {
   const auto deadline = TMidiClock::now() + std::chrono::milliseconds(timeoutMs);
+  std::uint64_t since = 0;
+  {
+    std::lock_guard lock(FLock);
+    since = FWaits;
+  }
   while (true) {
     {
       std::lock_guard lock(FLock);
-      const auto ahead = std::distance(FSleepers.upper_bound(FNow), FSleepers.end());
-      if (ahead >= threads) return true;
+      if (FSleeper && FSleeper->Since > since && FSleeper->Deadline > FNow) return true;
     }
     if (TMidiClock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::microseconds(100));

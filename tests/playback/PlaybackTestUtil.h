@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -16,7 +17,7 @@
 
 namespace qh {
 
-// A clock that stands still until the test moves it. Waiting scheduler threads look at it
+// A clock that stands still until the test moves it. The waiting scheduler looks at it
 // again every fraction of a millisecond of real time.
 class TManualPlayerClock final : public TPlayerClock {
  public:
@@ -25,14 +26,20 @@ class TManualPlayerClock final : public TPlayerClock {
   void WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
                  TPlayInstant deadline) override;
   void AdvanceTo(TPlayInstant time);
-  // Waits (real time) until `threads` scheduler threads sleep towards a deadline still
-  // ahead of the clock: everything due has been done. False after `timeoutMs`.
-  bool WaitUntilIdle(int threads, int timeoutMs = 5000) const;
+  // Waits (real time) until the scheduler, after this call began, has gone to sleep towards
+  // a deadline still ahead of the clock: everything due by now, and every change the test
+  // made to the player before the call, has been dealt with. False after `timeoutMs`.
+  bool WaitUntilIdle(int timeoutMs = 5000) const;
 
  private:
+  struct TSleeper {
+    TPlayInstant Deadline;
+    std::uint64_t Since = 0;  // the number of the WaitUntil call
+  };
   mutable std::mutex FLock;
   TPlayInstant FNow = TPlayInstant{} + std::chrono::hours(1);
-  std::multiset<TPlayInstant> FSleepers;
+  std::uint64_t FWaits = 0;
+  std::optional<TSleeper> FSleeper;
 };
 
 // Records every report of a player, in arrival order.

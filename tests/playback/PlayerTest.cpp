@@ -1,17 +1,22 @@
 // The player on a clock the tests move by hand: timing against the grid while the
-// user-interface thread is busy, reports, stopping, appending and withdrawing, shutdown.
+// user-interface thread is busy, the order of steps at one instant, reports, stopping,
+// appending and withdrawing, shutdown, one scheduler thread for every run, and what the
+// output is handed.
 #include "PlaybackTestUtil.h"
 
 #include "playback/Player.h"
 #include "tests/common/Scores.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -19,6 +24,14 @@ using namespace qh;
 using namespace std::chrono_literals;
 
 // Measures of 4/4 with every note value and rests; 30 measures hold 140 notes and 15 rests.
+
+// A silence of `length` (the pause of practice mode two).
+TPlayTimeline Pause(TPlayTime length) {
+  TPlayEvent pause;
+  pause.Kind = TPlayEventKind::Pause;
+  pause.Length = length;
+  return {{pause}, length};
+}
 
 // Every instant at which something of the timeline starts or ends, in order.
 std::vector<TPlayTime> Instants(const TPlayTimeline& t) {
@@ -36,10 +49,10 @@ struct TFixture {
   TPlayerLog Log{Player};
   TPlayInstant Origin = Clock->Now() + 10ms;
 
-  // Moves the clock to origin + `time` and waits until `threads` runs have done what was due.
-  void Step(TPlayTime time, int threads = 1) {
+  // Moves the clock to origin + `time` and waits until the scheduler has done what was due.
+  void Step(TPlayTime time) {
     Clock->AdvanceTo(Origin + time);
-    ASSERT_TRUE(Clock->WaitUntilIdle(threads));
+    ASSERT_TRUE(Clock->WaitUntilIdle());
   }
 };
 
@@ -49,7 +62,7 @@ TEST(Player, StalledWindowLosesNoNoteAndEveryNoteOnIsOnTheGrid) {
   const auto beatMillis = static_cast<std::uint32_t>(60000 / 208);
   const TPlayTimeline timeline = ScoreTimeline(score, {.BeatMillis = beatMillis});
   const TRunId run = f.Player.Start(timeline, f.Origin);
-  ASSERT_TRUE(f.Clock->WaitUntilIdle(1));
+  ASSERT_TRUE(f.Clock->WaitUntilIdle());
   // The window handles no event while the whole score plays: nothing waits for it.
   const auto instants = Instants(timeline);
   for (std::size_t i = 0; i + 1 < instants.size(); ++i) f.Step(instants[i]);
@@ -99,10 +112,10 @@ TEST(Player, StoppingOneRunEndsItsNoteAndLeavesTheOtherPlaying) {
   const TRunId held = f.Player.Start(NoteTimeline(ExplorerChannel, 500, 0, u"e1", u"1", 90, 1), f.Origin);
   const TRunId other = f.Player.Start(NoteTimeline(ScoreChannel, 500, 0, u"g1", u"2", 127, 2), f.Origin);
   EXPECT_NE(held, other);
-  f.Step(0ms, 2);
+  f.Step(0ms);
   ASSERT_EQ(f.Recorder->Messages().size(), 2u);
 
-  f.Step(400ms, 2);
+  f.Step(400ms);
   EXPECT_TRUE(f.Player.Stop(held));
   EXPECT_FALSE(f.Player.Stop(held));  // already stopped
   EXPECT_FALSE(f.Player.IsRunning(held));
@@ -136,16 +149,16 @@ TEST(Player, RunIdsAreNeverReusedAndStaleIdsAreRefused) {
   ASSERT_TRUE(f.Log.WaitForEnd(first));
   std::set<TRunId> ids{first};
   for (int i = 0; i < 5; ++i) {
-    const TRunId id = f.Player.Start(PauseTimeline(100, 1.0), f.Origin + 2s);
+    const TRunId id = f.Player.Start(Pause(400ms), f.Origin + 2s);
     EXPECT_TRUE(ids.insert(id).second);
     EXPECT_GT(id, first);
   }
   // The ended run can neither be stopped nor extended.
   EXPECT_FALSE(f.Player.IsRunning(first));
   EXPECT_FALSE(f.Player.Stop(first));
-  EXPECT_FALSE(f.Player.Append(first, PauseTimeline(100, 1.0)));
+  EXPECT_FALSE(f.Player.Append(first, Pause(400ms)));
   EXPECT_FALSE(f.Player.WithdrawAfter(first, 0us));
-  EXPECT_FALSE(f.Player.Append(*ids.rbegin() + 1, PauseTimeline(100, 1.0)));
+  EXPECT_FALSE(f.Player.Append(*ids.rbegin() + 1, Pause(400ms)));
 }
 
 TEST(Player, AppendedMeasurePlaysOnTheGridAndAWithdrawnOneDoesNot) {
@@ -192,7 +205,7 @@ TEST(Player, DestroyedWhileNotesSoundEndsThemAtOnce) {
     player.Start(NoteTimeline(0, 1500, 0, u"c1", u"1", 127, 0), origin);  // 6 s
     player.Start(MetronomeTimeline(1, 1500, 4, 4, 99), origin);
     player.Start(NoteTimeline(2, 1500, 0, u"d1", u"4", 127, 1), origin + 1h);  // still waiting
-    ASSERT_TRUE(clock->WaitUntilIdle(3));
+    ASSERT_TRUE(clock->WaitUntilIdle());
     ASSERT_EQ(recorder->Messages().size(), 2u);
   }  // the clock never reaches the ends: quitting does not wait for them
   // The sounding note and click were ended, each after its note-on; nothing else was sent.
@@ -231,6 +244,126 @@ TEST(Player, ClosedOutputSilencesTheNoteOffButTheRunGoesOnInTime) {
   EXPECT_EQ(Words(f.Recorder->Messages()), (std::vector<std::uint32_t>{0x007F4090}));
   ASSERT_EQ(f.Log.Of(run, TPlayerLog::Ended).size(), 1u);
   EXPECT_EQ(f.Log.Of(run, TPlayerLog::Ended)[0].Ideal, f.Origin + 500ms);
+}
+
+TEST(Player, AtOneInstantTheNoteOffComesBeforeTheNoteOnOfTheSameKey) {
+  // c1 twice in one run, then c1 in another run (started first) where the run's second note
+  // ends: each note-off must come first, or it would silence the note just begun. The clock
+  // jumps over both instants at once, as on a machine that woke the scheduler late.
+  TFixture f;
+  const TRunId after = f.Player.Start(NoteTimeline(ScoreChannel, 500, 0, u"c1", u"4", 100, 7), f.Origin + 1000ms);
+  const TScoreTimelineSettings settings{.BeatMillis = 500, .BeatsInSect = 2, .Click = false};
+  const TRunId twice = f.Player.Start(ScoreTimeline({"c1,4", "c1,4"}, settings), f.Origin);
+  f.Step(0ms);
+  f.Clock->AdvanceTo(f.Origin + 1000ms);
+  ASSERT_TRUE(f.Log.WaitForEnd(twice));
+  f.Clock->AdvanceTo(f.Origin + 1500ms);
+  ASSERT_TRUE(f.Log.WaitForEnd(after));
+  EXPECT_EQ(Words(f.Recorder->Messages()),
+            (std::vector<std::uint32_t>{0x007F3C90, 0x007F3C80, 0x007F3C90, 0x007F3C80, 0x00643C90, 0x00643C80}));
+  // The reports keep that order too: the first token ends before the second starts.
+  std::vector<std::pair<TPlayerLog::TKind, int>> reports;
+  for (const auto& r : f.Log.Reports)
+    if (r.Run == twice) reports.emplace_back(r.Kind, r.Tag);
+  EXPECT_EQ(reports, (std::vector<std::pair<TPlayerLog::TKind, int>>{{TPlayerLog::Started, 0},
+                                                                       {TPlayerLog::Ended, 0},
+                                                                       {TPlayerLog::Started, 1},
+                                                                       {TPlayerLog::Ended, 1},
+                                                                       {TPlayerLog::RunEnded, NoTag}}));
+}
+
+#ifdef __linux__
+int ThreadsOfThisProcess() {
+  return static_cast<int>(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+TEST(Player, OneSchedulerThreadServesEveryRun) {
+  const int before = ThreadsOfThisProcess();
+  TFixture f;
+  EXPECT_EQ(ThreadsOfThisProcess(), before + 1);
+  // Twenty metronome measures, each a run, all waiting at once: no thread is started.
+  std::vector<TRunId> runs;
+  for (int m = 0; m < 20; ++m) runs.push_back(f.Player.Start(MetronomeTimeline(1, 100, 4, 4, 99), f.Origin + m * 400ms));
+  EXPECT_EQ(ThreadsOfThisProcess(), before + 1);
+  for (int beat = 0; beat < 80; ++beat) f.Step(beat * 100ms);
+  f.Clock->AdvanceTo(f.Origin + 8000ms);
+  for (TRunId run : runs) ASSERT_TRUE(f.Log.WaitForEnd(run));
+  const auto messages = f.Recorder->Messages();
+  ASSERT_EQ(messages.size(), 160u);
+  for (int beat = 0; beat < 80; ++beat) {
+    EXPECT_EQ(messages[2 * beat].Time, f.Origin + beat * 100ms) << beat;
+    EXPECT_EQ(messages[2 * beat].Message, 0x00634691u) << beat;
+  }
+  EXPECT_EQ(ThreadsOfThisProcess(), before + 1);
+}
+#endif
+
+// Keeps what the scheduler hands over: each message with its instant on the grid and the
+// time it arrived.
+class TDueOutput final : public TPlayerOutput {
+ public:
+  struct TSent {
+    std::uint32_t Message;
+    TPlayInstant Due;
+    TPlayInstant Arrived;
+  };
+  void Send(std::uint32_t message, TPlayInstant due) override {
+    std::lock_guard lock(FLock);
+    FSent.push_back({message, due, TMidiClock::now()});
+  }
+  std::vector<TSent> Sent() const {
+    std::lock_guard lock(FLock);
+    return FSent;
+  }
+
+ private:
+  mutable std::mutex FLock;
+  std::vector<TSent> FSent;
+};
+
+TEST(Player, OutputIsHandedEveryMessageWithItsInstantOnTheGrid) {
+  // On the steady clock: however late the scheduler wakes, each message carries its exact
+  // instant on the grid, never arrives before it, and they come in the grid's order.
+  auto output = std::make_unique<TDueOutput>();
+  const TDueOutput& taken = *output;
+  TPlayer player(std::move(output), nullptr);
+  EXPECT_EQ(player.MidiOut(), nullptr);
+  TPlayerLog log(player);
+  const TPlayTimeline timeline = ScoreTimeline(EveryNoteValueScore(2), {.BeatMillis = 60});
+  const TPlayInstant origin = TMidiClock::now() + 20ms;
+  const TRunId run = player.Start(timeline, origin);
+  ASSERT_TRUE(log.WaitForEnd(run));
+
+  std::multiset<std::pair<TPlayInstant, std::uint32_t>> expected;
+  for (const TPlayEvent& e : timeline.Events)
+    if (e.Key) {
+      expected.insert({origin + e.Onset, PackShortMsg(static_cast<std::uint8_t>(NoteOnStatus + e.Channel), *e.Key, e.Velocity)});
+      expected.insert({origin + e.Onset + e.Length,
+                       PackShortMsg(static_cast<std::uint8_t>(NoteOffStatus + e.Channel), *e.Key, e.Velocity)});
+    }
+  const auto sent = taken.Sent();
+  std::multiset<std::pair<TPlayInstant, std::uint32_t>> got;
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    got.insert({sent[i].Due, sent[i].Message});
+    EXPECT_GE(sent[i].Arrived, sent[i].Due) << i;
+    if (i > 0) {
+      EXPECT_GE(sent[i].Due, sent[i - 1].Due) << i;
+    }
+  }
+  EXPECT_EQ(got, expected);
+
+  // A stop's note-off carries the instant of the stop.
+  const TRunId held = player.Start(NoteTimeline(ExplorerChannel, 1500, 0, u"c1", u"1", 90), TMidiClock::now());
+  const auto timeout = TMidiClock::now() + 5s;
+  while (taken.Sent().size() < sent.size() + 1 && TMidiClock::now() < timeout) std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(taken.Sent().size(), sent.size() + 1);
+  const TPlayInstant beforeStop = TMidiClock::now();
+  ASSERT_TRUE(player.Stop(held));
+  const auto stopped = taken.Sent();
+  ASSERT_EQ(stopped.size(), sent.size() + 2);
+  EXPECT_EQ(stopped.back().Message, 0x005A3C82u);
+  EXPECT_GE(stopped.back().Due, beforeStop);
+  EXPECT_LE(stopped.back().Due, stopped.back().Arrived);
 }
 
 }  // namespace

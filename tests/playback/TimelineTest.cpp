@@ -11,27 +11,25 @@ using namespace qh;
 using namespace std::chrono_literals;
 
 TEST(Timeline, NoteMillisRoundsHalvesToEven) {
-  struct TCase { const char* Duration; double Length; std::uint32_t BeatMillis; int Expected; };
+  struct TCase { const char* Duration; std::uint32_t BeatMillis; int Expected; };
   const TCase cases[] = {
-      {"4", 0, 681, 681},     // a quarter lasts beatMillis
-      {"8", 0, 681, 340},     // 340.5 -> even neighbour below
-      {"8", 0, 227, 114},     // 113.5 -> even neighbour above
-      {"8.", 0, 681, 511},    // 510.75
-      {"16", 0, 681, 170},    // 170.25
-      {"32", 0, 681, 85},     // 85.125
-      {"2", 0, 681, 1362},
-      {"1", 0, 288, 1152},
-      {"16.", 0, 288, 108},
-      {"", 0.75, 681, 2043},  // a 3/4 measure as a length
-      {"", 0.75, 454, 1362},
-      {"", 2.0, 600, 4800},   // two measures of 4/4
-      {"x", 0, 681, 0},       // not a note value
-      {"0", 0, 681, 0},
-      {".", 0, 681, 0},
+      {"4", 681, 681},     // a quarter lasts beatMillis
+      {"8", 681, 340},     // 340.5 -> even neighbour below
+      {"8", 227, 114},     // 113.5 -> even neighbour above
+      {"8.", 681, 511},    // 510.75
+      {"16", 681, 170},    // 170.25
+      {"32", 681, 85},     // 85.125
+      {"2", 681, 1362},
+      {"1", 288, 1152},
+      {"16.", 288, 108},
+      {"x", 681, 0},       // not a note value
+      {"0", 681, 0},
+      {".", 681, 0},
+      {"", 681, 0},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(NoteMillis(QString::fromLatin1(c.Duration), c.Length, c.BeatMillis), c.Expected)
-        << '"' << c.Duration << "\" length " << c.Length << " at " << c.BeatMillis;
+    EXPECT_EQ(NoteMillis(QString::fromLatin1(c.Duration), c.BeatMillis), c.Expected)
+        << '"' << c.Duration << "\" at " << c.BeatMillis;
 }
 
 TEST(Timeline, ClickPeriodIsFourBeatsMillisOverTheBeatUnitOnTheGrid) {
@@ -68,11 +66,6 @@ TEST(Timeline, SingleNoteHasItsKeyChannelVelocityAndLength) {
     EXPECT_EQ(e.Tag, 5);
     EXPECT_EQ(t.End, c.Length) << c.Pitch;
   }
-  const TPlayTimeline pause = PauseTimeline(454, 0.75, 9);
-  ASSERT_EQ(pause.Events.size(), 1u);
-  EXPECT_EQ(pause.Events[0].Kind, TPlayEventKind::Pause);
-  EXPECT_EQ(pause.Events[0].Length, 1362ms);
-  EXPECT_FALSE(pause.Events[0].Key);
 }
 
 TEST(Timeline, MetronomeClicksNote70For5MsAndLastsItsBeats) {
@@ -132,7 +125,11 @@ TEST(Timeline, ScoreTokensLieOnTheExactGridWithClicksPerBeat) {
 
   // A pause of two measures with its clicks beside it, after the first measure.
   TPlayTimeline paused = ScoreTimeline(tokens, settings, 0, 5);
-  TPlayTimeline pause = PauseTimeline(681, 1.0, 100);
+  TPlayEvent silence;
+  silence.Kind = TPlayEventKind::Pause;
+  silence.Length = 2724ms;
+  silence.Tag = 100;
+  TPlayTimeline pause{{silence}, 2724ms};
   pause.Add(MetronomeTimeline(MetronomeChannel, 681, 4, 4, ClickVelocity));
   paused.Then(pause);
   EXPECT_EQ(paused.End, 1362ms + 2724ms);

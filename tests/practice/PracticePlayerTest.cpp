@@ -7,21 +7,30 @@
 #include "practice/PracticePlayer.h"
 #include "practice/StatusControl.h"
 #include "tests/common/TestUtil.h"
+#include "tests/playback/PlaybackTestUtil.h"
 #include "score/NotesGenerator.h"
 
 using namespace qh;
+using namespace std::chrono_literals;
 
 namespace {
 
+// The practice player on a player of its own, recording what it sends on the player's clock
+// (the steady clock unless the test brings a clock it moves by hand).
 struct TDemonstration {
-  std::shared_ptr<TRecordingMidiOutput> Output = std::make_shared<TRecordingMidiOutput>();
-  TPlayer Player{Output};
+  std::shared_ptr<TPlayerClock> Clock;
+  std::shared_ptr<TRecordingMidiOutput> Output;
+  TPlayer Player;
   TPracticePlayer Host{Player};
   TStatusControl Control{Host};
   std::vector<std::pair<int, bool>> Shown;
 
   // The generator's notes in 4/4 and D major, at the tempo whose quarter lasts `beatMillis`.
-  TDemonstration(const TNotesGenerator& generator, TTrainMode mode, int beatMillis) {
+  TDemonstration(const TNotesGenerator& generator, TTrainMode mode, int beatMillis,
+                 std::shared_ptr<TPlayerClock> clock = std::make_shared<TSteadyPlayerClock>())
+      : Clock(std::move(clock)),
+        Output(std::make_shared<TRecordingMidiOutput>([clock = Clock] { return clock->Now(); })),
+        Player(Output, Clock) {
     Host.SetControl(&Control);
     QObject::connect(&Host, &TPracticePlayer::TokenShown,
                      [this](TRunId, int token, bool sounding, TPlayInstant) { Shown.emplace_back(token, sounding); });
@@ -61,13 +70,35 @@ TEST(PracticePlayer, ModeThreeDemonstratesTheWholeScoreWithClicksOnThePlayer) {
 }
 
 TEST(PracticePlayer, StopEndsTheDemonstrationAfterTheSoundingNote) {
+  // On a clock the test moves: the stop comes while the second note sounds, however late
+  // the window thread gets to it.
   const TNotesGenerator score(4, 4, 4, "c1", "c2", 4, {"4"}, 0, 0, 0, 0, 5u);
-  TDemonstration d(score, TTrainMode::Auto2, 100);
+  auto clock = std::make_shared<TManualPlayerClock>();
+  TDemonstration d(score, TTrainMode::Auto2, 100, clock);
+  const TPlayInstant start = clock->Now();
   d.Control.btnPlayClick();
+  ASSERT_TRUE(clock->WaitUntilIdle());
+  clock->AdvanceTo(start + 100ms);
+  ASSERT_TRUE(clock->WaitUntilIdle());
   ASSERT_TRUE(ProcessEventsUntil([&] { return d.Shown.size() >= 3; }));  // the second note sounds
+  EXPECT_EQ(d.Shown.back(), (std::pair<int, bool>{1, true}));
   d.Control.btnStopClick();
+  for (const auto time : {200ms, 400ms, 10000ms}) {
+    clock->AdvanceTo(start + time);
+    ASSERT_TRUE(clock->WaitUntilIdle());
+    QCoreApplication::processEvents();
+  }
   ASSERT_TRUE(ProcessEventsUntil([&] { return d.Control.Buttons().btnPlay; }));
-  EXPECT_LE(d.On(ScoreChannel).size(), 3u) << "at most the note that began meanwhile";
+
+  // The two notes that began, the second played to its end on the grid; nothing after it.
+  const auto on = d.On(ScoreChannel);
+  ASSERT_EQ(on.size(), 2u);
+  EXPECT_EQ(on[0].Time, start);
+  EXPECT_EQ(on[1].Time, start + 100ms);
+  std::vector<TPlayInstant> offs;
+  for (const auto& m : d.Output->Messages())
+    if (m.Status() == (NoteOffStatus | ScoreChannel)) offs.push_back(m.Time);
+  EXPECT_EQ(offs, (std::vector<TPlayInstant>{start + 100ms, start + 200ms}));
   EXPECT_FALSE(d.Control.IsPlaying());
   EXPECT_EQ(d.Control.CurrentNote(), 0);
 }
