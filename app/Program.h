@@ -6,12 +6,17 @@
 // first score is painted without waiting for it. Shutdown: the window records its
 // placement, saves the options, wakes and joins the play threads and closes the output;
 // then the opening thread is joined (a synthesizer that arrives after the close is closed
-// at once) and the state is freed.
+// at once) and the state is freed. The shutdown waits at most ShutdownWait for the sound
+// server: an opening thread still stuck in it then is left behind (it shares nothing with
+// the freed state but the output, which it closes when it returns).
 #pragma once
 
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -19,8 +24,13 @@
 
 namespace qh {
 
+class TQuitSignals;
+
 class TProgram {
  public:
+  // The longest the shutdown waits for the thread that opens the synthesizer.
+  static constexpr std::chrono::milliseconds ShutdownWait{2000};
+
   // `openSynth` opens the real output for a program folder (OpenMidiOut by default).
   explicit TProgram(const QString& programFolder, TMidiOpener openSynth = nullptr);
   ~TProgram();
@@ -30,14 +40,42 @@ class TProgram {
   TfrmMain& MainWindow() { return *FWindow; }
   const TProgramState& State() const { return FState; }
 
+  // Ends the program as its exit button does (the options saved, every run stopped), for a
+  // request from outside: a signal, the end of the session. Menus and dialogs in front of
+  // the window are closed first (as cancelled); failures are reported without a box, since
+  // nobody may be there to click it.
+  void EndFromOutside();
+  // Saves what the exit would save, without ending (the session manager's request at a
+  // logout that may still be cancelled).
+  void CommitData();
+  // Ends the program (EndFromOutside) when `requests` asks, and saves (CommitData) when the
+  // desktop's session manager asks.
+  void ListenForEndRequests(TQuitSignals& requests);
+
+  // True once a shutdown has left a thread behind in the sound server: the process should
+  // then end without running the static destructors that thread may still reach.
+  static bool LeftThreadsBehind() { return FThreadsLeft.load() > 0; }
+
  private:
   TMidiOutHandle OpenOutput(const QString& programFolder);
+  void EndStep(int attempt);
+
+  // What the opening thread reports to: the receiver while the program lives, else nothing.
+  struct TOpenerLink {
+    std::mutex Lock;
+    QObject* Receiver = nullptr;
+    TProgram* Program = nullptr;
+  };
 
   TProgramState FState;
   TMidiOpener FOpenSynth;
   QObject FReceiver;  // receives what the opening thread reports, on the window's thread
+  std::shared_ptr<TOpenerLink> FLink = std::make_shared<TOpenerLink>();
   std::thread FOpener;
+  std::future<void> FOpenerDone;
+  bool FEnding = false;
   std::unique_ptr<TfrmMain> FWindow;
+  static inline std::atomic<int> FThreadsLeft{0};
 };
 
 }  // namespace qh

@@ -143,8 +143,8 @@ void TListeningControl::Graded(int tag, const TTakeGrade& grade) {
   if (!FScore.ProgramFolder.isEmpty()) {
     const TResultMeasure record = MeasureResult(QDateTime::currentDateTime(), FScore.Lesson, FScore.Tune, FScore.BeatSpeed,
                                                 MeasureOf(first), FScore.Tokens, FScore.Holes, grade);
-    if (!AppendListeningResult(FScore.ProgramFolder, record).Saved)
-      emit StatusText(QStringLiteral("听音结果未能写入 %1").arg(ListeningResultsPath(FScore.ProgramFolder)));
+    if (const TAppendResult appended = AppendListeningResult(FScore.ProgramFolder, record); !appended.Saved)
+      emit SaveFailed(appended.Failure);
   }
   emit StatusText(ListeningSummaryText(totals));
   CompleteRun(run);

@@ -114,6 +114,8 @@ TListeningView::TListeningView(TfrmMain& form, TProgramState& state, TPlayer& pl
   btnListen->setFixedSize(form.btnLesson->size());
 
   connect(&FControl, &TListeningControl::StatusText, this, [this](const QString& text) { FForm.StatusPanel->setText(text); });
+  connect(&FControl, &TListeningControl::SaveFailed, this,
+          [this](const TFileResult& failure) { FState.SaveNotices.Report(&FForm, failure); });
   connect(&FControl, &TListeningControl::MarksChanged, this, &TListeningView::DrawMarks);
   connect(&FControl, &TListeningControl::LivePitch, this, &TListeningView::ShowLivePitch);
   FHideTimer.setSingleShot(true);
@@ -181,7 +183,7 @@ void TListeningView::btnListenClick() {
 void TListeningView::SaveListening(bool on) {
   if (FState.ExtraOptions.listening == (on ? 1 : 0)) return;
   FState.ExtraOptions.listening = on ? 1 : 0;
-  SaveExtraOptions(FState.ExtraOptions, FState.ProgramFolder);
+  FState.SaveNotices.Report(&FForm, SaveExtraOptions(FState.ExtraOptions, FState.ProgramFolder));
 }
 
 void TListeningView::ShowLivePitch(const TLivePitch& live) {
@@ -241,7 +243,7 @@ void TListeningView::LatencyMeasured(std::optional<std::chrono::microseconds> la
   const auto millis = std::clamp<long long>(std::chrono::round<std::chrono::milliseconds>(*latency).count(), 0,
                                             TExtraOptions::MaxListeningLatency);
   FState.ExtraOptions.listeningLatency = static_cast<int>(millis);
-  SaveExtraOptions(FState.ExtraOptions, FState.ProgramFolder);
+  FState.SaveNotices.Report(&FForm, SaveExtraOptions(FState.ExtraOptions, FState.ProgramFolder));
   FForm.StatusPanel->setText(QStringLiteral("延迟校准完成：%1 毫秒").arg(millis));
 }
 

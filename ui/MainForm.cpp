@@ -29,6 +29,8 @@
 #include "render/TablatureBand.h"
 #include "ui/Hint.h"
 #include "ui/ListeningView.h"
+#include "ui/MenuText.h"
+#include "ui/StartupFiles.h"
 #include "ui/PaintBox.h"
 #include "ui/ToolPictures.h"
 
@@ -84,7 +86,7 @@ void FillWith(QFrame* parent, QWidget* child) {
 }
 
 // The options file's writer (the window's own SaveOptions decides whether to write).
-bool WriteOptionFile(const TGlobalOption& option, const QString& programFolder) {
+TFileResult WriteOptionFile(const TGlobalOption& option, const QString& programFolder) {
   return SaveOptions(option, programFolder);
 }
 
@@ -327,8 +329,12 @@ void TfrmMain::FormCreate() {
   FState.CurrentHarmonica.reset();
   // 3. PrepareFolders: the folder itself is chosen by the composition root.
   QDir(FState.ProgramFolder).mkpath(QStringLiteral("storage"));
+  RemoveInterruptedSaves(FState.ProgramFolder);
   // 4. The harmonica definitions.
-  EnsureHarmonicaFile(FState.ProgramFolder);
+  if (const TFileResult harmonicas = EnsureHarmonicaFile(FState.ProgramFolder); !harmonicas)
+    FStartupNotice += SaveFailureText(harmonicas) + QLatin1Char('\n');
+  if (const std::optional<qint64> size = HarmonicaFileTooLarge(FState.ProgramFolder))
+    FStartupNotice += HarmonicaFileTooLargeText(FState.ProgramFolder, *size) + QLatin1Char('\n');
   // 5. The options, and the harmonica they select.
   const TLoadOptionsResult options = LoadOptions(FState.GlobalOption, FState.ProgramFolder, ScreenSize(),
                                                      GetHarmonicaNames(ReadHarmonicaLines(FState.ProgramFolder)));
@@ -337,6 +343,8 @@ void TfrmMain::FormCreate() {
     FStartupNotice += QStringLiteral("选项文件 %1 已损坏，已按默认值修复；原文件保存为 %2。\n")
                           .arg(QDir::toNativeSeparators(OptionFilePath(FState.ProgramFolder)),
                                QFileInfo(options.DamagedCopy).fileName());
+  } else if (options.FirstStart && !options.Saved) {
+    FStartupNotice += SaveFailureText(options.Failure) + QLatin1Char('\n');
   } else if (FKeepOptionFile) {
     FStartupNotice += QStringLiteral("选项文件 %1 无法读取，本次使用默认选项；程序不会覆盖该文件。\n")
                           .arg(QDir::toNativeSeparators(OptionFilePath(FState.ProgramFolder)));
@@ -347,6 +355,8 @@ void TfrmMain::FormCreate() {
     FStartupNotice += QStringLiteral("选项文件 %1 已损坏，已修复；原文件保存为 %2。\n")
                           .arg(QDir::toNativeSeparators(ExtraOptionFilePath(FState.ProgramFolder)),
                                QFileInfo(extra.DamagedCopy).fileName());
+  else if (!extra.Saved)
+    FStartupNotice += SaveFailureText(extra.Failure) + QLatin1Char('\n');
   ApplyHarmonica();
   // 6. Caption; the hints reach the status bar through ShowLongHint (see event()).
   setWindowTitle(ProgramCaption);
@@ -455,9 +465,12 @@ void TfrmMain::StoreWindowPlacement() {
   SaveOptions();
 }
 
-bool TfrmMain::SaveOptions() {
+bool TfrmMain::SaveOptions(bool userAsked) {
   if (FKeepOptionFile) return false;
-  return WriteOptionFile(FState.GlobalOption, FState.ProgramFolder);
+  const TFileResult result = WriteOptionFile(FState.GlobalOption, FState.ProgramFolder);
+  if (userAsked) ShowSaveFailure(this, result);
+  else FState.SaveNotices.Report(this, result);
+  return static_cast<bool>(result);
 }
 
 // ---------------------------------------------------------------- the generate command
@@ -543,7 +556,9 @@ void TfrmMain::StopMetronome() {
 void TfrmMain::LoadLessons() {
   const TLoadLessonsResult loaded = FState.LessonList.Load(FState.ProgramFolder);
   const QString lessonFile = QDir::toNativeSeparators(FState.LessonList.Path());
-  if (!loaded.DamagedCopy.isEmpty()) {
+  if (loaded.TooLarge) {
+    FStartupNotice += QStringLiteral("课程文件 %1：").arg(lessonFile);
+  } else if (!loaded.DamagedCopy.isEmpty()) {
     FStartupNotice += QStringLiteral("课程文件 %1 已损坏，已修复；原文件保存为 %2。\n")
                           .arg(lessonFile, QFileInfo(loaded.DamagedCopy).fileName());
   } else if (!loaded.Problems.isEmpty()) {
@@ -552,6 +567,7 @@ void TfrmMain::LoadLessons() {
     FStartupNotice += QStringLiteral("课程文件 %1 有损坏的内容，读取时已修复：\n").arg(lessonFile);
   }
   for (const QString& problem : loaded.Problems) FStartupNotice += problem + QLatin1Char('\n');
+  if (loaded.WriteFailed) FStartupNotice += SaveFailureText(loaded.Failure) + QLatin1Char('\n');
   CurrentLesson = loaded.CurrentLesson;
   CurrentLesson.NotSet = false;
   btnGenerate->setEnabled(true);
@@ -583,7 +599,7 @@ void TfrmMain::RebuildLessonMenu() {
     (*it)->deleteLater();
   }
   for (const QString& name : FState.LessonList.GetLessonNames()) {
-    QAction* entry = pmLesson->addAction(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    QAction* entry = pmLesson->addAction(MenuEntryText(name, pmLesson->fontMetrics()));
     connect(entry, &QAction::triggered, this, [this, name] { miLessonClick(name); });
   }
 }
@@ -638,7 +654,7 @@ void TfrmMain::RebuildHarmonicaMenu() {
   if (numbering) (option.chromaticStartc1 == 1 ? pic1Hole : piFirstHole)->setChecked(true);
   bool viewChecked = false;
   for (const QString& view : GetHarmonicaViews(ReadHarmonicaLines(FState.ProgramFolder), harmonica->Name())) {
-    QAction* entry = pmHarmonica->addAction(QString(view).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    QAction* entry = pmHarmonica->addAction(MenuEntryText(view, pmHarmonica->fontMetrics()));
     entry->setCheckable(true);
     FViewGroup->addAction(entry);
     if (view == option.harmonicaView) {

@@ -36,6 +36,7 @@
 #include "settings/LessonLibrary.h"
 #include "settings/Option.h"
 #include "ui/ExplorerColumns.h"
+#include "ui/SaveFailure.h"
 
 class QActionGroup;
 class QButtonGroup;
@@ -63,6 +64,8 @@ struct TProgramState {
   std::unique_ptr<THarmonica> CurrentHarmonica;  // the model of the selected harmonica, if any
   // Makes what the listening mode hears; empty for the microphone.
   TListeningSession::TInputFactory ListeningInput;
+  // Failed saves the program made by itself, each shown once (quiet while the session ends).
+  TSaveFailureNotice SaveNotices;
 };
 
 // How the start-up sequence opens the MIDI output for a program folder.
@@ -94,7 +97,8 @@ class TfrmMain : public QMainWindow {
   void ApplyOptions();
   void StoreWindowPlacement();
   // Saves the options unless the option file could not be read and must be kept as it is.
-  bool SaveOptions();
+  // A failure is shown in a box: always when the user asked for the save, else once.
+  bool SaveOptions(bool userAsked = false);
 
   // ---- the lesson library (the start-up and menu half)
   void LoadLessons();
