@@ -1,7 +1,5 @@
 #include "harmonica/Harmonica.h"
 
-#include <algorithm>
-
 #include "harmonica/HarmonicaHelper.h"
 #include "score/PubUtil.h"
 #include "score/ScoreNote.h"
@@ -24,14 +22,12 @@ constexpr int CaptionGap = 5;
 
 // The grid moves this far left of centre to make room for the row captions.
 constexpr int CaptionRoom = 10;
-// What the row captions right of the grid take, at most ("吹", "吸(按)").
-constexpr int CaptionTextRoom = 40;
 
 
 }  // namespace
 
 THarmonica::THarmonica(int kind, int cellWidth, int cellHeight, int lineWidth)
-    : FKind(kind), FCellWidth(cellWidth), FDesignCellWidth(cellWidth), FCellHeight(cellHeight), FLineWidth(lineWidth) {}
+    : FKind(kind), FCellWidth(cellWidth), FCellHeight(cellHeight), FLineWidth(lineWidth) {}
 
 void THarmonica::SetHoleCount(int holeCount) {
   FHoleCount = holeCount;
@@ -101,10 +97,6 @@ int THarmonica::GridWidth() const { return FHoleCount * FCellWidth + (FHoleCount
 int THarmonica::GridHeight() const { return (LastRow() + 1) * FCellHeight + (LastRow() + 2) * FLineWidth; }
 
 void THarmonica::Arrange(int width, int height) {
-  FCellWidth = FDesignCellWidth;
-  const int room = width - 2 * CaptionRoom - CaptionGap - CaptionTextRoom;
-  if (FHoleCount > 0 && GridWidth() > room)
-    FCellWidth = std::max(MinCellWidth, (room - (FHoleCount + 1) * FLineWidth) / FHoleCount);
   FLeft = (width - GridWidth()) / 2 - CaptionRoom;
   FTop = (height - GridHeight()) / 2;
 }

@@ -87,12 +87,8 @@ class THarmonica {
   int GridWidth() const;
   int GridHeight() const;
   // Centres the grid in a surface of that size, then moves it 10 pixels left to
-  // make room for the captions. A grid wider than the surface (a harmonica of many
-  // holes) gets narrower cells first, down to MinCellWidth, so that every hole shows.
+  // make room for the captions.
   void Arrange(int width, int height);
-  static constexpr int MinCellWidth = 6;
-  // True while the cells are narrower than the kind's own (see Arrange).
-  bool IsNarrowed() const { return FCellWidth < FDesignCellWidth; }
   // The inside of a cell; right() and bottom() are its last pixels.
   QRect CellRect(int row, int hole) const;
   // Where the row captions start: a little right of the grid's last column.
@@ -146,7 +142,6 @@ class THarmonica {
   int FLeft = 0;
   int FTop = 0;
   int FCellWidth = 0;
-  int FDesignCellWidth = 0;  // the kind's own cell width
   int FCellHeight = 0;
   int FLineWidth = 0;
 };

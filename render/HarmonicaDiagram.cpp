@@ -56,9 +56,6 @@ void DrawCell(TCanvas& canvas, const THarmonica& harmonica, int row, int hole, i
   canvas.SetFontColor(harmonica.CellFontColor(row, state));
   canvas.SetBrush(fill, TBrushStyle::Solid);
   if (label == EmptyCell) return;  // an empty cell keeps only its colour
-  // Cells made narrow to show every hole of a long harmonica show a label only where it
-  // fits (the explorer staff shows the note of the cell under the mouse).
-  if (harmonica.IsNarrowed() && canvas.TextWidth(label) > harmonica.CellWidth()) return;
   const int dx = (harmonica.CellWidth() - canvas.TextWidth(label)) / 2;
   const int dy = (harmonica.CellHeight() - canvas.TextHeight(label)) / 2;
   canvas.TextOut(cell.left() + dx, cell.top() + dy, label);

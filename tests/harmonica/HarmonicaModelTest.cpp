@@ -345,27 +345,3 @@ TEST(HarmonicaLayout, HoleAtHitsOnlyCellsWithANote) {
   }
 }
 
-// A harmonica of many holes narrows its cells to the surface: every hole shows and is found
-// under the mouse; one that fits keeps its cells.
-TEST(HarmonicaGeometry, EveryHoleOfALongHarmonicaShows) {
-  for (const int holes : {12, 40, 64}) {
-    SCOPED_TRACE(holes);
-    QStringList lines{QStringLiteral("name:long"), QStringLiteral("type:CHROMATIC"), QStringLiteral("hole:%1").arg(holes)};
-    for (int row = 0; row < KindRowCount(KindChromatic); ++row) lines << QStringList(holes, QStringLiteral("c1")).join(u',');
-    const std::unique_ptr<THarmonica> harmonica = CreateHarmonica(lines, 0, 0, {});
-    ASSERT_NE(harmonica, nullptr);
-    constexpr int Width = 660, Height = 230;  // the diagram of the smallest window
-    harmonica->Arrange(Width, Height);
-    EXPECT_EQ(harmonica->IsNarrowed(), holes > 12);
-    const int row = harmonica->NumberRow() == 0 ? 1 : 0;  // a row of pitches
-    const QRect first = harmonica->CellRect(row, 0), last = harmonica->CellRect(row, holes - 1);
-    EXPECT_GE(first.left(), 0);
-    EXPECT_LT(harmonica->CaptionLeft(), Width);
-    EXPECT_LT(last.right(), harmonica->CaptionLeft());
-    const auto at = [&](const QRect& r) { return harmonica->HoleAt(r.center().x(), r.center().y()); };
-    ASSERT_TRUE(at(first));
-    EXPECT_EQ(at(first)->Hole, 0);
-    ASSERT_TRUE(at(last));
-    EXPECT_EQ(at(last)->Hole, holes - 1);
-  }
-}

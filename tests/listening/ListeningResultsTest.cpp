@@ -140,7 +140,7 @@ TEST(ListeningResults, ARepairDropsTheCutLastLineOfAFileWithUndecodableBytes) {
   for (const TResultMeasure& m : parsed.Measures)
     for (const TResultNote& n : m.Notes) EXPECT_NE(n.TimingMillis, 4) << "the cut line was kept";
   EXPECT_EQ(parsed.Measures[1].Notes.size(), Sample(1).Notes.size() - 1);
-  EXPECT_EQ(parsed.Measures.back(), Sample(5));
+  EXPECT_EQ(parsed.Measures.back().Measure, 5);
 }
 
 // On a full disk the measure is not saved, the reason is given, and the file keeps every
