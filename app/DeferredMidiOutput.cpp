@@ -1,6 +1,29 @@
 #include "app/DeferredMidiOutput.h"
 
+#include <future>
+#include <thread>
+
 namespace qh {
+
+namespace {
+
+// Closes the output on a thread of its own and waits at most `wait` for it; a close that
+// takes longer goes on by itself (the thread holds the output).
+void CloseWithin(TMidiOutHandle output, std::chrono::milliseconds wait) {
+  std::promise<void> closed;
+  std::future<void> done = closed.get_future();
+  std::thread closer([output = std::move(output), closed = std::move(closed)]() mutable {
+    output->Close();
+    output.reset();
+    closed.set_value();
+  });
+  if (done.wait_for(wait) == std::future_status::ready)
+    closer.join();
+  else
+    closer.detach();
+}
+
+}  // namespace
 
 QString TDeferredMidiOutput::Description() const {
   std::lock_guard lock(FLock);
@@ -53,7 +76,7 @@ void TDeferredMidiOutput::DoClose() {
     FClosed = true;
     output = std::move(FOutput);
   }
-  if (output) output->Close();
+  if (output) CloseWithin(std::move(output), CloseWait);
 }
 
 }  // namespace qh

@@ -5,12 +5,17 @@
 // output arrives, notes are silent (their threads keep their time); program changes are
 // remembered and sent to the real output the moment it is attached, so every channel has
 // its voice when sound starts.
+//
+// Closing never waits long for the sound server: the real output is closed on a thread of
+// its own, and when that has not finished within CloseWait (a sound server that stopped
+// answering), the thread is left to finish by itself, holding the output until it does.
 #pragma once
 
 #include "playback/MidiOutput.h"
 #include "playback/MidiUtil.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -19,6 +24,9 @@ namespace qh {
 
 class TDeferredMidiOutput final : public TMidiOutput {
  public:
+  // The longest a close waits for the real output to close.
+  static constexpr std::chrono::milliseconds CloseWait{1000};
+
   QString Description() const override;
   bool IsSilent() const override;
   // Hands over the real output. Closed at once when this output was closed meanwhile.

@@ -16,6 +16,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 
 #ifdef Q_OS_LINUX
 #include <unistd.h>
@@ -24,6 +26,7 @@
 #include "app/CommandLine.h"
 #include "app/Program.h"
 #include "app/ProgramFolder.h"
+#include "app/QuitSignals.h"
 #include "ui/PaintBox.h"
 
 namespace {
@@ -98,8 +101,13 @@ int main(int argc, char** argv) {
   const QString screenshot = commandLine.Screenshot;
   const bool reportFirstPaint = commandLine.FirstPaint;
 
-  qh::TProgram program(qh::FindProgramFolder());
+  std::optional<qh::TProgram> running(std::in_place, qh::FindProgramFolder());
+  qh::TProgram& program = *running;
   qh::TfrmMain& window = program.MainWindow();
+  // Logout, Ctrl+C and a closed terminal end the program as the exit button does.
+  qh::TQuitSignals quitSignals;
+  // Where the desktop has a session manager, it asks for the options before the logout.
+  program.ListenForEndRequests(quitSignals);
   if (!screenshot.isEmpty() || reportFirstPaint) {
     QObject::connect(window.pbMusic, &qh::TPaintBox::Painted, &window, [&, done = false]() mutable {
       if (done || !window.Score()) return;
@@ -124,5 +132,14 @@ int main(int argc, char** argv) {
     });
   }
   window.show();
-  return app.exec();
+  const int status = app.exec();
+  running.reset();
+  if (qh::TProgram::LeftThreadsBehind()) {
+    // A thread is still waiting for a sound server that stopped answering: end without the
+    // static destructors it might reach when it wakes up.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
+  }
+  return status;
 }

@@ -101,17 +101,22 @@ QString HarmonicaFilePath(const QString& programFolder) {
   return programFolder + QStringLiteral("/module/harmonica.txt");
 }
 
-bool EnsureHarmonicaFile(const QString& programFolder) {
+TFileResult EnsureHarmonicaFile(const QString& programFolder) {
   QDir(programFolder).mkpath(QStringLiteral("module"));  // a failure shows in the save below
   const QString path = HarmonicaFilePath(programFolder);
-  if (QFileInfo::exists(path)) return true;
+  if (QFileInfo::exists(path)) return TFileResult{path, TFileFault::None, {}};
   QStringList lines;
   WriteDefaultHarmonicas(lines);
   return WriteTextLines(path, lines);
 }
 
 QStringList ReadHarmonicaLines(const QString& programFolder) {
+  if (HarmonicaFileTooLarge(programFolder)) return {};
   return ReadTextLines(HarmonicaFilePath(programFolder)).Lines;
+}
+
+std::optional<qint64> HarmonicaFileTooLarge(const QString& programFolder) {
+  return SizeAbove(HarmonicaFilePath(programFolder), MaxHarmonicaFileBytes);
 }
 
 // ---------------------------------------------------------------- rows and cells

@@ -19,6 +19,8 @@
 #include <memory>
 #include <optional>
 
+#include "settings/TextFile.h"
+
 namespace qh {
 
 class THarmonica;
@@ -28,16 +30,26 @@ class THarmonica;
 // the bound keeps a hand-edited count from making the program allocate without limit.
 inline constexpr int MaxHoleCount = 64;
 
+// The largest harmonica.txt the program reads: 1 MiB (the default file is 3 KB; a block of
+// 64 holes with two views takes about 2 KB). A larger file reads as no lines and is never
+// changed, so that a stray huge file cannot freeze the program, which reads the file afresh
+// for every operation.
+inline constexpr qint64 MaxHarmonicaFileBytes = 1024 * 1024;
+
 // The path of harmonica.txt in a program folder.
 QString HarmonicaFilePath(const QString& programFolder);
 
 // Writes the default harmonica file when it is missing (creating the folder
-// `module` if needed). An existing file is never changed. False when the missing
+// `module` if needed). An existing file is never changed. A failure when the missing
 // file could not be written; start-up goes on either way.
-bool EnsureHarmonicaFile(const QString& programFolder);
+TFileResult EnsureHarmonicaFile(const QString& programFolder);
 
-// The lines of harmonica.txt. A missing or unreadable file reads as no lines.
+// The lines of harmonica.txt. A missing or unreadable file, and one larger than
+// MaxHarmonicaFileBytes, read as no lines.
 QStringList ReadHarmonicaLines(const QString& programFolder);
+
+// The size of harmonica.txt when it is larger than MaxHarmonicaFileBytes.
+std::optional<qint64> HarmonicaFileTooLarge(const QString& programFolder);
 
 // ---------------------------------------------------------------- rows and cells
 

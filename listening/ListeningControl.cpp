@@ -33,8 +33,7 @@ TListeningControl::TListeningControl(TListeningSession::TInputFactory inputFacto
     : QObject(parent), FSession(std::move(inputFactory)) {
   connect(&FSession, &TListeningSession::MeasureGraded, this, &TListeningControl::Graded);
   connect(&FSession, &TListeningSession::MeasureDropped, this, &TListeningControl::Dropped);
-  connect(&FSession, &TListeningSession::StoreFailed, this,
-          [this](const QString& path) { emit StatusText(QStringLiteral("听音结果未能写入 %1").arg(path)); });
+  connect(&FSession, &TListeningSession::StoreFailed, this, &TListeningControl::SaveFailed);
   connect(&FSession, &TListeningSession::Started, this, [this](std::optional<QString> error) {
     if (!error) {
       emit ListeningStarted();

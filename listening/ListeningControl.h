@@ -6,6 +6,7 @@
 #pragma once
 
 #include "listening/ListeningSession.h"
+#include "settings/TextFile.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -98,6 +99,8 @@ class TListeningControl : public QObject {
   void ListeningFailed();
   void LatencyMeasured(std::optional<std::chrono::microseconds> latency);
   void StatusText(const QString& text);
+  // results.dat (or its damaged copy) could not be written; the file is as it was.
+  void SaveFailed(const TFileResult& failure);
   void LivePitch(const qh::TLivePitch& pitch);
   void MarksChanged(int first, int last);
 

@@ -152,9 +152,13 @@ TAppendResult AppendListeningResult(const QString& programFolder, const TResultM
   TAppendResult result;
   const QString path = ListeningResultsPath(programFolder);
   // The usual case: the measure goes at the end in one write, however long the history.
-  if (LastRecordIsSound(path) && AppendTextLines(path, ResultLines(measure))) {
-    result.Saved = true;
-    return result;
+  if (LastRecordIsSound(path)) {
+    result.Failure = AppendTextLines(path, ResultLines(measure));
+    result.Saved = static_cast<bool>(result.Failure);
+    // A write that failed took back what it wrote: the file is sound, and rewriting it on a
+    // full disk would fail as well.
+    if (result.Saved || (result.Failure.Fault != TFileFault::CutShort && result.Failure.Fault != TFileFault::Missing))
+      return result;
   }
   const TTextFile file = ReadTextLines(path);
   QStringList lines;
@@ -162,14 +166,15 @@ TAppendResult AppendListeningResult(const QString& programFolder, const TResultM
     TParsedResults parsed = ParseResultLines(file.Lines);
     // The program ends every line it writes: a last line without its end was cut short
     // (its last field may have lost digits), and goes with the damage.
-    if (!file.Damaged && !file.Lines.isEmpty() && !EndsWithWholeLine(path)) {
+    // This holds for a file with undecodable bytes too: its last line is cut all the same.
+    if (!file.Unreadable && !file.Lines.isEmpty() && !EndsWithWholeLine(path)) {
       parsed = ParseResultLines(file.Lines.mid(0, file.Lines.size() - 1));
       parsed.Faults << QStringLiteral("the last line is cut short");
     }
     result.Faults = parsed.Faults;
     if (file.Damaged || !parsed.Faults.isEmpty()) {
       if (file.Damaged && file.Unreadable) result.Faults << QStringLiteral("the file cannot be read");
-      result.DamagedCopy = CopyDamagedAside(path);
+      result.DamagedCopy = CopyDamagedAside(path, &result.Failure);
       if (result.DamagedCopy.isEmpty()) return result;
       for (const TResultMeasure& m : parsed.Measures) lines << ResultLines(m);
     } else {
@@ -177,7 +182,8 @@ TAppendResult AppendListeningResult(const QString& programFolder, const TResultM
     }
   }
   lines << ResultLines(measure);
-  result.Saved = WriteTextLines(path, lines);
+  result.Failure = WriteTextLines(path, lines);
+  result.Saved = static_cast<bool>(result.Failure);
   return result;
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "listening/TakeGrader.h"
+#include "settings/TextFile.h"
 
 namespace qh {
 
@@ -58,6 +59,7 @@ TParsedResults ParseResultLines(const QStringList& lines);
 
 struct TAppendResult {
   bool Saved = false;
+  TFileResult Failure;  // why it was not saved (results.dat, or the damaged copy)
   QString DamagedCopy;  // where a damaged file was copied before it was rewritten
   QStringList Faults;
 };
@@ -65,7 +67,8 @@ struct TAppendResult {
 // history is never read back for it). Otherwise the file is read: a damaged one (cut short
 // by a crash, unreadable, not GB18030, lines that do not read) is first copied aside and
 // rewritten with the measures that read, then the measure; when the copy fails the file
-// is left as it is and nothing is saved.
+// is left as it is and nothing is saved. When the append itself fails (a full disk), the
+// file is left ending on its last whole record, as it was.
 TAppendResult AppendListeningResult(const QString& programFolder, const TResultMeasure& measure);
 
 }  // namespace qh

@@ -51,7 +51,8 @@ class TListeningWorker : public QObject {
   void SetLatency(std::chrono::microseconds latency) { FLatency = latency; }
 
   void Store(const QString& programFolder, const TResultMeasure& record) {
-    if (!AppendListeningResult(programFolder, record).Saved) emit StoreFailed(ListeningResultsPath(programFolder));
+    if (const TAppendResult appended = AppendListeningResult(programFolder, record); !appended.Saved)
+      emit StoreFailed(appended.Failure);
   }
 
   void AddClick(TPlayInstant when) {
@@ -93,7 +94,7 @@ class TListeningWorker : public QObject {
  signals:
   // The answer to a start: empty when the input runs, else why it does not.
   void StartAnswered(int serial, const QString& error);
-  void StoreFailed(const QString& path);
+  void StoreFailed(const qh::TFileResult& failure);
   void LatencyMeasured(std::optional<std::chrono::microseconds> latency);
   void PitchesHeard(const std::vector<qh::TPitchFrame>& frames);
   void MeasureGraded(int tag, const qh::TTakeGrade& grade);

@@ -83,8 +83,8 @@ class TListeningSession : public QObject {
   void EndRepetitions(TPlayInstant when);
   void EndRepetitionsAt(std::int64_t position);
 
-  // Appends a graded measure to the results file on the listening thread; StoreFailed(path)
-  // follows when it could not be written.
+  // Appends a graded measure to the results file on the listening thread; StoreFailed
+  // follows when it could not be written (the file left as it was).
   void StoreResult(const QString& programFolder, const TResultMeasure& record);
 
   // The latency calibration: the program plays clicks at these instants; LatencyMeasured
@@ -94,7 +94,7 @@ class TListeningSession : public QObject {
 
  signals:
   void Started(std::optional<QString> error);
-  void StoreFailed(const QString& path);
+  void StoreFailed(const qh::TFileResult& failure);
   void LatencyMeasured(std::optional<std::chrono::microseconds> latency);
   void PitchesHeard(const std::vector<qh::TPitchFrame>& frames);
   void MeasureGraded(int tag, const qh::TTakeGrade& grade);

@@ -350,6 +350,10 @@ void TCanvas::TextOut(int x, int y, const QString& text) {
 
 int TCanvas::TextWidth(const QString& text) const { return FFontEntry->Metrics.horizontalAdvance(text); }
 
+QString TCanvas::ElidedText(const QString& text, int width) const {
+  return FFontEntry->Metrics.elidedText(text, Qt::ElideRight, width);
+}
+
 int TCanvas::TextHeight(const QString& text) const {
   Q_UNUSED(text);
   return FFontEntry->Metrics.height();

@@ -119,6 +119,9 @@ class TCanvas {
   // Text with the top-left corner of its cell at (x, y).
   void TextOut(int x, int y, const QString& text);
   int TextWidth(const QString& text) const;
+  // The text shortened at its end with an ellipsis (Qt's text elision) to at most `width`
+  // pixels in the current font; the text itself when it fits.
+  QString ElidedText(const QString& text, int width) const;
   int TextHeight(const QString& text) const;
 
   // Draws the image scaled to fill the box.

@@ -17,6 +17,16 @@ constexpr int LabelX = 55;
 constexpr int LabelGap = 4;           // between the label and the first measure
 constexpr int CrossHalfSize = 4;      // the cross spans 9 x 9 pixels around its centre
 constexpr int CrossPenWidth = 2;
+// More characters than ever fit left of the first measure: a longer label is cut to this
+// before it is measured, so that a huge name costs no more than a short one.
+constexpr qsizetype LabelCharsMeasured = 256;
+
+// The first `count` characters of the text, never ending inside a surrogate pair.
+QString LeftWhole(const QString& text, qsizetype count) {
+  if (text.size() <= count) return text;
+  if (text[count - 1].isHighSurrogate()) --count;
+  return text.left(count);
+}
 
 bool BandShown(const TPageLayout& layout) { return layout.TablatureBandHeight > 0; }
 
@@ -30,8 +40,8 @@ void DrawTablatureLabels(TCanvas& canvas, const TPageLayout& layout, const QStri
   if (!BandShown(layout) || label.isEmpty()) return;
   canvas.SetFont(TablatureFont, LabelPoints, false, ClBlack);
   canvas.SetBrush(ClWhite, TBrushStyle::Solid);
-  QString text = label;
-  while (!text.isEmpty() && LabelX + canvas.TextWidth(text) > FirstMeasureX - LabelGap) text.chop(1);
+  // Measured once, for every line.
+  const QString text = canvas.ElidedText(LeftWhole(label, LabelCharsMeasured), FirstMeasureX - LabelGap - LabelX);
   if (text.isEmpty()) return;
   const int dy = (layout.TablatureBandHeight - canvas.TextHeight(text)) / 2;
   for (int k = 0; k < layout.sectV; ++k) canvas.TextOut(LabelX, TablatureBandTop(layout, k) + dy, text);

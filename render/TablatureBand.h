@@ -26,8 +26,8 @@ inline constexpr int NoCellMarkColor = 0x0000FF;
 // The top of score line k's tablature band (its bottom is the next line's top).
 int TablatureBandTop(const TPageLayout& layout, int line);
 
-// The band's label at the left of every score line (the harmonica's name, shortened from
-// the end until it fits left of the first measure). Nothing when the band is not shown.
+// The band's label at the left of every score line (the harmonica's name, shortened at its
+// end with an ellipsis to fit left of the first measure). Nothing when the band is not shown.
 void DrawTablatureLabels(TCanvas& canvas, const TPageLayout& layout, const QString& label);
 
 // The symbol of note i in a colour (a highlight) or black (restoring it). The cross under an

@@ -42,6 +42,7 @@ TPracticeSession::TPracticeSession(TMidiOutHandle midiOut, QString programFolder
   connect(&FListening, &TListeningControl::StatusText, this, &TPracticeSession::StatusText);
   connect(&FListening, &TListeningControl::MarksChanged, this, &TPracticeSession::MarksChanged);
   connect(&FListening, &TListeningControl::LatencyMeasured, this, &TPracticeSession::LatencyMeasured);
+  connect(&FListening, &TListeningControl::SaveFailed, this, &TPracticeSession::SaveFailed);
   connect(&FListening, &TListeningControl::ListeningStarted, this, [this] {
     // A failed attempt's notice is stale once the microphone runs.
     if (std::exchange(FFailureShown, false)) emit StatusText(QString());

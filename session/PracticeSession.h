@@ -99,6 +99,8 @@ class TPracticeSession : public QObject {
   // The microphone runs, or went off (also when a start failed, and when the calibration
   // turned it on and off again).
   void ListeningChanged(bool on);
+  // A graded measure could not be appended to the results file (the file left as it was).
+  void SaveFailed(const qh::TFileResult& failure);
   // A calibration measured the latency, in milliseconds (store it with the options).
   void LatencyCalibrated(int millis);
 

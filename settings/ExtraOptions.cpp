@@ -85,7 +85,7 @@ QString ExtraOptionFilePath(const QString& programFolder) {
   return QDir(programFolder).filePath(QStringLiteral("storage/optionex.dat"));
 }
 
-bool SaveExtraOptions(const TExtraOptions& options, const QString& programFolder) {
+TFileResult SaveExtraOptions(const TExtraOptions& options, const QString& programFolder) {
   QStringList lines;
   WriteExtraOptions(options, lines);
   return WriteTextLines(ExtraOptionFilePath(programFolder), lines);
@@ -98,7 +98,8 @@ TLoadExtraOptionsResult LoadExtraOptions(TExtraOptions& options, const QString& 
   options = TExtraOptions{};
   if (!file.Exists) {
     result.FirstStart = true;
-    result.Saved = SaveExtraOptions(options, programFolder);
+    result.Failure = SaveExtraOptions(options, programFolder);
+    result.Saved = static_cast<bool>(result.Failure);
     return result;
   }
   result.Faults = ReadExtraOptions(options, file.Lines);
@@ -109,8 +110,9 @@ TLoadExtraOptionsResult LoadExtraOptions(TExtraOptions& options, const QString& 
   if (!result.Faults.isEmpty()) {
     // Keep what the user had, then write the repaired options; without a copy the file
     // stays as it is.
-    result.DamagedCopy = CopyDamagedAside(path);
-    result.Saved = !result.DamagedCopy.isEmpty() && SaveExtraOptions(options, programFolder);
+    result.DamagedCopy = CopyDamagedAside(path, &result.Failure);
+    if (!result.DamagedCopy.isEmpty()) result.Failure = SaveExtraOptions(options, programFolder);
+    result.Saved = !result.DamagedCopy.isEmpty() && result.Failure;
   }
   return result;
 }

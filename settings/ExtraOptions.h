@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "settings/TextFile.h"
+
 namespace qh {
 
 struct TExtraOptions {
@@ -40,12 +42,13 @@ void WriteExtraOptions(const TExtraOptions& options, QStringList& lines);
 // The path of optionex.dat in a program folder.
 QString ExtraOptionFilePath(const QString& programFolder);
 
-// Writes optionex.dat whole and atomically. False when it could not be written.
-bool SaveExtraOptions(const TExtraOptions& options, const QString& programFolder);
+// Writes optionex.dat whole and atomically; on a failure the old file is left as it was.
+TFileResult SaveExtraOptions(const TExtraOptions& options, const QString& programFolder);
 
 struct TLoadExtraOptionsResult {
   bool FirstStart = false;  // the file was missing and the defaults were written
   bool Saved = true;        // false when a needed write failed
+  TFileResult Failure;      // why, when it failed
   QStringList Faults;       // what was wrong with the file (empty when it was sound)
   QString DamagedCopy;      // where the damaged file was copied, when it was
 };

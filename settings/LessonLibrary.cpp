@@ -197,8 +197,15 @@ TLoadLessonsResult TLessonLibrary::Load(const QString& programFolder, TAccess ac
   FDamagedPending = false;
   FDamagedCopy.clear();
 
-  const TTextFile file = ReadTextLines(FPath);
-  result.FirstStart = !file.Exists;
+  FLastFailure = {};
+  if (const std::optional<qint64> size = SizeAbove(FPath, MaxLessonFileBytes)) {
+    result.TooLarge = true;
+    FAccess = TAccess::ReadOnly;
+    result.Problems << QStringLiteral("课程文件有 %1 KB，超过程序读取的上限 %2 KB，没有读取，也不会被改动；本次只有临时课程，课程的修改不会保存。")
+                           .arg(QString::number((*size + 1023) / 1024), QString::number(MaxLessonFileBytes / 1024));
+  }
+  const TTextFile file = result.TooLarge ? TTextFile{} : ReadTextLines(FPath);
+  result.FirstStart = !file.Exists && !result.TooLarge;
   if (file.Exists) {
     FLines = file.Lines;
     if (file.Unreadable) result.Problems << QStringLiteral("课程库文件无法读取。");
@@ -211,6 +218,7 @@ TLoadLessonsResult TLessonLibrary::Load(const QString& programFolder, TAccess ac
     CreateTemporaryLesson();
     result.TemporaryCreated = true;
     result.WriteFailed = Save() == TLibraryResult::WriteFailed;
+    if (result.WriteFailed) result.Failure = FLastFailure;
   }
   result.DamagedCopy = FDamagedCopy;
 
@@ -288,14 +296,21 @@ void TLessonLibrary::CreateTemporaryLesson() {
 
 TLibraryResult TLessonLibrary::Save() {
   if (IsReadOnly()) return TLibraryResult::ReadOnly;
+  const QByteArray bytes = EncodeTextLines(FLines);
+  // The program never writes a library it would refuse to read at the next start.
+  if (bytes.size() > MaxLessonFileBytes) {
+    FLastFailure = TFileResult{FPath, TFileFault::TooLarge, {}};
+    return TLibraryResult::WriteFailed;
+  }
   // A damaged file that has gone meanwhile (moved away or deleted) has nothing left to save.
   if (FDamagedPending && QFileInfo::exists(FPath)) {
-    FDamagedCopy = CopyDamagedAside(FPath);
+    FDamagedCopy = CopyDamagedAside(FPath, &FLastFailure);
     // Without the copy the rewrite would lose what the user had: keep the file as it is.
     if (FDamagedCopy.isEmpty()) return TLibraryResult::WriteFailed;
   }
   FDamagedPending = false;
-  return WriteTextLines(FPath, FLines) ? TLibraryResult::Done : TLibraryResult::WriteFailed;
+  FLastFailure = WriteFileBytes(FPath, bytes);
+  return FLastFailure ? TLibraryResult::Done : TLibraryResult::WriteFailed;
 }
 
 }  // namespace qh

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "score/LessonInfo.h"
+#include "settings/TextFile.h"
 
 namespace qh {
 
@@ -24,6 +25,11 @@ inline const std::array<QString, LessonBlockLines> LessonKeys{
     QStringLiteral("Pitch1:"),      QStringLiteral("Pitch2:"),       QStringLiteral("PitchSpace:"),
     QStringLiteral("RandomPause:"), QStringLiteral("RandomAscend:"), QStringLiteral("RandomDescend:"),
     QStringLiteral("LengthTypes:")};
+
+// The largest lesson.dat the program reads or writes: 512 KiB, about 3,000 lessons (a lesson
+// takes some 170 bytes). A larger file is refused unread and left as it is, so that a stray
+// huge file can never keep the window from opening or fill the memory.
+inline constexpr qint64 MaxLessonFileBytes = 512 * 1024;
 
 // The path of lesson.dat in a program folder.
 QString LessonFilePath(const QString& programFolder);
@@ -92,6 +98,9 @@ struct TLoadLessonsResult {
   bool FirstStart = false;       // lesson.dat was missing
   bool TemporaryCreated = false; // the temporary lesson was missing and was added
   bool WriteFailed = false;      // a needed write of lesson.dat failed
+  TFileResult Failure;           // why, when it failed
+  bool TooLarge = false;         // lesson.dat is larger than MaxLessonFileBytes: not read,
+                                 // the library is read-only with the temporary lesson only
   QStringList Problems;          // what was found damaged or repaired, in Chinese
   QString DamagedCopy;           // where the damaged file was copied before rewriting
 };
@@ -114,6 +123,8 @@ class TLessonLibrary {
   bool IsReadOnly() const { return FAccess == TAccess::ReadOnly; }
   // Where the damaged file was copied, once it was.
   const QString& DamagedCopy() const { return FDamagedCopy; }
+  // Why the last write that failed (WriteFailed) failed.
+  const TFileResult& LastFailure() const { return FLastFailure; }
 
   std::optional<int> FindLesson(const QString& name) const { return qh::FindLesson(FLines, name); }
   QStringList GetLessonNames() const { return qh::GetLessonNames(FLines); }
@@ -150,6 +161,7 @@ class TLessonLibrary {
   TAccess FAccess = TAccess::ReadOnly;
   bool FDamagedPending = false;  // damaged on loading and not yet copied aside
   QString FDamagedCopy;
+  TFileResult FLastFailure;
 };
 
 }  // namespace qh

@@ -178,7 +178,7 @@ QString OptionFilePath(const QString& programFolder) {
   return QDir(programFolder).filePath(QStringLiteral("storage/option.dat"));
 }
 
-bool SaveOptions(const TGlobalOption& option, const QString& programFolder) {
+TFileResult SaveOptions(const TGlobalOption& option, const QString& programFolder) {
   QStringList lines;
   WriteOptions(option, lines);
   return WriteTextLines(OptionFilePath(programFolder), lines);
@@ -193,14 +193,16 @@ TLoadOptionsResult LoadOptions(TGlobalOption& option, const QString& programFold
 
   if (!file.Exists) {
     result.FirstStart = true;
-    result.Saved = SaveOptions(option, programFolder);
+    result.Failure = SaveOptions(option, programFolder);
+    result.Saved = static_cast<bool>(result.Failure);
   } else {
     result.BadFields = ReadOptions(option, file.Lines);
     if (!result.BadFields.isEmpty() || file.Damaged) {
       // Keep what the user had, then write the repaired options so the copy is made once.
       // Without the copy the rewrite would lose what the user had: keep the file as it is.
-      result.DamagedCopy = CopyDamagedAside(path);
-      result.Saved = !result.DamagedCopy.isEmpty() && SaveOptions(option, programFolder);
+      result.DamagedCopy = CopyDamagedAside(path, &result.Failure);
+      if (!result.DamagedCopy.isEmpty()) result.Failure = SaveOptions(option, programFolder);
+      result.Saved = !result.DamagedCopy.isEmpty() && result.Failure;
     }
     if (option.formLeft < 0 || option.formLeft > screen.width()) option.formLeft = 0;
     if (option.formTop < 0 || option.formTop > screen.height()) option.formTop = 0;

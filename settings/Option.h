@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "score/Score.h"
+#include "settings/TextFile.h"
 
 namespace qh {
 
@@ -68,12 +69,13 @@ void WriteOptions(const TGlobalOption& option, QStringList& lines);
 // The path of option.dat in a program folder.
 QString OptionFilePath(const QString& programFolder);
 
-// Writes option.dat whole and atomically. False when it could not be written.
-bool SaveOptions(const TGlobalOption& option, const QString& programFolder);
+// Writes option.dat whole and atomically; on a failure the old file is left as it was.
+TFileResult SaveOptions(const TGlobalOption& option, const QString& programFolder);
 
 struct TLoadOptionsResult {
   bool FirstStart = false;   // option.dat was missing and the defaults were written
   bool Saved = true;         // false when a needed write of option.dat failed
+  TFileResult Failure;       // why, when it failed
   QStringList BadFields;     // keys of the fields that were missing or unreadable
   QString DamagedCopy;       // where the damaged file was copied, when it was
 };

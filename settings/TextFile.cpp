@@ -6,6 +6,17 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace qh {
 
@@ -56,16 +67,140 @@ QByteArray EncodeTextLines(const QStringList& lines) {
   return bytes;
 }
 
-bool WriteTextLines(const QString& path, const QStringList& lines) {
+namespace {
+
+// The fault the tests inject (TWriteFaultForTests): bytes a file may take, and the error.
+std::mutex FaultLock;
+std::optional<qint64> FaultAfterBytes;
+int FaultError = 0;
+
+constexpr qint64 WriteChunkBytes = 64 * 1024;
+
+// Writes all bytes to an unbuffered file in chunks; the error number of a failure, else 0.
+int WriteAll(QFileDevice& file, const QByteArray& bytes) {
+  std::optional<qint64> allowed;
+  int injected = 0;
+  {
+    std::lock_guard lock(FaultLock);
+    allowed = FaultAfterBytes;
+    injected = FaultError;
+  }
+  qint64 done = 0;
+  while (done < bytes.size()) {
+    qint64 chunk = std::min(WriteChunkBytes, bytes.size() - done);
+    const bool fails = allowed && done + chunk > *allowed;
+    if (fails) chunk = std::max<qint64>(0, *allowed - done);
+    if (chunk > 0) {
+      errno = 0;
+      const qint64 written = file.write(bytes.constData() + done, chunk);
+      if (written != chunk) return errno != 0 ? errno : EIO;
+      done += written;
+    }
+    if (fails) return injected;
+  }
+  return 0;
+}
+
+TFileResult Failed(const QString& path, int error, const QString& systemText = {}) {
+  TFileResult result;
+  result.Path = path;
+  result.Fault = FaultOfSystemError(error);
+  result.SystemText = systemText.isEmpty() ? QString::fromLocal8Bit(std::strerror(error)) : systemText;
+  return result;
+}
+
+TFileResult Succeeded(const QString& path) {
+  TFileResult result;
+  result.Path = path;
+  return result;
+}
+
+// Makes a completed rename durable: the folder's entry is synchronised too.
+void SyncFolderOf(const QString& path) {
+#ifdef Q_OS_UNIX
+  const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+#else
+  Q_UNUSED(path);
+#endif
+}
+
+// Synchronises an open file's data to the disk; the error number of a failure, else 0.
+int SyncFile(QFileDevice& file) {
+#ifdef Q_OS_UNIX
+  const int fd = file.handle();
+  if (fd >= 0 && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) return errno;
+#else
+  Q_UNUSED(file);
+#endif
+  return 0;
+}
+
+}  // namespace
+
+TFileFault FaultOfSystemError(int error) {
+  switch (error) {
+    case 0: return TFileFault::None;
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+    case EFBIG: return TFileFault::DiskFull;
+    case EROFS: return TFileFault::ReadOnly;
+    case EACCES:
+    case EPERM: return TFileFault::Permission;
+    case EISDIR: return TFileFault::NotAFile;
+    default: return TFileFault::Other;
+  }
+}
+
+QString FileFaultReason(const TFileResult& result) {
+  switch (result.Fault) {
+    case TFileFault::None: return {};
+    case TFileFault::DiskFull: return QStringLiteral("磁盘已满");
+    case TFileFault::ReadOnly: return QStringLiteral("所在的磁盘是只读的");
+    case TFileFault::Permission: return QStringLiteral("没有写入权限");
+    case TFileFault::NotAFile: return QStringLiteral("该位置是一个文件夹，不是文件");
+    case TFileFault::TooLarge: return QStringLiteral("文件太大");
+    case TFileFault::Missing: return QStringLiteral("文件不存在");
+    case TFileFault::CutShort: return QStringLiteral("文件的最后一行不完整");
+    case TFileFault::Other:
+      return result.SystemText.isEmpty() ? QStringLiteral("系统错误") : QStringLiteral("系统错误：%1").arg(result.SystemText);
+  }
+  return {};
+}
+
+QString SaveFailureText(const TFileResult& result) {
+  return QStringLiteral("文件 %1 无法保存：%2。原来的文件没有改动。")
+      .arg(QDir::toNativeSeparators(result.Path), FileFaultReason(result));
+}
+
+TFileResult WriteTextLines(const QString& path, const QStringList& lines) {
+  return WriteFileBytes(path, EncodeTextLines(lines));
+}
+
+TFileResult WriteFileBytes(const QString& path, const QByteArray& bytes) {
+  if (QFileInfo(path).isDir()) return Failed(path, EISDIR);
   QDir().mkpath(QFileInfo(path).absolutePath());
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  const QByteArray bytes = EncodeTextLines(lines);
-  if (file.write(bytes) != bytes.size()) {
+  // Unbuffered: every write reaches the system at once, so a failure is seen here and never
+  // only in a flush that a commit would not check.
+  errno = 0;
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    return Failed(path, errno != 0 ? errno : EIO, errno != 0 ? QString() : file.errorString());
+  int error = WriteAll(file, bytes);
+  if (error == 0 && !file.flush()) error = errno != 0 ? errno : EIO;
+  if (error == 0) error = SyncFile(file);
+  if (error != 0) {
     file.cancelWriting();
-    return false;
+    return Failed(path, error);
   }
-  return file.commit();
+  errno = 0;
+  if (!file.commit()) return Failed(path, errno != 0 ? errno : EIO, errno != 0 ? QString() : file.errorString());
+  SyncFolderOf(path);
+  return Succeeded(path);
 }
 
 bool EndsWithWholeLine(const QString& path) {
@@ -75,29 +210,79 @@ bool EndsWithWholeLine(const QString& path) {
   return size == 0 || (size >= 2 && file.seek(size - 2) && file.read(2) == "\r\n");
 }
 
-bool AppendTextLines(const QString& path, const QStringList& lines) {
-  if (!EndsWithWholeLine(path)) return false;
+TFileResult AppendTextLines(const QString& path, const QStringList& lines) {
+  if (!QFileInfo(path).isFile()) return TFileResult{path, TFileFault::Missing, {}};
+  if (!EndsWithWholeLine(path)) return TFileResult{path, TFileFault::CutShort, {}};
   QFile file(path);
-  if (!file.open(QIODevice::ReadWrite)) return false;
+  errno = 0;
+  if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) return Failed(path, errno != 0 ? errno : EIO);
   const qint64 size = file.size();
-  const QByteArray bytes = EncodeTextLines(lines);
-  if (!file.seek(size)) return false;
-  if (file.write(bytes) != bytes.size() || !file.flush()) {
-    // Whatever part went out is taken back, so that the file ends on a whole line again.
+  if (!file.seek(size)) return Failed(path, errno != 0 ? errno : EIO);
+  int error = WriteAll(file, EncodeTextLines(lines));
+  if (error == 0) error = SyncFile(file);
+  if (error != 0) {
+    // Whatever part went out is taken back (nothing is buffered to be flushed first), so
+    // that the file ends on a whole line again.
     file.resize(size);
-    return false;
+    SyncFile(file);
+    return Failed(path, error);
   }
-  return true;
+  return Succeeded(path);
 }
 
-QString CopyDamagedAside(const QString& path) {
-  if (!QFileInfo::exists(path)) return {};
+QString CopyDamagedAside(const QString& path, TFileResult* failure) {
+  const auto fail = [&](TFileResult result) {
+    if (failure) *failure = std::move(result);
+    return QString();
+  };
+  if (!QFileInfo::exists(path)) return fail(TFileResult{path, TFileFault::Missing, {}});
   QString target = path + QStringLiteral(".damaged");
   for (int n = 2; QFileInfo::exists(target); ++n) {
-    if (n > 999) return {};
+    if (n > 999) return fail(TFileResult{target, TFileFault::Other, QStringLiteral("too many copies")});
     target = path + QStringLiteral(".damaged.") + QString::number(n);
   }
-  return QFile::copy(path, target) ? target : QString();
+  QFile source(path);
+  errno = 0;
+  if (!source.open(QIODevice::ReadOnly)) return fail(Failed(path, errno != 0 ? errno : EIO));
+  const QByteArray bytes = source.readAll();
+  if (source.error() != QFileDevice::NoError) return fail(Failed(path, errno != 0 ? errno : EIO));
+  TFileResult written = WriteFileBytes(target, bytes);
+  if (!written) return fail(std::move(written));
+  if (failure) *failure = Succeeded(target);
+  return target;
+}
+
+QStringList RemoveStrayTemporaryFiles(const QString& folder, const QStringList& names) {
+  QStringList removed;
+  const QDir dir(folder);
+  for (const QString& name : names) {
+    // The save's temporary name: the file's name (or a damaged copy's) and six letters or digits.
+    const QRegularExpression temporary(QStringLiteral("^%1(\\.damaged(\\.[0-9]+)?)?\\.[A-Za-z0-9]{6}$")
+                                           .arg(QRegularExpression::escape(name)));
+    for (const QFileInfo& info : dir.entryInfoList({name + QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System)) {
+      if (info.isSymLink() || !temporary.match(info.fileName()).hasMatch()) continue;
+      if (QFile::remove(info.absoluteFilePath())) removed << info.absoluteFilePath();
+    }
+  }
+  return removed;
+}
+
+std::optional<qint64> SizeAbove(const QString& path, qint64 maxBytes) {
+  const QFileInfo info(path);
+  if (!info.isFile() || info.size() <= maxBytes) return std::nullopt;
+  return info.size();
+}
+
+TWriteFaultForTests::TWriteFaultForTests(qint64 failAfterBytes, int error) {
+  std::lock_guard lock(FaultLock);
+  FaultAfterBytes = failAfterBytes;
+  FaultError = error;
+}
+
+TWriteFaultForTests::~TWriteFaultForTests() {
+  std::lock_guard lock(FaultLock);
+  FaultAfterBytes.reset();
+  FaultError = 0;
 }
 
 }  // namespace qh

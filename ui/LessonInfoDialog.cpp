@@ -210,7 +210,10 @@ void TdlgLessonInfo::btnOkClick() {
 }
 
 void TdlgLessonInfo::ShowLibraryProblem(TLibraryResult result, const QString& name) {
-  if (result != TLibraryResult::Done) ShowNotice(this, LibraryResultText(result, name));
+  if (result == TLibraryResult::WriteFailed && FHost.Library)
+    ShowNotice(this, LibraryResultText(result, name) + QLatin1Char('\n') + SaveFailureText(FHost.Library->LastFailure()));
+  else if (result != TLibraryResult::Done)
+    ShowNotice(this, LibraryResultText(result, name));
 }
 
 TLibraryResult TdlgLessonInfo::AddAsLesson(const QString& name) {

@@ -77,7 +77,7 @@ TListeningView::TListeningView(TPracticeSession& session, TProgramState& state, 
   });
   connect(&session, &TPracticeSession::LatencyCalibrated, this, [this](int millis) {
     FState.ExtraOptions.listeningLatency = millis;
-    SaveExtraOptions(FState.ExtraOptions, FState.ProgramFolder);
+    FState.SaveNotices.Report(btnListen->window(), SaveExtraOptions(FState.ExtraOptions, FState.ProgramFolder));
   });
 }
 
@@ -102,7 +102,7 @@ void TListeningView::miCalibrateClick() { FSession.Calibrate(); }
 void TListeningView::SaveListening(bool on) {
   if (FState.ExtraOptions.listening == (on ? 1 : 0)) return;
   FState.ExtraOptions.listening = on ? 1 : 0;
-  SaveExtraOptions(FState.ExtraOptions, FState.ProgramFolder);
+  FState.SaveNotices.Report(btnListen->window(), SaveExtraOptions(FState.ExtraOptions, FState.ProgramFolder));
 }
 
 void TListeningView::ShowLivePitch(const TLivePitch& live) {

@@ -29,6 +29,8 @@
 #include "ui/HarmonicaView.h"
 #include "ui/Hint.h"
 #include "ui/ListeningView.h"
+#include "ui/MenuText.h"
+#include "ui/StartupFiles.h"
 #include "ui/PaintBox.h"
 #include "ui/ScoreView.h"
 #include "ui/ToolPictures.h"
@@ -80,7 +82,7 @@ void FillWith(QFrame* parent, QWidget* child) {
 }
 
 // The options file's writer (the window's own SaveOptions decides whether to write).
-bool WriteOptionFile(const TGlobalOption& option, const QString& programFolder) {
+TFileResult WriteOptionFile(const TGlobalOption& option, const QString& programFolder) {
   return SaveOptions(option, programFolder);
 }
 
@@ -305,7 +307,11 @@ void TfrmMain::FormCreate() {
   // The program folder is chosen by the composition root; its storage/ and the harmonica
   // definitions are made here when missing.
   QDir(FState.ProgramFolder).mkpath(QStringLiteral("storage"));
-  EnsureHarmonicaFile(FState.ProgramFolder);
+  RemoveInterruptedSaves(FState.ProgramFolder);
+  if (const TFileResult harmonicas = EnsureHarmonicaFile(FState.ProgramFolder); !harmonicas)
+    FStartupNotice += SaveFailureText(harmonicas) + QLatin1Char('\n');
+  if (const std::optional<qint64> size = HarmonicaFileTooLarge(FState.ProgramFolder))
+    FStartupNotice += HarmonicaFileTooLargeText(FState.ProgramFolder, *size) + QLatin1Char('\n');
   // The options, and the harmonica they select.
   const TLoadOptionsResult options = LoadOptions(FState.GlobalOption, FState.ProgramFolder, ScreenSize(),
                                                      GetHarmonicaNames(ReadHarmonicaLines(FState.ProgramFolder)));
@@ -314,6 +320,8 @@ void TfrmMain::FormCreate() {
     FStartupNotice += QStringLiteral("选项文件 %1 已损坏，已按默认值修复；原文件保存为 %2。\n")
                           .arg(QDir::toNativeSeparators(OptionFilePath(FState.ProgramFolder)),
                                QFileInfo(options.DamagedCopy).fileName());
+  } else if (options.FirstStart && !options.Saved) {
+    FStartupNotice += SaveFailureText(options.Failure) + QLatin1Char('\n');
   } else if (FKeepOptionFile) {
     FStartupNotice += QStringLiteral("选项文件 %1 无法读取，本次使用默认选项；程序不会覆盖该文件。\n")
                           .arg(QDir::toNativeSeparators(OptionFilePath(FState.ProgramFolder)));
@@ -324,6 +332,8 @@ void TfrmMain::FormCreate() {
     FStartupNotice += QStringLiteral("选项文件 %1 已损坏，已修复；原文件保存为 %2。\n")
                           .arg(QDir::toNativeSeparators(ExtraOptionFilePath(FState.ProgramFolder)),
                                QFileInfo(extra.DamagedCopy).fileName());
+  else if (!extra.Saved)
+    FStartupNotice += SaveFailureText(extra.Failure) + QLatin1Char('\n');
   ApplyHarmonica();
   // The caption; the hints reach the status bar through ShowLongHint (see event()).
   setWindowTitle(ProgramCaption);
@@ -336,6 +346,8 @@ void TfrmMain::FormCreate() {
   connect(&FSession, &TPracticeSession::TransportChanged, this, &TfrmMain::SetTransport);
   connect(&FSession, &TPracticeSession::TokenShown, this, &TfrmMain::ShowPracticeToken);
   connect(&FSession, &TPracticeSession::StatusText, StatusPanel, &QLabel::setText);
+  connect(&FSession, &TPracticeSession::SaveFailed, this,
+          [this](const TFileResult& failure) { FState.SaveNotices.Report(this, failure); });
   connect(&FSession, &TPracticeSession::MarksChanged, this, [this] { sbMusic->SetMarks(FSession.Marks()); });
   FListening = std::make_unique<TListeningView>(FSession, FState, *ToolBar1, btnModeAuto1, btnLesson);
   connect(FListening.get(), &TListeningView::HeardNote, this, &TfrmMain::ShowHeardNote);
@@ -423,9 +435,12 @@ void TfrmMain::StoreWindowPlacement() {
   SaveOptions();
 }
 
-bool TfrmMain::SaveOptions() {
+bool TfrmMain::SaveOptions(bool userAsked) {
   if (FKeepOptionFile) return false;
-  return WriteOptionFile(FState.GlobalOption, FState.ProgramFolder);
+  const TFileResult result = WriteOptionFile(FState.GlobalOption, FState.ProgramFolder);
+  if (userAsked) ShowSaveFailure(this, result);
+  else FState.SaveNotices.Report(this, result);
+  return static_cast<bool>(result);
 }
 
 // ---------------------------------------------------------------- the generate command
@@ -471,7 +486,9 @@ int TfrmMain::ScrollRange() const { return sbMusic->ScrollRange(); }
 void TfrmMain::LoadLessons() {
   const TLoadLessonsResult loaded = FState.LessonList.Load(FState.ProgramFolder);
   const QString lessonFile = QDir::toNativeSeparators(FState.LessonList.Path());
-  if (!loaded.DamagedCopy.isEmpty()) {
+  if (loaded.TooLarge) {
+    FStartupNotice += QStringLiteral("课程文件 %1：").arg(lessonFile);
+  } else if (!loaded.DamagedCopy.isEmpty()) {
     FStartupNotice += QStringLiteral("课程文件 %1 已损坏，已修复；原文件保存为 %2。\n")
                           .arg(lessonFile, QFileInfo(loaded.DamagedCopy).fileName());
   } else if (!loaded.Problems.isEmpty()) {
@@ -480,6 +497,7 @@ void TfrmMain::LoadLessons() {
     FStartupNotice += QStringLiteral("课程文件 %1 有损坏的内容，读取时已修复：\n").arg(lessonFile);
   }
   for (const QString& problem : loaded.Problems) FStartupNotice += problem + QLatin1Char('\n');
+  if (loaded.WriteFailed) FStartupNotice += SaveFailureText(loaded.Failure) + QLatin1Char('\n');
   CurrentLesson = loaded.CurrentLesson;
   CurrentLesson.NotSet = false;
   btnGenerate->setEnabled(true);
@@ -511,7 +529,7 @@ void TfrmMain::RebuildLessonMenu() {
     (*it)->deleteLater();
   }
   for (const QString& name : FState.LessonList.GetLessonNames()) {
-    QAction* entry = pmLesson->addAction(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    QAction* entry = pmLesson->addAction(MenuEntryText(name, pmLesson->fontMetrics()));
     connect(entry, &QAction::triggered, this, [this, name] { miLessonClick(name); });
   }
 }
@@ -567,7 +585,7 @@ void TfrmMain::RebuildHarmonicaMenu() {
   if (numbering) (option.chromaticStartc1 == 1 ? pic1Hole : piFirstHole)->setChecked(true);
   bool viewChecked = false;
   for (const QString& view : GetHarmonicaViews(ReadHarmonicaLines(FState.ProgramFolder), harmonica->Name())) {
-    QAction* entry = pmHarmonica->addAction(QString(view).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    QAction* entry = pmHarmonica->addAction(MenuEntryText(view, pmHarmonica->fontMetrics()));
     entry->setCheckable(true);
     FViewGroup->addAction(entry);
     if (view == option.harmonicaView) {

@@ -31,6 +31,7 @@
 #include "score/NotesGenerator.h"
 #include "score/Score.h"
 #include "ui/ProgramState.h"
+#include "ui/SaveFailure.h"
 
 class QActionGroup;
 class QButtonGroup;
@@ -76,7 +77,8 @@ class TfrmMain : public QMainWindow {
   void ApplyOptions();
   void StoreWindowPlacement();
   // Saves the options unless the option file could not be read and must be kept as it is.
-  bool SaveOptions();
+  // A failure is shown in a box: always when the user asked for the save, else once.
+  bool SaveOptions(bool userAsked = false);
 
   // ---- the lesson library (the start-up and menu half)
   void LoadLessons();

@@ -124,14 +124,9 @@ void TfrmMain::btnOptionClick() {
   option.tune = dialog.GetTune();
   FState.ExtraOptions.showTablature = showTablature;
   btnGenerateClick();
-  if (!SaveExtraOptions(FState.ExtraOptions, FState.ProgramFolder))
-    QMessageBox::information(this, QStringLiteral("提示"),
-                             QStringLiteral("新的选项已经生效，但没有写入选项文件 %1。")
-                                 .arg(QDir::toNativeSeparators(ExtraOptionFilePath(FState.ProgramFolder))));
-  if (!SaveOptions())
-    QMessageBox::information(this, QStringLiteral("提示"),
-                             QStringLiteral("新的选项已经生效，但没有写入选项文件 %1。")
-                                 .arg(QDir::toNativeSeparators(OptionFilePath(FState.ProgramFolder))));
+  // The new options are in effect either way; a file that could not be written is named.
+  ShowSaveFailure(this, SaveExtraOptions(FState.ExtraOptions, FState.ProgramFolder));
+  SaveOptions(true);
 }
 
 // ---------------------------------------------------------------- help and about

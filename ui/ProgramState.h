@@ -11,6 +11,7 @@
 #include "settings/ExtraOptions.h"
 #include "settings/LessonLibrary.h"
 #include "settings/Option.h"
+#include "ui/SaveFailure.h"
 
 namespace qh {
 
@@ -21,6 +22,8 @@ struct TProgramState {
   TMidiOutHandle MidiOut;                // the shared MIDI output
   TLessonLibrary LessonList;             // the lesson library (storage/lesson.dat)
   std::unique_ptr<THarmonica> CurrentHarmonica;  // the model of the selected harmonica, if any
+  // Failed saves the program made by itself, each shown once (quiet while the session ends).
+  TSaveFailureNotice SaveNotices;
 };
 
 }  // namespace qh

@@ -1,12 +1,19 @@
 // Full repaint of the largest score page: 10 lines of 3 measures of thirty-second notes
-// in 4/4 (960 notes), numbered notation on, the widest pitch range, into an image.
+// in 4/4 (960 notes), numbered notation on, the widest pitch range, into an image; and the
+// same page with the harmonica tablature band under every line, labelled with harmonica
+// names of 10 to 16,000 characters (the label is elided to fit whatever its length).
 //   build/bench/render/bench_render --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
+//   build/bench/render/bench_render --benchmark_filter=Tablature
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 #include <QImage>
 
+#include "harmonica/HarmonicaHelper.h"
+#include "harmonica/ModuleWriter.h"
+#include "harmonica/Tablature.h"
 #include "render/DrawUtil.h"
+#include "render/TablatureBand.h"
 #include "score/LessonInfo.h"
 #include "score/NotesGenerator.h"
 
@@ -68,6 +75,32 @@ void BM_HighlightAndRestoreOneNote(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HighlightAndRestoreOneNote)->Unit(benchmark::kMicrosecond);
+
+// The largest page with the tablature band of the ten-hole harmonica, and a label of
+// state.range(0) characters.
+void BM_RepaintWithTablatureAndLongName(benchmark::State& state) {
+  TLargestPage page = LargestPage();
+  page.Layout.TablatureBandHeight = TablatureBandPixels;
+  QStringList lines;
+  WriteDefaultHarmonicas(lines);
+  const std::unique_ptr<THarmonica> harmonica = CreateHarmonica(lines, 0, 0, {});
+  if (!harmonica) {
+    state.SkipWithError("no default harmonica");
+    return;
+  }
+  const std::vector<qh::TScoreNote>& notes = page.Score.GetScoreNotes();
+  const TTablature tablature = ScoreTablature(*harmonica, notes, page.Layout.tune);
+  const QString label = QString(QStringLiteral("口琴名称")).repeated(static_cast<int>(state.range(0) / 4 + 1)).left(state.range(0));
+  QImage image(page.Layout.PageWidth, page.Layout.sectV * page.Layout.LineHeight(), QImage::Format_RGB32);
+  for (auto _ : state) {
+    image.fill(Qt::white);
+    TCanvas canvas(image);
+    qh::PaintScorePage(canvas, page.Layout, notes);
+    PaintTablature(canvas, page.Layout, notes, tablature, label);
+  }
+  state.counters["name_chars"] = static_cast<double>(label.size());
+}
+BENCHMARK(BM_RepaintWithTablatureAndLongName)->Arg(10)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -303,23 +303,41 @@ TEST(HarmonicaFile, OddBytesAndLongLinesNeverBreakTheReader) {
   TTempProgramFolder folder;
   QByteArray bytes = Gb18030(QStringLiteral("name:坏\r\ntype:BRUCE\r\nhole:10\r\n"));
   bytes += QByteArray("\x81\x30\xff\x00\xfe\r\n", 7);         // not GB18030, with a NUL byte
-  bytes += "name:" + QByteArray(1 << 20, 'x') + "\r\n";       // a name of a million characters
+  bytes += "name:" + QByteArray(1 << 17, 'x') + "\r\n";       // a name of 131,072 characters
   bytes += "type:CHROMATIC\rhole:3\n";                        // lone CR and LF
   QByteArray longRow;
-  for (int k = 0; k < 200000; ++k) longRow += "c1,";
+  for (int k = 0; k < 40000; ++k) longRow += "c1,";
   bytes += longRow + "\r\n" + longRow + "\r\n" + longRow + "\r\n" + longRow + "\r\n";
-  bytes += ":" + QByteArray(1 << 20, ',') + "\r\n";            // a view header of commas
+  bytes += ":" + QByteArray(1 << 17, ',') + "\r\n";            // a view header of commas
   bytes += "\xff\xfe\xfd";                                      // cut short, no line end
   folder.WriteBytes("module/harmonica.txt", bytes);
 
   const QStringList lines = ReadHarmonicaLines(folder.Path());
   const QStringList names = GetHarmonicaNames(lines);
   ASSERT_EQ(names.size(), 2);
-  EXPECT_EQ(names[1].size(), 1 << 20);
+  EXPECT_EQ(names[1].size(), 1 << 17);
   for (const QString& name : names) {
     const std::optional<int> n = FindHarmonica(lines, name);
     ASSERT_TRUE(n);
     EXPECT_EQ(CreateHarmonica(lines, *n, 1, u","), nullptr);
     EXPECT_TRUE(GetHarmonicaViews(lines, name).isEmpty());
   }
+}
+
+// A file over the bound is not read at all, and the program never changes it.
+TEST(HarmonicaFile, AFileOverTheBoundReadsAsNoneAndIsKept) {
+  TTempProgramFolder folder;
+  QStringList lines;
+  WriteDefaultHarmonicas(lines);
+  QByteArray bytes = EncodeTextLines(lines);
+  bytes += QByteArray(MaxHarmonicaFileBytes + 1 - bytes.size(), '\n');
+  folder.WriteBytes("module/harmonica.txt", bytes);
+  EXPECT_TRUE(HarmonicaFileTooLarge(folder.Path()));
+  EXPECT_TRUE(ReadHarmonicaLines(folder.Path()).isEmpty());
+  EXPECT_TRUE(EnsureHarmonicaFile(folder.Path()));
+  EXPECT_EQ(folder.ReadBytes("module/harmonica.txt"), bytes);
+  bytes.chop(1);
+  folder.WriteBytes("module/harmonica.txt", bytes);
+  EXPECT_FALSE(HarmonicaFileTooLarge(folder.Path()));
+  EXPECT_FALSE(GetHarmonicaNames(ReadHarmonicaLines(folder.Path())).isEmpty());
 }

@@ -1,6 +1,8 @@
 // The results file: appended measures read back, the file's bytes, and a damaged file.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "tests/common/TestUtil.h"
 #include "listening/ListeningResults.h"
 #include "settings/TextFile.h"
@@ -138,4 +140,48 @@ TEST(ListeningResults, MeasureDatesReadAsTheFormatReadsThem) {
       EXPECT_EQ(parsed.Faults.size(), 1) << text;
     }
   }
+}
+
+// A last line cut short goes when the file is repaired, also when the file holds an
+// undecodable byte elsewhere: its timing of 40 ms would otherwise be kept as 4 ms.
+TEST(ListeningResults, ARepairDropsTheCutLastLineOfAFileWithUndecodableBytes) {
+  TTempProgramFolder folder;
+  const QString relative = QStringLiteral("storage/results.dat");
+  ASSERT_TRUE(AppendListeningResult(folder.Path(), Sample(0)).Saved);
+  ASSERT_TRUE(AppendListeningResult(folder.Path(), Sample(1)).Saved);
+  QByteArray bytes = folder.ReadBytes(relative);
+  ASSERT_TRUE(bytes.endsWith("\t40\r\n"));
+  bytes.chop(3);  // "...\t4": the last digit and the line end lost
+  // In the first record's lesson name: a lead byte without its trail byte.
+  bytes.insert(bytes.indexOf("\t-2\t"), "\x81");
+  folder.WriteBytes(relative, bytes);
+  ASSERT_TRUE(ReadTextLines(folder.File(relative)).Damaged);
+  const TAppendResult r = AppendListeningResult(folder.Path(), Sample(5));
+  ASSERT_TRUE(r.Saved);
+  const TParsedResults parsed = ParseResultLines(ReadTextLines(folder.File(relative)).Lines);
+  ASSERT_EQ(parsed.Measures.size(), 3u);
+  for (const TResultMeasure& m : parsed.Measures)
+    for (const TResultNote& n : m.Notes) EXPECT_NE(n.TimingMillis, 4) << "the cut line was kept";
+  EXPECT_EQ(parsed.Measures[1].Notes.size(), Sample(1).Notes.size() - 1);
+  EXPECT_EQ(parsed.Measures.back().Measure, 5);
+}
+
+// On a full disk the measure is not saved, the reason is given, and the file keeps every
+// earlier record whole, so the next append goes on from there without a repair.
+TEST(ListeningResults, AFailedAppendKeepsTheFileWholeForTheNext) {
+  TTempProgramFolder folder;
+  const QString relative = QStringLiteral("storage/results.dat");
+  ASSERT_TRUE(AppendListeningResult(folder.Path(), Sample(0)).Saved);
+  const QByteArray before = folder.ReadBytes(relative);
+  {
+    TWriteFaultForTests fault(40, ENOSPC);
+    const TAppendResult failed = AppendListeningResult(folder.Path(), Sample(1));
+    EXPECT_FALSE(failed.Saved);
+    EXPECT_EQ(failed.Failure.Fault, TFileFault::DiskFull);
+  }
+  EXPECT_EQ(folder.ReadBytes(relative), before);
+  const TAppendResult next = AppendListeningResult(folder.Path(), Sample(2));
+  EXPECT_TRUE(next.Saved);
+  EXPECT_TRUE(next.DamagedCopy.isEmpty());
+  EXPECT_EQ(folder.ReadBytes(relative), before + EncodeTextLines(ResultLines(Sample(2))));
 }

@@ -325,4 +325,28 @@ TEST(SheetProgram, WritesPngAndPdfAndPrintsTokens) {
   EXPECT_TRUE(help.Out.contains(QStringLiteral("--pdf")));
 }
 
+// A disk that refuses the bytes (here a file size limit, as a full disk does at the same
+// call) is named with the system's reason, and no output is left; a file name whose bytes
+// are not text in the locale's encoding is refused rather than written under another name.
+TEST(SheetProgram, AFailedWriteSaysWhyAndAnUndecodableNameIsRefused) {
+  TTempProgramFolder folder;
+  const QString pdf = folder.File(QStringLiteral("page.pdf"));
+  const TProcessRun full = RunProgram(
+      QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("trap '' XFSZ; ulimit -f 1; exec \"$0\" --seed 2 --lines 10 --pdf \"$1\""),
+                                  QStringLiteral(QH_SHEET_EXE), pdf});
+  EXPECT_EQ(full.Status, 2);
+  EXPECT_TRUE(full.Err.contains(QStringLiteral("File too large"))) << full.Err.toStdString();
+  EXPECT_FALSE(full.Err.contains(QStringLiteral("Unknown error"))) << full.Err.toStdString();
+  EXPECT_TRUE(QDir(folder.Path()).entryList(QDir::Files).filter(QStringLiteral("page")).isEmpty());
+
+  // "\xE9" alone is Latin-1's é, not UTF-8.
+  const TProcessRun latin1 = RunProgram(
+      QStringLiteral("/bin/sh"),
+      {QStringLiteral("-c"), QStringLiteral("exec \"$0\" --seed 2 --png \"$1/caf$(printf '\\351').png\""), QStringLiteral(QH_SHEET_EXE),
+       folder.Path()});
+  EXPECT_EQ(latin1.Status, 2);
+  EXPECT_TRUE(latin1.Err.startsWith(QStringLiteral("quibra-sheet: argument 4 is not text"))) << latin1.Err.toStdString();
+  EXPECT_TRUE(QDir(folder.Path()).entryList(QDir::Files).isEmpty());
+}
+
 }  // namespace

@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <csignal>
 #include <optional>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 #include "settings/TextFile.h"
 #include "tests/common/TestUtil.h"
@@ -127,9 +135,168 @@ TEST(TextFile, AppendsOnlyAfterAWholeLastLine) {
     TTempProgramFolder folder;
     const QString path = folder.File("storage/log.dat");
     if (c.Before) folder.WriteBytes("storage/log.dat", *c.Before);
-    EXPECT_EQ(AppendTextLines(path, {QStringLiteral("中文"), QStringLiteral("c")}), c.Appended);
+    EXPECT_EQ(static_cast<bool>(AppendTextLines(path, {QStringLiteral("中文"), QStringLiteral("c")})), c.Appended);
     if (!c.Before) EXPECT_FALSE(QFileInfo::exists(path));
     else if (c.Appended) EXPECT_EQ(folder.ReadBytes("storage/log.dat"), *c.Before + Gb18030(QStringLiteral("中文\r\nc\r\n")));
     else EXPECT_EQ(folder.ReadBytes("storage/log.dat"), *c.Before);
+  }
+}
+
+// ---------------------------------------------------------------- a disk that fails writes
+
+namespace {
+
+// The names in a folder, sorted (what a failed save must not leave behind).
+QStringList FolderEntries(const QString& path) {
+  return QDir(path).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+QStringList ManyLines(int count) {
+  QStringList lines;
+  for (int i = 0; i < count; ++i) lines << QStringLiteral("line %1 第%1行 of a file long enough to be cut").arg(i);
+  return lines;
+}
+
+}  // namespace
+
+// A write that fails anywhere (at the first byte, inside, at the last) leaves the old file
+// byte for byte and nothing beside it, and says why in words that name the file.
+TEST(TextFile, AFailedWriteLeavesTheOldFileAndSaysWhy) {
+  const QStringList lines = ManyLines(300);
+  const qint64 size = EncodeTextLines(lines).size();
+  const struct {
+    qint64 FailAfter;
+    int Error;
+    TFileFault Fault;
+    const char* Reason;
+  } cases[] = {
+      {0, ENOSPC, TFileFault::DiskFull, "磁盘已满"},
+      {4096, ENOSPC, TFileFault::DiskFull, "磁盘已满"},
+      {size - 1, ENOSPC, TFileFault::DiskFull, "磁盘已满"},
+      {100, EDQUOT, TFileFault::DiskFull, "磁盘已满"},
+      {100, EROFS, TFileFault::ReadOnly, "只读"},
+      {100, EACCES, TFileFault::Permission, "权限"},
+      {100, EIO, TFileFault::Other, "系统错误"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.FailAfter << " errno " << c.Error);
+    TTempProgramFolder folder;
+    const QString path = folder.File("storage/lesson.dat");
+    folder.WriteBytes("storage/lesson.dat", "old\r\n");
+    const QStringList before = FolderEntries(folder.File("storage"));
+    TFileResult result;
+    {
+      TWriteFaultForTests fault(c.FailAfter, c.Error);
+      result = WriteTextLines(path, lines);
+    }
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.Fault, c.Fault);
+    EXPECT_EQ(folder.ReadBytes("storage/lesson.dat"), "old\r\n");
+    EXPECT_EQ(FolderEntries(folder.File("storage")), before);
+    const QString text = SaveFailureText(result);
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(path))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8(c.Reason))) << text.toStdString();
+  }
+  // A limit the file stays within is no fault.
+  TTempProgramFolder folder;
+  TWriteFaultForTests fault(size, ENOSPC);
+  EXPECT_TRUE(WriteTextLines(folder.File("storage/lesson.dat"), lines));
+  EXPECT_EQ(folder.ReadBytes("storage/lesson.dat"), EncodeTextLines(lines));
+}
+
+// An append that fails takes back what it wrote: the file ends on its last whole line.
+TEST(TextFile, AFailedAppendLeavesTheFileAsItWas) {
+  for (const qint64 failAfter : {qint64(0), qint64(3), qint64(5000)}) {
+    SCOPED_TRACE(failAfter);
+    TTempProgramFolder folder;
+    const QString path = folder.File("storage/results.dat");
+    folder.WriteBytes("storage/results.dat", "a\r\nb\r\n");
+    TFileResult result;
+    {
+      TWriteFaultForTests fault(failAfter, ENOSPC);
+      result = AppendTextLines(path, ManyLines(300));
+    }
+    EXPECT_EQ(result.Fault, TFileFault::DiskFull);
+    EXPECT_EQ(folder.ReadBytes("storage/results.dat"), "a\r\nb\r\n");
+    EXPECT_EQ(FolderEntries(folder.File("storage")), QStringList{"results.dat"});
+  }
+}
+
+TEST(TextFile, AFailedDamagedCopyLeavesNoCopy) {
+  TTempProgramFolder folder;
+  folder.WriteBytes("storage/option.dat", QByteArray(3000, 'x'));
+  TFileResult failure;
+  {
+    TWriteFaultForTests fault(1000, ENOSPC);
+    EXPECT_TRUE(CopyDamagedAside(folder.File("storage/option.dat"), &failure).isEmpty());
+  }
+  EXPECT_EQ(failure.Fault, TFileFault::DiskFull);
+  EXPECT_EQ(FolderEntries(folder.File("storage")), QStringList{"option.dat"});
+  EXPECT_EQ(folder.ReadBytes("storage/option.dat"), QByteArray(3000, 'x'));
+}
+
+#ifdef Q_OS_LINUX
+// The same through the system itself: a file size limit makes the kernel refuse the write
+// (EFBIG) exactly where a full disk would, including a write held in a buffer until the end.
+TEST(TextFile, TheKernelRefusingAWriteLeavesTheOldFile) {
+  TTempProgramFolder folder;
+  const QString path = folder.File("storage/lesson.dat");
+  folder.WriteBytes("storage/lesson.dat", "old\r\n");
+  folder.WriteBytes("storage/results.dat", "a\r\n");
+  const QStringList lines = ManyLines(60);  // a few kilobytes: small enough to sit in a buffer
+  TFileResult saved, appended;
+  {
+    struct rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = before;
+    limited.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    saved = WriteTextLines(path, lines);
+    appended = AppendTextLines(folder.File("storage/results.dat"), lines);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+  }
+  EXPECT_EQ(saved.Fault, TFileFault::DiskFull);
+  EXPECT_EQ(appended.Fault, TFileFault::DiskFull);
+  EXPECT_EQ(folder.ReadBytes("storage/lesson.dat"), "old\r\n");
+  EXPECT_EQ(folder.ReadBytes("storage/results.dat"), "a\r\n");
+  EXPECT_EQ(FolderEntries(folder.File("storage")), (QStringList{"lesson.dat", "results.dat"}));
+}
+#endif
+
+TEST(TextFile, ARefusedOpenSaysWhy) {
+  TTempProgramFolder folder;
+  folder.WriteBytes("storage/option.dat", "old\r\n");
+  QFile::setPermissions(folder.File("storage"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  const TFileResult result = WriteTextLines(folder.File("storage/option.dat"), {"new"});
+  QFile::setPermissions(folder.File("storage"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into a read-only folder";
+  EXPECT_EQ(result.Fault, TFileFault::Permission);
+  EXPECT_EQ(folder.ReadBytes("storage/option.dat"), "old\r\n");
+}
+
+// What an interrupted save left beside a data file (its temporary file, six letters or
+// digits after the name) goes at the next start; everything else stays.
+TEST(TextFile, StrayTemporaryFilesOfInterruptedSavesAreRemoved) {
+  const struct {
+    const char* Name;
+    bool Removed;
+  } cases[] = {
+      {"option.dat.Ab3xYz", true},       {"lesson.dat.q0W9e8", true},
+      {"option.dat.damaged.Qw12Er", true}, {"option.dat.damaged.2.Qw12Er", true},
+      {"option.dat", false},             {"option.dat.damaged", false},
+      {"option.dat.damaged.2", false},   {"option.dat.abc", false},
+      {"option.dat.abcdefg", false},     {"option.dat.ab-def", false},
+      {"other.dat.Ab3xYz", false},       {"xoption.dat.Ab3xYz", false},
+  };
+  TTempProgramFolder folder;
+  for (const auto& c : cases) folder.WriteBytes(QStringLiteral("storage/") + c.Name, "x");
+  const QStringList removed =
+      RemoveStrayTemporaryFiles(folder.File("storage"), {QStringLiteral("option.dat"), QStringLiteral("lesson.dat")});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(!QFileInfo::exists(folder.File(QStringLiteral("storage/") + c.Name)), c.Removed);
+    EXPECT_EQ(removed.contains(folder.File(QStringLiteral("storage/") + c.Name)), c.Removed);
   }
 }

@@ -499,6 +499,7 @@ TEST_F(LessonCommands, AFailedWriteIsToldAndTheLessonStaysInTheMenu) {
   window.btnLessonClick();
   EXPECT_TRUE(shown.Shown);
   EXPECT_EQ(shown.Caption, QStringLiteral("提示"));
-  EXPECT_EQ(shown.Text, LibraryResultText(TLibraryResult::WriteFailed, QStringLiteral("丁")));
+  EXPECT_TRUE(shown.Text.startsWith(LibraryResultText(TLibraryResult::WriteFailed, QStringLiteral("丁")))) << shown.Text.toStdString();
+  EXPECT_TRUE(shown.Text.contains(QStringLiteral("lesson.dat"))) << "the box names the file";
   EXPECT_EQ(MenuCaptions(window), QStringList{QStringLiteral("丁")});
 }

@@ -11,6 +11,9 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -555,19 +558,34 @@ QByteArray SheetPdf(const TSheet& sheet) {
   return bytes;
 }
 
+namespace {
+
+// The system's words for the error of the call just made (errno), Qt's when there is none.
+QString SystemError(const QFileDevice& file) {
+  return errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : file.errorString();
+}
+
+}  // namespace
+
 QString WriteSheetOutputs(const std::vector<TSheetOutput>& outputs) {
   std::vector<std::unique_ptr<QSaveFile>> files;
   for (const TSheetOutput& output : outputs) {
     auto file = std::make_unique<QSaveFile>(output.Path);
-    if (!file->open(QIODevice::WriteOnly) || file->write(output.Bytes) != output.Bytes.size())
-      return QStringLiteral("cannot write %1: %2").arg(Quoted(output.Path), file->errorString());
+    // Unbuffered: a full disk fails the write here, never only in a flush at the commit.
+    errno = 0;
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+      return QStringLiteral("cannot write %1: %2").arg(Quoted(output.Path), SystemError(*file));
+    errno = 0;
+    if (file->write(output.Bytes) != output.Bytes.size() || !file->flush())
+      return QStringLiteral("cannot write %1: %2").arg(Quoted(output.Path), SystemError(*file));
     files.push_back(std::move(file));
   }
   QStringList written;
   for (const auto& file : files) {
+    errno = 0;
     if (!file->commit()) {
       for (const QString& path : written) QFile::remove(path);
-      return QStringLiteral("cannot write %1: %2").arg(Quoted(file->fileName()), file->errorString());
+      return QStringLiteral("cannot write %1: %2").arg(Quoted(file->fileName()), SystemError(*file));
     }
     written << file->fileName();
   }

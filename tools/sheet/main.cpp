@@ -30,6 +30,17 @@ int Fail(const QString& message) {
   return ExitBadInput;
 }
 
+// The first argument whose bytes are not text in the system's encoding (a file name in
+// another encoding): such a name would be read as another one, so the tool refuses it
+// instead of reading or writing a file of a different name.
+std::optional<int> UndecodableArgument(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const QByteArray bytes(argv[i]);
+    if (QString::fromLocal8Bit(bytes).toLocal8Bit() != bytes) return i;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 }  // namespace qh
@@ -41,6 +52,10 @@ int main(int argc, char** argv) {
   qInstallMessageHandler(QuietMessages);
   QGuiApplication app(argc, argv);
 
+  if (const std::optional<int> bad = UndecodableArgument(argc, argv))
+    return Fail(QStringLiteral("argument %1 is not text in the system's encoding (a file name in another encoding?); "
+                               "rename the file or run with a matching locale")
+                    .arg(*bad));
   const TParsedSheetArguments parsed = ParseSheetArguments(QCoreApplication::arguments().mid(1));
   if (!parsed.Error.isEmpty()) return Fail(parsed.Error);
   const TSheetOptions& options = parsed.Options;

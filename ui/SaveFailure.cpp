@@ -1,0 +1,31 @@
+#include "ui/SaveFailure.h"
+
+#include <QMessageBox>
+#include <QWidget>
+
+namespace qh {
+
+namespace {
+const QString NoticeCaption = QStringLiteral("提示");
+}
+
+void ShowSaveFailure(QWidget* parent, const TFileResult& result) {
+  if (result) return;
+  QMessageBox::information(parent, NoticeCaption, SaveFailureText(result));
+}
+
+void TSaveFailureNotice::Report(QWidget* parent, const TFileResult& result) {
+  if (result) {
+    FReported.remove(result.Path);
+    return;
+  }
+  if (FQuiet) {
+    qWarning("%s", qPrintable(SaveFailureText(result)));
+    return;
+  }
+  if (FReported.contains(result.Path)) return;
+  FReported.insert(result.Path);
+  ShowSaveFailure(parent, result);
+}
+
+}  // namespace qh
