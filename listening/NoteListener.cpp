@@ -155,6 +155,7 @@ void TNoteListener::AnalyseHop(std::int64_t hopStart) {
       ++agreeing;
     }
     frame.Stable = agreeing == 2;
+    ++FVoicedFrames;
   }
   FFrames.push_back(frame);
 

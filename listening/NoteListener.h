@@ -90,6 +90,8 @@ class TNoteListener {
   const std::vector<TPitchFrame>& Frames() const { return FFrames; }
   const std::vector<std::int64_t>& Onsets() const { return FOnsets; }
   const std::vector<std::int64_t>& ClickOnsets() const { return FClickOnsets; }  // near a registered click
+  // Voiced frames analysed since the listener was made (Forget keeps counting them).
+  std::int64_t VoicedFrames() const { return FVoicedFrames; }
 
   // The notes that begin within [from, to), from the frames kept.
   std::vector<TDetectedNote> Notes(std::int64_t from, std::int64_t to) const;
@@ -113,6 +115,7 @@ class TNoteListener {
   std::vector<std::int64_t> FOnsets;        // onsets that may split notes
   std::vector<std::int64_t> FClickOnsets;   // onsets near a click: they only date a note's start
   std::vector<std::int64_t> FClicks;
+  std::int64_t FVoicedFrames = 0;
 };
 
 // The latency calibration: the program plays clicks (at stream positions `clicks`, as if

@@ -1,6 +1,7 @@
 // quibra-sheet: a random practice score from a lesson, printed or written as PNG and PDF,
 // and its demonstration as a MIDI or WAV file.
 // Every failure is one line on stderr and exit status 2, with no output file left behind.
+#include <QFile>
 #include <QGuiApplication>
 #include <QTextStream>
 
@@ -27,6 +28,23 @@ void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& mes
 int Fail(const QString& message) {
   QTextStream(stderr) << "quibra-sheet: " << message << '\n';
   return ExitBadInput;
+}
+
+// The value of `flag` ("--grade FILE" or "--grade=FILE", the last one given) as the
+// system passed it: a file name that is not UTF-8 does not survive the arguments' QStrings.
+// `decoded` (the parsed value) when the bytes are not found.
+QByteArray NativeArgument(int argc, char** argv, const char* flag, const QString& decoded) {
+  const QByteArray name(flag);
+  std::optional<QByteArray> found;
+  for (int i = 1; i < argc; ++i) {
+    const QByteArray argument(argv[i]);
+    if (argument == name && i + 1 < argc)
+      found = QByteArray(argv[++i]);
+    else if (argument.startsWith(name + '='))
+      found = argument.mid(name.size() + 1);
+  }
+  if (found && QFile::decodeName(*found) == decoded) return *found;
+  return QFile::encodeName(decoded);
 }
 
 }  // namespace
@@ -66,22 +84,25 @@ int main(int argc, char** argv) {
     if (!wav) return Fail(QStringLiteral("--wav: %1").arg(error));
     files.push_back({options.WavFile, std::move(*wav)});
   }
-  // The recording is read before anything is written: a bad one leaves no file behind.
-  std::optional<TAudioBuffer> recording;
+  // The recording is graded before anything is written: a bad one leaves no file behind.
+  // It is read in pieces, never whole.
+  std::optional<TRecordingGrade> graded;
   if (!options.GradeFile.isEmpty()) {
-    TWavReadResult read = ReadWavFile(options.GradeFile);
-    if (!read.Audio) return Fail(QStringLiteral("--grade: %1").arg(read.Error));
-    recording = std::move(read.Audio);
+    QString error;
+    const auto recording = TWavRecording::OpenFile(NativeArgument(argc, argv, "--grade", options.GradeFile), error);
+    if (!recording) return Fail(QStringLiteral("--grade: %1").arg(error));
+    graded = GradeSheetRecording(sheet, *recording, options.CountIn);
+    if (!graded->Grade) return Fail(QStringLiteral("--grade: %1: %2").arg(options.GradeFile, graded->Error));
   }
   if (const QString error = WriteSheetOutputs(files); !error.isEmpty()) return Fail(error);
 
-  if (recording) {
+  if (graded) {
     QTextStream out(stdout);
-    WriteSheetGrade(sheet, GradeSheetRecording(sheet, *recording, options.CountIn), out);
+    WriteSheetGrade(sheet, *graded, out);
     out.flush();
     if (out.status() != QTextStream::Ok || std::fflush(stdout) != 0) return Fail(QStringLiteral("cannot write the grades to standard output"));
   }
-  if (options.Tokens || (files.empty() && !recording)) {
+  if (options.Tokens || (files.empty() && !graded)) {
     QTextStream out(stdout);
     WriteSheetTokens(sheet, out);
     out.flush();
