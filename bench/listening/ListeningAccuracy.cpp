@@ -7,6 +7,7 @@
 // the window's path (measure by measure on the listening thread, the tuning carried).
 //   bench_listening_accuracy            the table: notes marked as the teacher would, by case
 //   bench_listening_accuracy --verbose  and every note that is not
+//   bench_listening_accuracy --case TEXT  only the cases whose name contains TEXT
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -122,6 +123,9 @@ std::optional<std::vector<TNoteGrade>> GradeByMeasure(const TTakeScore& score, c
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const bool verbose = app.arguments().contains(QStringLiteral("--verbose"));
+  const qsizetype caseAt = app.arguments().indexOf(QStringLiteral("--case"));
+  const QString only = caseAt >= 0 && caseAt + 1 < app.arguments().size() ? app.arguments()[caseAt + 1] : QString();
+  const auto wanted = [&only](const QString& name) { return only.isEmpty() || name.contains(only); };
   const auto synth = SynthWithFont(QStringLiteral("MuseScore_General"));
   if (!synth) {
     std::fprintf(stderr, "the MuseScore_General SoundFont is not installed\n");
@@ -131,6 +135,7 @@ int main(int argc, char** argv) {
   TTally total;
   int leadInChanged = 0, leadInTakes = 0;
   for (const TTakeVariant& variant : Variants()) {
+    if (!wanted(QLatin1String(variant.Name))) continue;
     TTally row;
     for (const TTakeScore& score : TakeScores()) {
       const TMadeTake take = MakeTake(*synth, score, variant);
@@ -172,6 +177,7 @@ int main(int argc, char** argv) {
   }
   // The window's path for a harmonica tuned sharp in 2/4 (and all six scores).
   for (const TTakeVariant& variant : {TTakeVariant{.Name = "30 c sharp"}, TTakeVariant{.Name = "faithful"}}) {
+    if (!wanted(QStringLiteral("window: %1").arg(QLatin1String(variant.Name)))) continue;
     TTakeVariant v = variant;
     v.SharpCents = QLatin1String(variant.Name) == QLatin1String("30 c sharp") ? 30 : 0;
     v.LeadInSeconds = 0.5;
