@@ -63,6 +63,7 @@ std::vector<float> RenderTake(TFluidSynth& synth, std::vector<TTakeEvent> events
   // Everything off, so that the synthesizer can render the next take from silence.
   for (std::uint8_t channel = 0; channel < 16; ++channel) {
     synth.ShortMsg(PackShortMsg(static_cast<std::uint8_t>(0xB0 | channel), 120, 0));
+    synth.ShortMsg(PackShortMsg(static_cast<std::uint8_t>(0xB0 | channel), 121, 0));  // expression back to full
     synth.ShortMsg(PitchBendMessage(channel, 0));
   }
   return out;

@@ -1,4 +1,4 @@
-// The WAV reader: the sample formats recorders write, mixed to mono, and the files it refuses.
+// The WAV reader: the sample formats recorders write, one channel of several, and the files it refuses.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -62,7 +62,8 @@ TEST(WavInput, SampleFormatsAreReadAndMixedToMono) {
     std::vector<float> Samples;
   };
   const TCase cases[] = {
-      {"16-bit stereo", Wav(1, 2, 44100, 16, s16), 44100, {0.0f, 32767 / 32768.0f}},
+      // Channels are never averaged: of two equally clear ones the first is taken.
+      {"16-bit stereo", Wav(1, 2, 44100, 16, s16), 44100, {0.5f, 32767 / 32768.0f}},
       {"24-bit mono, other chunk first", Wav(1, 1, 48000, 24, s24, true), 48000, {0.5f, -0.5f}},
       {"float mono", Wav(3, 1, 22050, 32, f32), 22050, {0.25f, -0.5f}},
       {"8-bit mono", Wav(1, 1, 8000, 8, u8), 8000, {0.5f, -0.5f}},
