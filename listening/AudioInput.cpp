@@ -187,6 +187,15 @@ bool TBufferRecording::Read(std::int64_t from, std::int64_t count, std::vector<s
   return true;
 }
 
+std::vector<float> ListenedSamples(std::vector<std::vector<float>> channels, int channel) {
+  if (channel != AverageChannels) return std::move(channels.at(static_cast<std::size_t>(channel)));
+  std::vector<float> mono(channels.at(0).size(), 0.0f);
+  const auto scale = 1.0f / static_cast<float>(channels.size());
+  for (const auto& c : channels)
+    for (std::size_t i = 0; i < mono.size(); ++i) mono[i] += c[i] * scale;
+  return mono;
+}
+
 int ClearestChannel(TRecording& recording, std::int64_t from, std::int64_t to) {
   if (recording.Channels() <= 1) return 0;
   constexpr std::int64_t Block = 16384;
@@ -194,14 +203,28 @@ int ClearestChannel(TRecording& recording, std::int64_t from, std::int64_t to) {
   for (int c = 0; c < recording.Channels(); ++c) listeners.push_back(std::make_unique<TNoteListener>(recording.SampleRate()));
   std::vector<std::vector<float>> channels;
   QString error;
+  // Products with the first channel, for the check that they all carry the same sound.
+  std::vector<double> energy(static_cast<std::size_t>(recording.Channels())), product(energy.size());
   for (std::int64_t at = std::max<std::int64_t>(0, from); at < std::min(to, recording.Frames()); at += Block) {
     if (!recording.Read(at, std::min(Block, to - at), channels, error)) break;
+    for (std::size_t c = 0; c < channels.size(); ++c)
+      for (std::size_t i = 0; i < channels[c].size(); ++i) {
+        energy[c] += double{channels[c][i]} * channels[c][i];
+        product[c] += double{channels[c][i]} * channels[0][i];
+      }
     for (std::size_t c = 0; c < channels.size(); ++c) {
       listeners[c]->Feed(at, channels[c].data(), channels[c].size());
       // Only the count of voiced frames is needed.
       if (listeners[c]->Frames().size() > 4096) listeners[c]->Forget(listeners[c]->Frames()[2048].Position);
     }
   }
+  // Channels that all carry the same sound in the same polarity, with no delay between
+  // them that would comb-filter (correlation with the first at least SameSoundCorrelation),
+  // are averaged: nothing cancels, and what only one channel hears counts for less.
+  bool same = energy[0] > 0;
+  for (std::size_t c = 1; same && c < energy.size(); ++c)
+    same = energy[c] > 0 && product[c] / std::sqrt(energy[0] * energy[c]) >= SameSoundCorrelation;
+  if (same) return AverageChannels;
   // Frames are counted as they go: the listener keeps the last few thousand only.
   int best = 0;
   std::int64_t bestVoiced = -1;
@@ -226,7 +249,7 @@ TWavReadResult Whole(std::unique_ptr<TWavRecording> recording, const QString& er
   std::vector<std::vector<float>> channels;
   QString readError;
   if (!recording->Read(0, recording->Frames(), channels, readError)) return Bad(readError);
-  audio.Samples = std::move(channels[static_cast<std::size_t>(channel)]);
+  audio.Samples = ListenedSamples(std::move(channels), channel);
   return {std::move(audio), {}};
 }
 

@@ -98,10 +98,16 @@ class TBufferRecording final : public TRecording {
   const TAudioBuffer& FBuffer;
 };
 
-// The channel of `recording` with the clearest pitch over frames [from, to): the one with
-// the most voiced analysis frames (the earlier one of equals). Channels are never averaged:
-// two microphones in opposite polarity cancel, a spaced pair comb-filters.
+// The channel of `recording` to listen to over frames [from, to): AverageChannels when
+// every channel correlates with the first by SameSoundCorrelation or more (the same sound,
+// same polarity, no delay: the average cancels nothing), otherwise the channel with the
+// clearest pitch, the one with the most voiced analysis frames (the earlier one of equals).
+// Two microphones in opposite polarity would cancel, a spaced pair would comb-filter.
+inline constexpr int AverageChannels = -1;
+inline constexpr double SameSoundCorrelation = 0.9;
 int ClearestChannel(TRecording& recording, std::int64_t from, std::int64_t to);
+// The samples of `channel` (ClearestChannel's answer) of the channels read.
+std::vector<float> ListenedSamples(std::vector<std::vector<float>> channels, int channel);
 
 struct TWavReadResult {
   std::optional<TAudioBuffer> Audio;

@@ -385,10 +385,11 @@ class TSegmenter {
       if (F[j].Voiced) before.push_back(F[j].Midi);
     }
     if (before.size() < 3) return false;
-    // The middle of the range the note has swept (its 10th to 90th percentile): a vibrato's
-    // centre as soon as the note has swung once, where a median leans to the swing it began with.
+    // The middle of the range the note has swept (between its quartiles, so that a frame
+    // an octave off does not count): a vibrato's centre as soon as the note has swung once,
+    // where a median leans to the swing it began with.
     std::sort(before.begin(), before.end());
-    const double reference = (before[before.size() / 10] + before[before.size() - 1 - before.size() / 10]) / 2;
+    const double reference = (before[before.size() / 4] + before[before.size() - 1 - before.size() / 4]) / 2;
     const double move = Cents(F[i].Midi, reference);
     if (std::abs(move) <= SplitCents) return false;
     std::vector<double> held;

@@ -131,7 +131,7 @@ TRecordingGrade GradeRecording(TRecording& recording, const TRecordingTake& take
     std::vector<std::vector<float>> channels;
     for (std::int64_t at = 0; at < span; at += ReadFrames) {
       if (!recording.Read(at, std::min(ReadFrames, span - at), channels, result.Error)) return std::nullopt;
-      const auto& samples = channels[static_cast<std::size_t>(result.Channel)];
+      const std::vector<float> samples = ListenedSamples(std::move(channels), result.Channel);
       listener.Feed(at, samples.data(), samples.size());
     }
     return listener.Notes(0, listener.Position());

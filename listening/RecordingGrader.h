@@ -41,7 +41,7 @@ struct TRecordingGrade {
   int SampleRate = 44100;
   std::int64_t FirstBeat = 0;       // where the take was found to begin, in frames
   std::int64_t ExpectedFirstBeat = 0;
-  int Channel = 0;                  // the channel listened to
+  int Channel = 0;                  // the channel listened to (AverageChannels: their average)
   int Channels = 1;
 };
 

@@ -27,7 +27,7 @@ TEST(SheetGrade, ItsOwnDemonstrationWithClicksIsGradedRight) {
   ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
   QStringList lines = run.Out.split('\n', Qt::SkipEmptyParts);
   ASSERT_GE(lines.size(), 3);
-  EXPECT_EQ(lines.takeFirst(), QStringLiteral("start: first beat at 0 ms of the recording (expected at 0 ms), channel 1 of 2"));
+  EXPECT_EQ(lines.takeFirst(), QStringLiteral("start: first beat at 0 ms of the recording (expected at 0 ms), the average of 2 channels"));
   for (const QString& line : lines.mid(0, lines.size() - 1))
     EXPECT_TRUE(line.contains(QRegularExpression(R"(^\d\.\d \S+,\S+ \[\S+\]: right, heard \S+, [-+]?\d+ cents, [-+]?\d+ ms$)")))
         << line.toStdString();

@@ -62,7 +62,8 @@ TEST(WavInput, SampleFormatsAreReadAndMixedToMono) {
     std::vector<float> Samples;
   };
   const TCase cases[] = {
-      // Channels are never averaged: of two equally clear ones the first is taken.
+      // Channels that do not carry the same sound are never averaged: of two equally clear
+      // ones the first is taken.
       {"16-bit stereo", Wav(1, 2, 44100, 16, s16), 44100, {0.5f, 32767 / 32768.0f}},
       {"24-bit mono, other chunk first", Wav(1, 1, 48000, 24, s24, true), 48000, {0.5f, -0.5f}},
       {"float mono", Wav(3, 1, 22050, 32, f32), 22050, {0.25f, -0.5f}},

@@ -76,7 +76,8 @@ TEST(ExtraOptions, ListeningFieldsRoundTrip) {
   EXPECT_EQ(options.showTablature, 0);
   QStringList lines;
   WriteExtraOptions(options, lines);
-  EXPECT_EQ(lines, QStringList({"showTablature:0", "listening:1", "listeningLatency:85"}));
+  EXPECT_EQ(lines, QStringList({"showTablature:0", "listening:1", "listeningLatency:85", "listeningTuning:-100",
+                                "listeningTuningHarmonica:"}));
   for (const char* bad : {"listening:2", "listeningLatency:1001", "listeningLatency:-2", "listeningLatency:8.5"}) {
     TExtraOptions kept;
     kept.listeningLatency = 40;

@@ -66,11 +66,12 @@ void WriteSheetGrade(const TSheet& sheet, const TTakeGrade& grade, QTextStream& 
 
 void WriteSheetGrade(const TSheet& sheet, const TRecordingGrade& grade, QTextStream& out) {
   const auto millis = [&grade](std::int64_t frames) { return frames * 1000 / grade.SampleRate; };
-  out << QStringLiteral("start: first beat at %1 ms of the recording (expected at %2 ms), channel %3 of %4")
+  const QString channel = grade.Channel == AverageChannels ? QStringLiteral("the average of %1 channels").arg(grade.Channels)
+                                                            : QStringLiteral("channel %1 of %2").arg(grade.Channel + 1).arg(grade.Channels);
+  out << QStringLiteral("start: first beat at %1 ms of the recording (expected at %2 ms), %3")
              .arg(millis(grade.FirstBeat))
              .arg(millis(grade.ExpectedFirstBeat))
-             .arg(grade.Channel + 1)
-             .arg(grade.Channels)
+             .arg(channel)
       << '\n';
   if (grade.Grade) WriteSheetGrade(sheet, *grade.Grade, out);
 }

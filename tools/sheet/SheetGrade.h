@@ -25,7 +25,8 @@ TTakeGrade GradeSheetRecording(const TSheet& sheet, const TAudioBuffer& recordin
 // then "summary: " and SummaryText with the tuning and the extra notes.
 void WriteSheetGrade(const TSheet& sheet, const TTakeGrade& grade, QTextStream& out);
 // The same after a first line that says where the take was found and on which channel:
-// "start: first beat at 512 ms of the recording (expected at 0 ms), channel 2 of 2".
+// "start: first beat at 512 ms of the recording (expected at 0 ms), channel 2 of 2" (or
+// "the average of 2 channels" when they carry the same sound).
 void WriteSheetGrade(const TSheet& sheet, const TRecordingGrade& grade, QTextStream& out);
 
 }  // namespace qh
