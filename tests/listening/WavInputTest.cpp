@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTemporaryDir>
 
+#include <cstdio>
 #include <cstring>
 
 #include "tests/common/TestUtil.h"
@@ -123,4 +125,21 @@ TEST(WavInput, BufferInputDeliversPositionedBlocksAndStops) {
     input.Stop();
   });
   EXPECT_EQ(positions, std::vector<std::int64_t>{0});
+}
+
+// A file whose name is not UTF-8 is opened by its bytes; a folder is refused.
+TEST(WavInput, FileNamesThatAreNotUtf8AreOpened) {
+  QTemporaryDir dir;
+  const QByteArray name = QFile::encodeName(dir.path()) + "/take-\xff\xfe.wav";
+  const QByteArray bytes = Wav(1, 1, 44100, 16, QByteArray(8, '\0'));
+  FILE* file = std::fopen(name.constData(), "wb");
+  ASSERT_TRUE(file);
+  ASSERT_EQ(std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), file), static_cast<std::size_t>(bytes.size()));
+  std::fclose(file);
+  QString error;
+  const auto recording = TWavRecording::OpenFile(name, error);
+  ASSERT_TRUE(recording) << error.toStdString();
+  EXPECT_EQ(recording->Frames(), 4);
+  EXPECT_FALSE(TWavRecording::OpenFile(QFile::encodeName(dir.path()), error));
+  EXPECT_TRUE(error.contains("folder")) << error.toStdString();
 }
