@@ -74,6 +74,13 @@ void TListeningControl::AbandonRequests() {
   while (!FFinishing.empty()) CompleteRun(FFinishing.begin()->first);
 }
 
+void TListeningControl::SetTuning(std::optional<double> cents) {
+  FTuningKnown = cents;
+  FTuningNotes = 0;
+  if (cents) FTuningCents = *cents;
+  FSession.SetTuning(cents);
+}
+
 void TListeningControl::AddIgnoredClick(TPlayInstant when) {
   if (FSession.IsListening()) FSession.AddIgnoredClick(when);
 }
@@ -144,6 +151,12 @@ void TListeningControl::Graded(int tag, const TTakeGrade& grade) {
   const auto [first, last, run, end] = request->second;
   FRequests.erase(request);
   FTuningCents = grade.TuningCents;
+  for (const TNoteGrade& g : grade.Notes) FTuningNotes += g.Heard.has_value();
+  constexpr int MinTuningNotes = 3;
+  if (FTuningNotes >= MinTuningNotes) {
+    FTuningKnown = grade.TuningCents;
+    emit TuningMeasured(grade.TuningCents);
+  }
   for (const TNoteGrade& g : grade.Notes) FMarks[g.Written.Tag] = g;
   const auto finishing = FFinishing.find(run);
   TGradeSummary& runTotals = finishing != FFinishing.end() ? finishing->second : FRun;

@@ -64,6 +64,12 @@ class TListeningControl : public QObject {
   // the measured latency is used from then on and announced (LatencyMeasured) so that the
   // window can store it with the options; a failed one leaves the latency as it was.
   void CalibrateLatency(const std::vector<TPlayInstant>& clicks) { FSession.CalibrateLatency(clicks); }
+  // The tuning of the harmonica now in use as an earlier run measured it (nothing when
+  // unknown or another harmonica): the grades start from it, and the notes heard from now
+  // on replace it. Call it when the harmonica changes; the tuning heard is otherwise carried
+  // across measures, runs and scores. TuningMeasured says what to store for the next start.
+  void SetTuning(std::optional<double> cents);
+  std::optional<double> TuningCents() const { return FTuningKnown; }
   // One of the metronome's clicks, so that it is not heard as a note.
   void AddIgnoredClick(TPlayInstant when);
 
@@ -103,6 +109,9 @@ class TListeningControl : public QObject {
   void SaveFailed(const TFileResult& failure);
   void LivePitch(const qh::TLivePitch& pitch);
   void MarksChanged(int first, int last);
+  // The harmonica's tuning after a graded measure (from three notes heard on), to be stored
+  // with the options for this harmonica.
+  void TuningMeasured(double cents);
 
  private:
   struct TPendingMeasure {
@@ -126,6 +135,8 @@ class TListeningControl : public QObject {
   std::map<int, TPendingMeasure> FRequests;  // by tag
   int FNextTag = 1;
   double FTuningCents = 0;  // the last take's, for the live display
+  std::optional<double> FTuningKnown;  // the prior, then what the grades used
+  int FTuningNotes = 0;                // notes heard since SetTuning
   TGradeSummary FRun;
   int FRunNumber = 0;
   std::map<int, TGradeSummary> FFinishing;  // finished runs waiting for grades, by number

@@ -49,6 +49,7 @@ class TListeningWorker : public QObject {
   }
 
   void SetLatency(std::chrono::microseconds latency) { FLatency = latency; }
+  void SetTuning(std::optional<double> prior) { FTuning.Reset(prior); }
 
   void Store(const QString& programFolder, const TResultMeasure& record) {
     if (const TAppendResult appended = AppendListeningResult(programFolder, record); !appended.Saved)
@@ -203,6 +204,9 @@ class TListeningWorker : public QObject {
       settings.SampleRate = static_cast<int>(rate);
       settings.Origin = origin;
       settings.FromFirstNote = r.FromFirstNote;
+      // The tuning of the whole run so far, this measure's notes with it.
+      settings.TuningCents = FTuning.Estimate(heard);
+      FTuning.Add(heard);
       emit MeasureGraded(r.Tag, GradeTake(r.Written, heard, settings));
       FinishRequest(origin);
     }
@@ -260,6 +264,7 @@ class TListeningWorker : public QObject {
   std::vector<TRequest> FPending;
   std::optional<std::pair<std::vector<TPlayInstant>, std::vector<std::int64_t>>> FCalibration;
   bool FStarted = false;
+  TTuningTracker FTuning;  // carried across measures, streams and scores until SetTuning
 };
 
 TListeningSession::TListeningSession(TInputFactory inputFactory, QObject* parent) : QObject(parent) {
@@ -321,6 +326,10 @@ void TListeningSession::Stop() {
 
 void TListeningSession::SetLatency(std::chrono::microseconds latency) {
   QMetaObject::invokeMethod(FWorker, [w = FWorker, latency] { w->SetLatency(latency); }, Qt::QueuedConnection);
+}
+
+void TListeningSession::SetTuning(std::optional<double> prior) {
+  QMetaObject::invokeMethod(FWorker, [w = FWorker, prior] { w->SetTuning(prior); }, Qt::QueuedConnection);
 }
 
 void TListeningSession::AddIgnoredClick(TPlayInstant when) {

@@ -61,6 +61,10 @@ class TListeningSession : public QObject {
 
   // From a sound the program makes to its being heard (the latency calibration).
   void SetLatency(std::chrono::microseconds latency);
+  // The harmonica's tuning from an earlier run (nothing: unknown), and a new start for the
+  // tuning heard: a harmonica changed. Otherwise the tuning heard is carried from measure to
+  // measure, across stops and scores (TTuningTracker); each grade says the one it used.
+  void SetTuning(std::optional<double> priorCents);
   // One of the program's own clicks sounds at this instant.
   void AddIgnoredClick(TPlayInstant when);
   // Grades the notes heard from `firstBeat` (for `length`, plus the tolerance) against

@@ -155,6 +155,7 @@ void TNoteListener::AnalyseHop(std::int64_t hopStart) {
       ++agreeing;
     }
     frame.Stable = agreeing == 2;
+    ++FVoicedFrames;
   }
   FFrames.push_back(frame);
 
@@ -209,6 +210,7 @@ class TSegmenter {
     std::int64_t hop = 256;
     if (F.size() > 1) hop = std::max<std::int64_t>(1, F[1].Position - F[0].Position);
     StableFrames = static_cast<int>((std::int64_t{Rate} * StableMillis / 1000 + hop - 1) / hop);
+    HoldFrames = static_cast<int>((std::int64_t{Rate} * HoldMillis / 1000 + hop - 1) / hop);
     EndFrames = static_cast<int>((std::int64_t{Rate} * EndSilenceMillis / 1000 + hop - 1) / hop);
   }
 
@@ -267,7 +269,7 @@ class TSegmenter {
   std::int64_t Ms(int millis) const { return std::int64_t{Rate} * millis / 1000; }
   static double Cents(double a, double b) { return (a - b) * CentsPerSemitone; }
 
-  // The next StableFrames unmasked frames from `i` are voiced and within SplitCents of their median.
+  // The next StableFrames unmasked frames from `i` are voiced and within VibratoCents of their median.
   bool SteadyFrom(std::size_t i) const {
     std::vector<double> pitches;
     for (std::size_t j = i; j < F.size() && static_cast<int>(pitches.size()) < StableFrames; ++j) {
@@ -278,7 +280,7 @@ class TSegmenter {
     if (static_cast<int>(pitches.size()) < StableFrames) return false;
     const double median = Median(pitches);
     return std::all_of(pitches.begin(), pitches.end(),
-                       [median](double p) { return std::abs(Cents(p, median)) <= SplitCents; });
+                       [median](double p) { return std::abs(Cents(p, median)) <= VibratoCents; });
   }
 
   // A note heard from silence began at the onset just before its first steady frame.
@@ -356,38 +358,52 @@ class TSegmenter {
         ++voiced;
       }
       if (voiced < StableFrames) continue;
-      // A new attack: the pitch changes across the onset, or the level dips into it.
-      const auto before = MedianPitch(o - Ms(60), o - Ms(10));
+      // A new attack: the pitch changes across the onset, or the level dips into it and
+      // rises again from there (a release, a reverb tail or a breath that fades only dips).
+      const auto before = MedianPitch(std::max(o - Ms(CentreMillis), noteOnset + Ms(30)), o - Ms(10));
       const auto after = MedianPitch(o + Ms(30), o + Ms(80));
-      const bool moves = before && after && std::abs(Cents(*after, *before)) > SplitCents;
-      const double dip = HopLevel(o - Ms(80), o - Ms(20), true) - HopLevel(o - Ms(30), o + Ms(15), false);
-      if (moves || dip >= RepeatDipDb) return o;
+      const bool moves = before && after && std::abs(Cents(*after, *before)) > SplitMedianCents;
+      const double low = HopLevel(o - Ms(30), o + Ms(15), false);
+      const double dip = HopLevel(o - Ms(80), o - Ms(20), true) - low;
+      const double rise = HopLevel(o, o + Ms(100), true) - low;
+      if (moves || (dip >= RepeatDipDb && rise >= RepeatRiseDb)) return o;
     }
     return std::nullopt;
   }
 
-  // The pitch moved away from where this note has been for StableMillis. Frames within
-  // 30 ms after the note's onset still hear the note before (the analysis window reaches back).
+  // The pitch moved away from the centre of this note (the median of its last
+  // CentreMillis, so that a vibrato's swings average out) by more than SplitCents in at
+  // least HeldShare of the next HoldMillis, and by more than SplitMedianCents in their
+  // median: a vibrato of up to VibratoCents never gets that far, a semitone does even with
+  // a vibrato of its own. Frames within 30 ms after the note's onset still hear the note
+  // before (the analysis window reaches back).
   bool PitchMoves(std::size_t start, std::size_t i, std::int64_t noteOnset) const {
     std::vector<double> before;
-    for (std::size_t j = i; j > start && static_cast<int>(before.size()) < StableFrames;) {
+    for (std::size_t j = i; j > start;) {
       --j;
-      if (F[j].Position < noteOnset + Ms(30)) break;
+      if (F[j].Position < noteOnset + Ms(30) || F[j].Position < F[i].Position - Ms(CentreMillis)) break;
       if (F[j].Voiced) before.push_back(F[j].Midi);
     }
     if (before.size() < 3) return false;
-    const double reference = Median(before);
+    // The middle of the range the note has swept (between its quartiles, so that a frame
+    // an octave off does not count): a vibrato's centre as soon as the note has swung once,
+    // where a median leans to the swing it began with.
+    std::sort(before.begin(), before.end());
+    const double reference = (before[before.size() / 4] + before[before.size() - 1 - before.size() / 4]) / 2;
     const double move = Cents(F[i].Midi, reference);
     if (std::abs(move) <= SplitCents) return false;
-    int held = 0;
-    for (std::size_t j = i; j < F.size() && held < StableFrames; ++j) {
+    std::vector<double> held;
+    int beyond = 0;
+    for (std::size_t j = i; j < F.size() && static_cast<int>(held.size()) < HoldFrames; ++j) {
       if (F[j].Masked) continue;
       if (!F[j].Voiced) return false;
       const double m = Cents(F[j].Midi, reference);
-      if (std::abs(m) <= SplitCents || (m > 0) != (move > 0)) return false;
-      ++held;
+      if ((m > 0) != (move > 0) && std::abs(m) > SplitCents) return false;  // back across the centre
+      held.push_back(m);
+      beyond += std::abs(m) > SplitCents;
     }
-    return held == StableFrames && SteadyFrom(i);
+    if (static_cast<int>(held.size()) < HoldFrames || beyond < HeldShare * HoldFrames) return false;
+    return std::abs(Median(held)) > SplitMedianCents;
   }
 
   double BodyPitch(std::size_t first, std::size_t end, std::int64_t onset, std::int64_t endPosition) const {
@@ -408,6 +424,7 @@ class TSegmenter {
   const std::vector<std::int64_t>& ClickOnsets;
   int Rate;
   int StableFrames = 9;
+  int HoldFrames = 11;
   int EndFrames = 5;
 };
 

@@ -35,14 +35,20 @@ inline constexpr double VoicedConfidence = 0.8;   // yinfast confidence of a voi
 inline constexpr double SilenceDb = -60.0;        // frames quieter than this are unvoiced
 inline constexpr double OnsetThreshold = 0.3;     // specdiff peak-picking threshold
 inline constexpr int StableMillis = 50;           // a note needs this much steady voiced pitch
-inline constexpr double SplitCents = 50.0;        // a pitch move of more than this starts a note
+inline constexpr double SplitCents = 50.0;        // a pitch move of more than this starts a note ...
+inline constexpr double SplitMedianCents = 70.0;  // ... held this far in its median over HoldMillis
+inline constexpr int HoldMillis = 80;
+inline constexpr double HeldShare = 0.75;         // ... and beyond SplitCents in this share of it
+inline constexpr int CentreMillis = 300;          // a note's centre: the median pitch of its last 300 ms
+inline constexpr double VibratoCents = 70.0;      // a steady start: every frame of StableMillis this near their median
 inline constexpr int EndSilenceMillis = 30;       // unvoiced this long ends a note
 inline constexpr int AttackSkipMillis = 120;      // body pitch: the attack is skipped ...
 inline constexpr int ReleaseSkipMillis = 50;      // ... and the release
 inline constexpr int MinNoteMillis = 50;          // shorter sounds are not notes
 inline constexpr int IgnoreMillis = 40;           // onsets this near a click of the program's own
 inline constexpr int ClickSoundMillis = 90;       // frames after a click that hear the click
-inline constexpr double RepeatDipDb = 1.0;        // a repeated note's onset: the level dips at least this
+inline constexpr double RepeatDipDb = 1.0;        // a repeated note's onset: the level dips at least this ...
+inline constexpr double RepeatRiseDb = 4.0;       // ... and rises this much from the dip within 100 ms
 inline constexpr double AttackRiseDb = 6.0;       // a note from silence: its level rises at least this ...
 inline constexpr double AttackStartDb = 3.0;      // ... and it began where the level first rose this much
 
@@ -90,6 +96,8 @@ class TNoteListener {
   const std::vector<TPitchFrame>& Frames() const { return FFrames; }
   const std::vector<std::int64_t>& Onsets() const { return FOnsets; }
   const std::vector<std::int64_t>& ClickOnsets() const { return FClickOnsets; }  // near a registered click
+  // Voiced frames analysed since the listener was made (Forget keeps counting them).
+  std::int64_t VoicedFrames() const { return FVoicedFrames; }
 
   // The notes that begin within [from, to), from the frames kept.
   std::vector<TDetectedNote> Notes(std::int64_t from, std::int64_t to) const;
@@ -113,6 +121,7 @@ class TNoteListener {
   std::vector<std::int64_t> FOnsets;        // onsets that may split notes
   std::vector<std::int64_t> FClickOnsets;   // onsets near a click: they only date a note's start
   std::vector<std::int64_t> FClicks;
+  std::int64_t FVoicedFrames = 0;
 };
 
 // The latency calibration: the program plays clicks (at stream positions `clicks`, as if

@@ -131,6 +131,31 @@ TTakeGrade GradeTake(const std::vector<TWrittenNote>& written, const std::vector
   return grade;
 }
 
+void TTuningTracker::Reset(std::optional<double> prior) {
+  FNotes.clear();
+  FPrior = prior ? std::optional(std::clamp(*prior, -MaxTuningCents, MaxTuningCents)) : std::nullopt;
+}
+
+double TTuningTracker::Estimate(const std::vector<TDetectedNote>& take) const {
+  std::vector<TDetectedNote> notes = FNotes;
+  notes.insert(notes.end(), take.begin(), take.end());
+  constexpr std::size_t MinNotes = 3;
+  if (notes.size() >= MinNotes) return TuningOffsetCents(notes);
+  return FPrior.value_or(0.0);
+}
+
+void TTuningTracker::Add(const std::vector<TDetectedNote>& take) {
+  FNotes.insert(FNotes.end(), take.begin(), take.end());
+  if (FNotes.size() > MaxTuningNotes)
+    FNotes.erase(FNotes.begin(), FNotes.begin() + static_cast<std::ptrdiff_t>(FNotes.size() - MaxTuningNotes));
+}
+
+std::optional<double> TTuningTracker::Current() const {
+  constexpr std::size_t MinNotes = 3;
+  if (FNotes.size() >= MinNotes) return TuningOffsetCents(FNotes);
+  return FPrior;
+}
+
 TGradeSummary& TGradeSummary::operator+=(const TGradeSummary& other) {
   Notes += other.Notes;
   Right += other.Right;

@@ -85,6 +85,27 @@ struct TTakeGrade {
 TTakeGrade GradeTake(const std::vector<TWrittenNote>& written, const std::vector<TDetectedNote>& heard,
                      const TGradeSettings& settings);
 
+// The instrument's tuning carried across the takes of a run, so that a measure of two
+// notes is judged with what the whole run has heard: the median distance from the nearest
+// semitone of the last MaxTuningNotes notes heard (TuningOffsetCents), once three are
+// known; before that the tuning of an earlier run of the same harmonica (the prior), if any.
+inline constexpr std::size_t MaxTuningNotes = 64;
+class TTuningTracker {
+ public:
+  // An earlier run's tuning of this harmonica (nothing: none known); the notes heard go.
+  void Reset(std::optional<double> prior);
+  // The tuning to grade a take with these notes by (the notes heard so far and these).
+  double Estimate(const std::vector<TDetectedNote>& take) const;
+  // The take's notes are heard: later takes are graded with them.
+  void Add(const std::vector<TDetectedNote>& take);
+  // The tuning known now: from three notes on, else the prior.
+  std::optional<double> Current() const;
+
+ private:
+  std::vector<TDetectedNote> FNotes;
+  std::optional<double> FPrior;
+};
+
 struct TGradeSummary {
   int Notes = 0;
   int Right = 0;   // marked right

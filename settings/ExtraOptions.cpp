@@ -24,7 +24,11 @@ constexpr TField Fields[] = {
     {u"listening:", &TExtraOptions::listening, 0, 1},
     {u"listeningLatency:", &TExtraOptions::listeningLatency, TExtraOptions::NoListeningLatency,
      TExtraOptions::MaxListeningLatency},
+    {u"listeningTuning:", &TExtraOptions::listeningTuning, TExtraOptions::NoListeningTuning,
+     TExtraOptions::MaxListeningTuning},
 };
+// The one text field: any text (trimmed), written after the numbers.
+constexpr QStringView TuningHarmonicaKey = u"listeningTuningHarmonica:";
 
 // A decimal integer with an optional minus sign, nothing else.
 std::optional<int> ToInt(const QString& text) {
@@ -57,6 +61,13 @@ QStringList ReadExtraOptions(TExtraOptions& options, const QStringList& lines) {
       faults << QStringLiteral("line %1 has no key").arg(n + 1);
       continue;
     }
+    if (key == TuningHarmonicaKey) {
+      if (!seen.insert(key).second)
+        faults << QStringLiteral("%1 given twice").arg(key);
+      else
+        options.listeningTuningHarmonica = ValueAfterKey(line, key);
+      continue;
+    }
     const auto field = std::find_if(std::begin(Fields), std::end(Fields), [&](const TField& f) { return f.Key == key; });
     if (field == std::end(Fields)) {
       options.OtherLines << line;
@@ -78,6 +89,7 @@ QStringList ReadExtraOptions(TExtraOptions& options, const QStringList& lines) {
 void WriteExtraOptions(const TExtraOptions& options, QStringList& lines) {
   lines.clear();
   for (const TField& field : Fields) lines << field.Key.toString() + QString::number(options.*(field.Value));
+  lines << TuningHarmonicaKey.toString() + options.listeningTuningHarmonica;
   lines << options.OtherLines;
 }
 

@@ -24,6 +24,13 @@ struct TExtraOptions {
   int listeningLatency = NoListeningLatency;
   static constexpr int NoListeningLatency = -1;
   static constexpr int MaxListeningLatency = 1000;
+  // The tuning of a harmonica heard in listening mode, cents against A = 440 Hz
+  // (NoListeningTuning until measured), and the name of that harmonica: a run with another
+  // harmonica starts from nothing.
+  int listeningTuning = NoListeningTuning;
+  QString listeningTuningHarmonica;
+  static constexpr int NoListeningTuning = -100;
+  static constexpr int MaxListeningTuning = 35;
   // Lines of keys this version does not know, in file order, written back unchanged.
   QStringList OtherLines;
   friend bool operator==(const TExtraOptions&, const TExtraOptions&) = default;

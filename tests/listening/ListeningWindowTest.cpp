@@ -131,9 +131,11 @@ TEST(ListeningWindow, TheHeardNoteShowsLiveOnTheDiagramAndTheExplorerStaff) {
   const THarmonica* harmonica = window.State().CurrentHarmonica.get();
   ASSERT_TRUE(harmonica);
   const QImage diagramBefore = window.pbHarmonica->Image();
+  bool running = false;
+  QObject::connect(&program.Session(), &TPracticeSession::ListeningChanged, [&](bool on) { running = on; });
   window.Listening()->btnListen->click();
   ASSERT_TRUE(window.Listening()->btnListen->isChecked());
-  ASSERT_TRUE(input.Made());
+  ASSERT_TRUE(ProcessEventsUntil([&] { return running; })) << "the microphone never ran";
 
   std::vector<float> tone(Rate * 8 / 10, 0.0F);
   AddTone(tone, 0, static_cast<std::int64_t>(tone.size()), 67.2);  // g1, 20 cents sharp

@@ -25,8 +25,9 @@ TEST(SheetGrade, ItsOwnDemonstrationWithClicksIsGradedRight) {
   ASSERT_EQ(render.Status, 0) << render.Err.toStdString();
   const TProcessRun run = RunProgram(QH_SHEET_EXE, ScoreArguments + QStringList{"--grade", wav});
   ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
-  const QStringList lines = run.Out.split('\n', Qt::SkipEmptyParts);
-  ASSERT_GE(lines.size(), 2);
+  QStringList lines = run.Out.split('\n', Qt::SkipEmptyParts);
+  ASSERT_GE(lines.size(), 3);
+  EXPECT_EQ(lines.takeFirst(), QStringLiteral("start: first beat at 0 ms of the recording (expected at 0 ms), the average of 2 channels"));
   for (const QString& line : lines.mid(0, lines.size() - 1))
     EXPECT_TRUE(line.contains(QRegularExpression(R"(^\d\.\d \S+,\S+ \[\S+\]: right, heard \S+, [-+]?\d+ cents, [-+]?\d+ ms$)")))
         << line.toStdString();
@@ -80,4 +81,43 @@ TEST(SheetGrade, BadRecordingsExitWithOneLine) {
     EXPECT_EQ(run.Err.count('\n'), 1) << run.Err.toStdString();
     EXPECT_FALSE(QFile::exists(png));
   }
+}
+
+// An empty recording, and one in the extensible format with an 18-byte format block.
+TEST(SheetGrade, EmptyRecordingIsRefusedAndAShortExtensibleHeaderIsRead) {
+  QTemporaryDir dir;
+  const auto header = [](int formatSize, int frames) {
+    QByteArray b("RIFF");
+    const auto put = [&b](std::uint32_t v, int n) {
+      for (int i = 0; i < n; ++i) b.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    put(static_cast<std::uint32_t>(20 + formatSize + frames * 2), 4);
+    b.append("WAVEfmt ");
+    put(static_cast<std::uint32_t>(formatSize), 4);
+    put(0xFFFE, 2);
+    put(1, 2);
+    put(44100, 4);
+    put(88200, 4);
+    put(2, 2);
+    put(16, 2);
+    put(static_cast<std::uint32_t>(formatSize - 18), 2);
+    b.append(QByteArray(formatSize - 18, '\0'));
+    b.append("data");
+    put(static_cast<std::uint32_t>(frames * 2), 4);
+    b.append(QByteArray(frames * 2, '\0'));
+    return b;
+  };
+  const TWavReadResult extensible = DecodeWav(header(18, 10));
+  ASSERT_TRUE(extensible.Audio) << extensible.Error.toStdString();
+  EXPECT_EQ(extensible.Audio->Samples.size(), 10u);
+
+  const QString empty = dir.filePath("empty.wav");
+  QFile file(empty);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(header(18, 0));
+  file.close();
+  const TProcessRun run = RunProgram(QH_SHEET_EXE, ScoreArguments + QStringList{"--grade", empty});
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_TRUE(run.Out.isEmpty());
+  EXPECT_TRUE(run.Err.contains("the recording is empty")) << run.Err.toStdString();
 }

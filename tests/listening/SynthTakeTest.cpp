@@ -3,9 +3,16 @@
 // noise at 20 dB SNR, with the metronome's clicks mixed in, and with both.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
 #include <functional>
+#include <map>
 
 #include "ListeningTestUtil.h"
+#include "listening/ListeningSession.h"
+#include "listening/RecordingGrader.h"
 #include "playback/MidiUtil.h"
 
 using namespace qh;
@@ -199,4 +206,91 @@ TEST(SynthTake, BendGlideIsTrackedFrameByFrame) {
   }
   EXPECT_GT(voiced, frames * 9 / 10);
   EXPECT_LT(worst, 20.0);
+}
+
+// Recordings as learners make them, graded as quibra-sheet grades them (a WAV file, its
+// clearest channel, the take found after its lead-in): every mark is the teacher's.
+TEST(SynthTake, RecordingsWithLeadInsStereoAndLeftOutNotesAreMarkedAsATeacherWould) {
+  const auto synth = SynthWithFont(QStringLiteral("MuseScore_General"));
+  ASSERT_TRUE(synth);
+  struct TCase {
+    std::size_t Score;
+    TTakeVariant Variant;
+  };
+  const TCase cases[] = {
+      {0, {.Name = "note left out", .LeftOut = true}},
+      {0, {.Name = "lead-in 2 s of noise", .LeadInSeconds = 2.0, .LeadInNoise = true}},
+      {2, {.Name = "lead-in 0.5 s, note left out", .LeftOut = true, .LeadInSeconds = 0.5}},
+      {4, {.Name = "opposite polarity", .Stereo = TStereo::OppositePolarity}},
+      {4, {.Name = "spaced pair", .Stereo = TStereo::SpacedPair}},
+  };
+  for (const TCase& c : cases) {
+    const TTakeScore& score = TakeScores()[c.Score];
+    SCOPED_TRACE(std::string(c.Variant.Name) + " / " + score.Name);
+    const TMadeTake take = MakeTake(*synth, score, c.Variant);
+    auto device = std::make_unique<QBuffer>();
+    device->setData(WavBytes(take.Channels));
+    ASSERT_TRUE(device->open(QIODevice::ReadOnly));
+    QString error;
+    const auto recording = TWavRecording::Open(std::move(device), error);
+    ASSERT_TRUE(recording) << error.toStdString();
+    const TRecordingGrade graded = GradeRecording(*recording, {score.Tokens, TakeGrid(TakePerformance(score)), false});
+    ASSERT_TRUE(graded.Grade) << graded.Error.toStdString();
+    EXPECT_EQ(MarksOf(*graded.Grade), take.Expected) << DescribeGrade(*graded.Grade, {}).toStdString();
+    EXPECT_EQ(graded.Grade->ExtraNotes, 0);
+    EXPECT_NEAR(static_cast<double>(graded.FirstBeat - take.LeadIn) * 1000 / SynthSampleRate, 0.0, 20.0);
+  }
+}
+
+// A harmonica tuned 30 cents sharp, in 2/4: each measure of two quarters is graded on the
+// listening thread as the window grades it, with the tuning carried from measure to measure.
+TEST(SynthTake, SharpHarmonicaInShortMeasuresIsJudgedWithTheTuningOfTheRun) {
+  const auto synth = SynthWithFont(QStringLiteral("MuseScore_General"));
+  ASSERT_TRUE(synth);
+  const TTakeScore score{"2/4 quarters", {"c1,4", "e1,4", "g1,4", "e1,4", "d1,4", "f1,4", "e1,4", "c1,4"}, 2, 4, 0, 88};
+  const TMadeTake take = MakeTake(*synth, score, {.Name = "30 cents sharp", .SharpCents = 30});
+  const TScoreTimelineSettings grid = TakeGrid(TakePerformance(score));
+  TAudioBuffer buffer{SynthSampleRate, take.Channels[0]};
+  TListeningSession session([buffer] { return std::make_unique<TBufferAudioInput>(buffer); });
+  std::map<int, TTakeGrade> grades;
+  QObject::connect(&session, &TListeningSession::MeasureGraded, [&](int tag, const TTakeGrade& g) { grades[tag] = g; });
+  const auto measures = MeasureTokens(score);
+  ASSERT_EQ(measures.size(), 4u);
+  const auto samples = [](TPlayTime t) { return (static_cast<std::int64_t>(t.count()) * SynthSampleRate + 500000) / 1000000; };
+  for (std::size_t m = 0; m < measures.size(); ++m) {
+    const auto [first, last] = measures[m];
+    session.GradeMeasureAt(static_cast<int>(m), WrittenNotes(score.Tokens, grid, SynthSampleRate, first, last),
+                           samples(ScoreTimeline(score.Tokens, grid, 0, first).End),
+                           samples(ScoreTimeline(score.Tokens, grid, first, last).End));
+  }
+  session.Start();
+  QDeadlineTimer deadline(20000);
+  while (grades.size() < measures.size() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_EQ(grades.size(), measures.size());
+  // The first measure has two notes only: the tuning is not known yet there.
+  for (std::size_t m = 1; m < measures.size(); ++m) {
+    SCOPED_TRACE(m);
+    EXPECT_NEAR(grades[static_cast<int>(m)].TuningCents, 30.0, 6.0);
+    for (const TNoteGrade& g : grades[static_cast<int>(m)].Notes) EXPECT_EQ(g.Mark, R) << DescribeGrade(grades[static_cast<int>(m)], {}).toStdString();
+  }
+}
+
+TEST(TuningTracker, CarriesTheRunAndFallsBackToThePrior) {
+  const auto notes = [](std::initializer_list<double> cents) {
+    std::vector<TDetectedNote> n;
+    for (double c : cents) n.push_back({0, 1, 60 + c / 100});
+    return n;
+  };
+  TTuningTracker tracker;
+  EXPECT_EQ(tracker.Estimate(notes({30, 28})), 0.0);  // two notes: not enough
+  tracker.Reset(25.0);
+  EXPECT_EQ(tracker.Estimate(notes({30, 28})), 25.0);  // the prior until three are heard
+  tracker.Add(notes({30, 28}));
+  EXPECT_NEAR(tracker.Estimate(notes({31})), 30.0, 1e-9);
+  tracker.Add(notes({31}));
+  EXPECT_NEAR(*tracker.Current(), 30.0, 1e-9);
+  tracker.Reset(std::nullopt);
+  EXPECT_FALSE(tracker.Current());
+  tracker.Reset(80.0);
+  EXPECT_EQ(*tracker.Current(), MaxTuningCents);
 }

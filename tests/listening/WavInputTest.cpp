@@ -1,8 +1,10 @@
-// The WAV reader: the sample formats recorders write, mixed to mono, and the files it refuses.
+// The WAV reader: the sample formats recorders write, one channel of several, and the files it refuses.
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTemporaryDir>
 
+#include <cstdio>
 #include <cstring>
 
 #include "tests/common/TestUtil.h"
@@ -62,7 +64,9 @@ TEST(WavInput, SampleFormatsAreReadAndMixedToMono) {
     std::vector<float> Samples;
   };
   const TCase cases[] = {
-      {"16-bit stereo", Wav(1, 2, 44100, 16, s16), 44100, {0.0f, 32767 / 32768.0f}},
+      // Channels that do not carry the same sound are never averaged: of two equally clear
+      // ones the first is taken.
+      {"16-bit stereo", Wav(1, 2, 44100, 16, s16), 44100, {0.5f, 32767 / 32768.0f}},
       {"24-bit mono, other chunk first", Wav(1, 1, 48000, 24, s24, true), 48000, {0.5f, -0.5f}},
       {"float mono", Wav(3, 1, 22050, 32, f32), 22050, {0.25f, -0.5f}},
       {"8-bit mono", Wav(1, 1, 8000, 8, u8), 8000, {0.5f, -0.5f}},
@@ -121,4 +125,21 @@ TEST(WavInput, BufferInputDeliversPositionedBlocksAndStops) {
     input.Stop();
   });
   EXPECT_EQ(positions, std::vector<std::int64_t>{0});
+}
+
+// A file whose name is not UTF-8 is opened by its bytes; a folder is refused.
+TEST(WavInput, FileNamesThatAreNotUtf8AreOpened) {
+  QTemporaryDir dir;
+  const QByteArray name = QFile::encodeName(dir.path()) + "/take-\xff\xfe.wav";
+  const QByteArray bytes = Wav(1, 1, 44100, 16, QByteArray(8, '\0'));
+  FILE* file = std::fopen(name.constData(), "wb");
+  ASSERT_TRUE(file);
+  ASSERT_EQ(std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), file), static_cast<std::size_t>(bytes.size()));
+  std::fclose(file);
+  QString error;
+  const auto recording = TWavRecording::OpenFile(name, error);
+  ASSERT_TRUE(recording) << error.toStdString();
+  EXPECT_EQ(recording->Frames(), 4);
+  EXPECT_FALSE(TWavRecording::OpenFile(QFile::encodeName(dir.path()), error));
+  EXPECT_TRUE(error.contains("folder")) << error.toStdString();
 }

@@ -15,7 +15,8 @@ namespace {
 
 const QString ExtraFile = QStringLiteral("storage/optionex.dat");
 // The listening fields at their defaults, written after showTablature.
-const QByteArray ListeningDefaults = "listening:0\r\nlisteningLatency:-1\r\n";
+const QByteArray ListeningDefaults =
+    "listening:0\r\nlisteningLatency:-1\r\nlisteningTuning:-100\r\nlisteningTuningHarmonica:\r\n";
 
 }  // namespace
 
@@ -75,7 +76,8 @@ TEST(ExtraOptions, ListeningFieldsRoundTrip) {
   EXPECT_EQ(options.showTablature, 0);
   QStringList lines;
   WriteExtraOptions(options, lines);
-  EXPECT_EQ(lines, QStringList({"showTablature:0", "listening:1", "listeningLatency:85"}));
+  EXPECT_EQ(lines, QStringList({"showTablature:0", "listening:1", "listeningLatency:85", "listeningTuning:-100",
+                                "listeningTuningHarmonica:"}));
   for (const char* bad : {"listening:2", "listeningLatency:1001", "listeningLatency:-2", "listeningLatency:8.5"}) {
     TExtraOptions kept;
     kept.listeningLatency = 40;
@@ -164,4 +166,22 @@ TEST(ExtraOptions, LineEndsOfEveryKindAreRead) {
     EXPECT_EQ(options.showTablature, 1);
     EXPECT_EQ(options.OtherLines, QStringList{"a:1"});
   }
+}
+
+TEST(ExtraOptions, HarmonicaTuningRoundTripsAndOutOfRangeValuesAreFaults) {
+  TExtraOptions options;
+  options.listeningTuning = 28;
+  options.listeningTuningHarmonica = QStringLiteral("布鲁斯 C 调");
+  QStringList lines;
+  WriteExtraOptions(options, lines);
+  TExtraOptions back;
+  EXPECT_TRUE(ReadExtraOptions(back, lines).isEmpty());
+  EXPECT_EQ(back, options);
+  for (const char* bad : {"listeningTuning:36", "listeningTuning:-101", "listeningTuning:x"}) {
+    TExtraOptions read;
+    EXPECT_FALSE(ReadExtraOptions(read, {QString::fromLatin1(bad)}).isEmpty()) << bad;
+    EXPECT_EQ(read.listeningTuning, TExtraOptions::NoListeningTuning);
+  }
+  TExtraOptions twice;
+  EXPECT_FALSE(ReadExtraOptions(twice, {"listeningTuningHarmonica:a", "listeningTuningHarmonica:b"}).isEmpty());
 }

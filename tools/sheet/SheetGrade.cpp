@@ -16,10 +16,6 @@ TScoreTimelineSettings SheetGrid(const TSheet& sheet) {
           .BeatUnit = p.BeatUnit, .Tune = p.Tune, .Click = p.Click};
 }
 
-std::int64_t Samples(TPlayTime time, int rate) {
-  return (static_cast<std::int64_t>(time.count()) * rate + 500000) / 1000000;
-}
-
 QString Signed(double value) {
   const long rounded = std::lround(value);
   return rounded > 0 ? QStringLiteral("+%1").arg(rounded) : QString::number(rounded);
@@ -27,25 +23,13 @@ QString Signed(double value) {
 
 }  // namespace
 
+TRecordingGrade GradeSheetRecording(const TSheet& sheet, TRecording& recording, bool countIn) {
+  return GradeRecording(recording, {sheet.Generator->GetNotes(), SheetGrid(sheet), countIn});
+}
+
 TTakeGrade GradeSheetRecording(const TSheet& sheet, const TAudioBuffer& recording, bool countIn) {
-  const TScoreTimelineSettings grid = SheetGrid(sheet);
-  const int rate = recording.SampleRate;
-  const TPlayTime beat = ClickPeriod(grid.BeatMillis, grid.BeatUnit);
-  const std::int64_t origin = countIn ? Samples(beat * grid.BeatsInSect, rate) : 0;
-  TNoteListener listener(rate);
-  if (grid.Click) {
-    const QStringList& tokens = sheet.Generator->GetNotes();
-    const TPlayTime end = ScoreTimeline(tokens, grid).End + (countIn ? beat * grid.BeatsInSect : TPlayTime::zero());
-    for (TPlayTime at = TPlayTime::zero(); beat > TPlayTime::zero() && at < end; at += beat)
-      listener.AddIgnoredClick(Samples(at, rate));
-  }
-  listener.Feed(0, recording.Samples.data(), recording.Samples.size());
-  const auto written = WrittenNotes(sheet.Generator->GetNotes(), grid, rate);
-  const auto heard = listener.Notes(origin - static_cast<std::int64_t>(rate) * MaxMatchMillis / 1000, listener.Position());
-  TGradeSettings settings;
-  settings.SampleRate = rate;
-  settings.Origin = origin;
-  return GradeTake(written, heard, settings);
+  TBufferRecording buffer(recording);
+  return GradeSheetRecording(sheet, buffer, countIn).Grade.value_or(TTakeGrade{});
 }
 
 void WriteSheetGrade(const TSheet& sheet, const TTakeGrade& grade, QTextStream& out) {
@@ -78,6 +62,18 @@ void WriteSheetGrade(const TSheet& sheet, const TTakeGrade& grade, QTextStream& 
   }
   out << "summary: " << SummaryText(SummarizeGrades(grade.Notes))
       << QStringLiteral("; tuning %1 cents, %2 extra notes").arg(Signed(grade.TuningCents)).arg(grade.ExtraNotes) << '\n';
+}
+
+void WriteSheetGrade(const TSheet& sheet, const TRecordingGrade& grade, QTextStream& out) {
+  const auto millis = [&grade](std::int64_t frames) { return frames * 1000 / grade.SampleRate; };
+  const QString channel = grade.Channel == AverageChannels ? QStringLiteral("the average of %1 channels").arg(grade.Channels)
+                                                            : QStringLiteral("channel %1 of %2").arg(grade.Channel + 1).arg(grade.Channels);
+  out << QStringLiteral("start: first beat at %1 ms of the recording (expected at %2 ms), %3")
+             .arg(millis(grade.FirstBeat))
+             .arg(millis(grade.ExpectedFirstBeat))
+             .arg(channel)
+      << '\n';
+  if (grade.Grade) WriteSheetGrade(sheet, *grade.Grade, out);
 }
 
 }  // namespace qh

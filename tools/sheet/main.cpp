@@ -1,6 +1,7 @@
 // quibra-sheet: a random practice score from a lesson, printed or written as PNG and PDF,
 // and its demonstration as a MIDI or WAV file.
 // Every failure is one line on stderr and exit status 2, with no output file left behind.
+#include <QFile>
 #include <QGuiApplication>
 #include <QTextStream>
 
@@ -33,12 +34,36 @@ int Fail(const QString& message) {
 // The first argument whose bytes are not text in the system's encoding (a file name in
 // another encoding): such a name would be read as another one, so the tool refuses it
 // instead of reading or writing a file of a different name.
+// The recording to grade is read by its bytes (NativeArgument), so its name may be in any
+// encoding.
 std::optional<int> UndecodableArgument(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const QByteArray bytes(argv[i]);
+    if (bytes == "--grade") {
+      ++i;
+      continue;
+    }
+    if (bytes.startsWith("--grade=")) continue;
     if (QString::fromLocal8Bit(bytes).toLocal8Bit() != bytes) return i;
   }
   return std::nullopt;
+}
+
+// The value of `flag` ("--grade FILE" or "--grade=FILE", the last one given) as the
+// system passed it: a file name that is not UTF-8 does not survive the arguments' QStrings.
+// `decoded` (the parsed value) when the bytes are not found.
+QByteArray NativeArgument(int argc, char** argv, const char* flag, const QString& decoded) {
+  const QByteArray name(flag);
+  std::optional<QByteArray> found;
+  for (int i = 1; i < argc; ++i) {
+    const QByteArray argument(argv[i]);
+    if (argument == name && i + 1 < argc)
+      found = QByteArray(argv[++i]);
+    else if (argument.startsWith(name + '='))
+      found = argument.mid(name.size() + 1);
+  }
+  if (found && QFile::decodeName(*found) == decoded) return *found;
+  return QFile::encodeName(decoded);
 }
 
 }  // namespace
@@ -101,23 +126,26 @@ int main(int argc, char** argv) {
     if (!wav) return Fail(QStringLiteral("--wav: %1").arg(error));
     files.push_back({options.WavFile, std::move(*wav)});
   }
-  // The recording is read before anything is written: a bad one leaves no file behind.
-  std::optional<TAudioBuffer> recording;
+  // The recording is graded before anything is written: a bad one leaves no file behind.
+  // It is read in pieces, never whole.
+  std::optional<TRecordingGrade> graded;
   if (!options.GradeFile.isEmpty()) {
-    TWavReadResult read = ReadWavFile(options.GradeFile);
-    if (!read.Audio) return Fail(QStringLiteral("--grade: %1").arg(read.Error));
-    recording = std::move(read.Audio);
+    QString error;
+    const auto recording = TWavRecording::OpenFile(NativeArgument(argc, argv, "--grade", options.GradeFile), error);
+    if (!recording) return Fail(QStringLiteral("--grade: %1").arg(error));
+    graded = GradeSheetRecording(sheet, *recording, options.CountIn);
+    if (!graded->Grade) return Fail(QStringLiteral("--grade: %1: %2").arg(options.GradeFile, graded->Error));
   }
   if (const QString error = WriteSheetOutputs(files); !error.isEmpty()) return Fail(error);
 
   if (options.Progress && !writeProgress(sheet.Progress)) return Fail(QStringLiteral("cannot write the progress to standard output"));
-  if (recording) {
+  if (graded) {
     QTextStream out(stdout);
-    WriteSheetGrade(sheet, GradeSheetRecording(sheet, *recording, options.CountIn), out);
+    WriteSheetGrade(sheet, *graded, out);
     out.flush();
     if (out.status() != QTextStream::Ok || std::fflush(stdout) != 0) return Fail(QStringLiteral("cannot write the grades to standard output"));
   }
-  if (options.Tokens || (files.empty() && !recording)) {
+  if (options.Tokens || (files.empty() && !graded)) {
     QTextStream out(stdout);
     WriteSheetTokens(sheet, out);
     out.flush();
