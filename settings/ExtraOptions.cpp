@@ -24,6 +24,7 @@ constexpr TField Fields[] = {
     {u"listening:", &TExtraOptions::listening, 0, 1},
     {u"listeningLatency:", &TExtraOptions::listeningLatency, TExtraOptions::NoListeningLatency,
      TExtraOptions::MaxListeningLatency},
+    {u"scoreStyle:", &TExtraOptions::scoreStyle, TExtraOptions::ScoreStyleTraditional, TExtraOptions::ScoreStyleModern},
 };
 
 // A decimal integer with an optional minus sign, nothing else.

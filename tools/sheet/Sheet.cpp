@@ -18,6 +18,7 @@
 
 #include "harmonica/HarmonicaHelper.h"
 #include "harmonica/ModuleWriter.h"
+#include "score/MusicXmlExport.h"
 #include "render/DrawUtil.h"
 #include "render/TablatureBand.h"
 #include "settings/LessonLibrary.h"
@@ -156,6 +157,11 @@ std::vector<TSheetFlag> MakeFlags() {
     o.Notation = true;
     return QString();
   });
+  add("--modern", "", "engrave the page in the modern style: time signature, beams by the beat, spacing by note "
+      "value", [](TSheetOptions& o, const QString&) {
+        o.Modern = true;
+        return QString();
+      });
   add("--tab", "", "harmonica tablature under every score line: the harmonica of --folder's options, else the "
       "first of the harmonica file", [](TSheetOptions& o, const QString&) {
         o.Tab = true;
@@ -205,6 +211,8 @@ std::vector<TSheetFlag> MakeFlags() {
   add("--midi", "FILE", "write the demonstration as a standard MIDI file", OutputFile(&TSheetOptions::MidiFile));
   add("--wav", "FILE", "write the demonstration rendered by the synthesizer as a WAV file",
       OutputFile(&TSheetOptions::WavFile));
+  add("--musicxml", "FILE", "write the score as MusicXML for a score editor (FILE.mxl: compressed)",
+      OutputFile(&TSheetOptions::MusicXmlFile));
   add("--grade", "FILE", "grade a WAV recording of the score played on a harmonica: one line per note and a summary",
       [](TSheetOptions& o, const QString& v) -> QString {
         if (v.isEmpty()) return QStringLiteral("expected a file name");
@@ -311,7 +319,8 @@ TParsedSheetArguments ParseSheetArguments(const QStringList& arguments) {
   }
   // Two outputs into one file would leave only the last of them.
   const std::pair<const char*, QString> outputs[] = {
-      {"--png", o.PngFile}, {"--pdf", o.PdfFile}, {"--midi", o.MidiFile}, {"--wav", o.WavFile}};
+      {"--png", o.PngFile}, {"--pdf", o.PdfFile}, {"--midi", o.MidiFile}, {"--wav", o.WavFile},
+      {"--musicxml", o.MusicXmlFile}};
   for (std::size_t i = 0; i < std::size(outputs); ++i)
     for (std::size_t j = 0; j < i; ++j) {
       const auto& [name, path] = outputs[i];
@@ -394,6 +403,7 @@ TPreparedSheet PrepareSheet(const TSheetOptions& options) {
   if (options.Timbre) sheet.Option.timbre = *options.Timbre;
   if (options.Click) sheet.Option.metronomeEnable = *options.Click;
   sheet.Width = options.Width;
+  sheet.Modern = options.Modern;
 
   sheet.Generator.emplace(sheet.Lesson, sheet.Option.sectH * sheet.Option.sectV, sheet.Option.tune, options.Seed);
   if (!sheet.Generator->GetError().isEmpty()) {
@@ -424,6 +434,22 @@ void WriteSheetTokens(const TSheet& sheet, QTextStream& out) {
   }
 }
 
+QByteArray SheetMusicXml(const TSheet& sheet, const QString& fileName, QString* error) {
+  TMusicXmlScore score;
+  score.Title = sheet.Lesson.LessonName;
+  score.Notes = sheet.Generator->GetScoreNotes();
+  score.BeatsInSect = sheet.Generator->GetBeatsInSect();
+  score.OneBeatLength = sheet.Generator->GetOneBeatLength();
+  score.Tune = sheet.Option.tune;
+  score.BeatSpeed = sheet.Option.beatSpeed;
+  score.MeasuresPerLine = sheet.Option.sectH;
+  if (sheet.Harmonica)
+    for (const TTabEntry& entry : sheet.Tablature) score.TabSymbols << entry.Symbol;
+  const QByteArray xml = MusicXmlDocument(score);
+  if (!fileName.endsWith(QStringLiteral(".mxl"), Qt::CaseInsensitive)) return xml;
+  return MxlArchive(xml, error);
+}
+
 TPerformance SheetPerformance(const TSheet& sheet) {
   TPerformance performance;
   performance.Tokens = sheet.Generator->GetNotes();
@@ -451,6 +477,9 @@ TPageLayout SheetLayout(const TSheet& sheet) {
   TPageLayout layout = PageLayoutFromOption(sheet.Option, sheet.Width);
   ComputeStaffRows(layout, sheet.Lesson.Pitch1, sheet.Lesson.Pitch2);
   layout.TablatureBandHeight = sheet.Harmonica ? TablatureBandPixels : 0;
+  layout.ScoreStyle = sheet.Modern ? ScoreStyleModern : ScoreStyleTraditional;
+  layout.BeatsInSect = sheet.Generator->GetBeatsInSect();
+  layout.OneBeatLength = sheet.Generator->GetOneBeatLength();
   return layout;
 }
 
