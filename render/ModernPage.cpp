@@ -36,6 +36,9 @@ constexpr int AccidentalRoom = 14;  // an accidental stands 15 left of the head'
 constexpr int DotRoom = 10;
 constexpr int FlagRoom = 10;        // a flag reaches 10 right of an up stem
 constexpr int NoteGap = 6;          // the least white between two notes' rooms
+constexpr int LedgerRoom = 6;       // ledger lines are 28 wide, the head 16
+constexpr int FirstLedgerStepBelow = 0;    // steps 0..10 need no ledger line
+constexpr int LastStepWithoutLedger = 10;
 constexpr int EmptyMeasureRoom = 40;
 constexpr double EmptyMeasureStretch = 5.656854249492381;  // a whole note's
 
@@ -85,6 +88,20 @@ int StepOf(const TScoreNote& note) { return note.IsRest ? MiddleLineStep : Staff
 
 int FlagCount(const TScoreNote& note) { return BeamCount(note); }
 
+// An accidental's columns left of its note's centre, and how far it reaches above and below
+// the centre of its line or space.
+constexpr int AccidentalLeft = 20;
+constexpr int AccidentalRight = 10;
+constexpr int AccidentalClearance = 2;
+std::pair<int, int> AccidentalExtent(int accidental) {
+  switch (accidental) {
+    case AccSharp: return {18, 18};
+    case AccFlat: return {24, 6};
+    case AccNatural: return {15, 15};
+    default: return {0, 0};
+  }
+}
+
 // The least stem length of a note with n flags or beams.
 int StemLengthFor(int n) { return ModernStemLength + (n >= 3 ? ThreeFlagsExtra : 0); }
 
@@ -129,9 +146,12 @@ TModernGeometry ModernGeometry(const TPageLayout& layout, std::span<const TScore
   for (int i = 0; i < size; ++i) {
     const TScoreNote& note = notes[static_cast<std::size_t>(i)];
     const std::size_t k = static_cast<std::size_t>(i);
-    accidentalRoom[k] = ShowsAccidental(notes, i) ? AccidentalRoom : 0;
+    // Ledger lines reach 6 further than the head on either side; an accidental covers the left one.
+    const bool ledger = !note.IsRest && (StepOf(note) < FirstLedgerStepBelow || StepOf(note) > LastStepWithoutLedger);
+    accidentalRoom[k] = ShowsAccidental(notes, i) ? AccidentalRoom : ledger ? LedgerRoom : 0;
     const bool flagged = !note.IsRest && FlagCount(note) > 0 && g.Beams[k].Group < 0;
-    fixed[k] = accidentalRoom[k] + HeadRoom + (note.Dotted ? DotRoom : 0) + (flagged ? FlagRoom : 0) + NoteGap;
+    fixed[k] = accidentalRoom[k] + HeadRoom + (ledger ? LedgerRoom : 0) + (note.Dotted ? DotRoom : 0) +
+               (flagged ? FlagRoom : 0) + NoteGap;
     stretch[k] = note.Length32 >= 1 && note.Length32 < static_cast<int>(SpacingWeight.size())
                      ? SpacingWeight[static_cast<std::size_t>(note.Length32)]
                      : 0;
@@ -252,6 +272,23 @@ TModernGeometry ModernGeometry(const TPageLayout& layout, std::span<const TScore
       const int offset = wanted - probe.EdgeY(stemX(j));
       if (firstPass || (group.Up ? offset < group.Y0 : offset > group.Y0)) group.Y0 = offset;
       firstPass = false;
+    }
+    // The beams also pass clear of the accidentals under (over) them.
+    const int inner = BeamSpacing * (beams - 1) + BeamThickness + AccidentalClearance;
+    for (int j = first; j <= last; ++j) {
+      if (!ShowsAccidental(notes, j)) continue;
+      const auto [above, below] = AccidentalExtent(notes[static_cast<std::size_t>(j)].Pitch.Accidental);
+      const int y = headY(j);
+      const int x = g.NoteX[static_cast<std::size_t>(j)];
+      for (const int ax : {x - AccidentalLeft, x - AccidentalRight}) {
+        if (ax < std::min(group.X0, group.X1) || ax > std::max(group.X0, group.X1)) continue;
+        TModernGroup probe = group;
+        probe.Y0 = 0;
+        if (group.Up)
+          group.Y0 = std::min(group.Y0, y - above - inner - probe.EdgeY(ax));
+        else
+          group.Y0 = std::max(group.Y0, y + below + inner - probe.EdgeY(ax));
+      }
     }
     for (int j = first; j <= last; ++j) {
       TModernStem& stem = g.Stems[static_cast<std::size_t>(j)];

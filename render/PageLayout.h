@@ -80,6 +80,10 @@ QImage LoadClefGraphic();
 // clef picture, and the usual rows (ComputeStaffRows fits them to a lesson).
 TPageLayout PageLayoutFromOption(const TGlobalOption& option, int pageWidth = DefaultPageWidth);
 
+// Sets the page's style (the option scoreStyle; anything but ScoreStyleModern is the
+// traditional page) and the score's time signature, which the modern page shows and beams by.
+void ApplyScoreStyle(TPageLayout& layout, int scoreStyle, int beatsInSect, int oneBeatLength);
+
 // Sets RowsAboveStaff and RowsBelowStaff for a lesson's pitch range (bounds in any order).
 void ComputeStaffRows(TPageLayout& layout, QStringView pitch1, QStringView pitch2);
 

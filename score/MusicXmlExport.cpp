@@ -172,6 +172,19 @@ void WriteFirstAttributes(QXmlStreamWriter& xml, const TMusicXmlScore& score) {
 
 }  // namespace
 
+TMusicXmlScore MusicXmlScoreOf(const TNotesGenerator& generator, const QString& title, int tune, int beatSpeed,
+                               int measuresPerLine) {
+  TMusicXmlScore score;
+  score.Title = title;
+  score.Notes = generator.GetScoreNotes();
+  score.BeatsInSect = generator.GetBeatsInSect();
+  score.OneBeatLength = generator.GetOneBeatLength();
+  score.Tune = tune;
+  score.BeatSpeed = beatSpeed;
+  score.MeasuresPerLine = measuresPerLine;
+  return score;
+}
+
 QByteArray MusicXmlDocument(const TMusicXmlScore& score) {
   QByteArray bytes;
   QXmlStreamWriter xml(&bytes);

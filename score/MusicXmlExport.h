@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "score/NotesGenerator.h"
 #include "score/ScoreNote.h"
 
 namespace qh {
@@ -29,6 +30,11 @@ struct TMusicXmlScore {
   // The harmonica tab symbol of every note (empty for none); no lyrics when the list is empty.
   QStringList TabSymbols;
 };
+
+// The score of a generator under a title (the lesson's name), in a key, at a tempo (quarters
+// per minute), with the page's measures per line; no tab symbols.
+TMusicXmlScore MusicXmlScoreOf(const TNotesGenerator& generator, const QString& title, int tune, int beatSpeed,
+                               int measuresPerLine);
 
 // The MusicXML text (UTF-8).
 QByteArray MusicXmlDocument(const TMusicXmlScore& score);

@@ -63,9 +63,12 @@ TEST_F(TModernPageTest, TheFirstLineShowsTheTimeSignature) {
   const auto notes = TestScore(TwoLines({"c2,1"}), 32);
   const QImage image = Page(notes);
   // Between the key signature and the first measure: ink on the first line, none on the second.
+  // The clef ends at 85; the second line's first measure begins where the first line's
+  // time signature stands.
+  EXPECT_LT(ModernLineStart(Layout, 1), ModernLineStart(Layout, 0) - 20);
   const auto inkBetween = [&](int line) {
     int ink = 0;
-    const int x0 = 90, x1 = ModernLineStart(Layout, 0) - 4;
+    const int x0 = 90, x1 = ModernLineStart(Layout, line) - (line == 0 ? 4 : 2);
     for (int x = x0; x < x1; ++x)
       for (int y = Bottom(line) - 46; y < Bottom(line) - 2; ++y)
         if ((y - (Bottom(line) - 48)) % 12 != 0 && (image.pixel(x, y) & 0xFFFFFF) == BlackPixel) ++ink;
@@ -185,8 +188,12 @@ TEST_F(TModernPageTest, StemsAndBeamsClearAccidentalsAndLedgerLines) {
           const int b = Bottom((note.Measure - 1) / Layout.sectH);
           const int step = StaffStepOf(note.Pitch);
           const int x = g.NoteX[static_cast<std::size_t>(i)], y = StaffStepY(b, step);
-          if (note.Pitch.Accidental != AccNone) {
-            EXPECT_FALSE(foreign(i, x - 20, y - 24, x - 10, y + 18)) << "accidental of note " << i;
+          bool shown = note.Pitch.Accidental != AccNone;
+          for (int j = i - note.Position + 1; j < i; ++j)
+            if (notes[static_cast<std::size_t>(j)].PitchText == note.PitchText) shown = false;
+          if (shown) {
+            EXPECT_FALSE(foreign(i, x - 20, y - 24, x - 10, y + 18)) << "accidental of note " << i << " "
+                                                                     << note.Token.toStdString() << " at " << x << "," << y;
             ++checked;
           }
           for (int s = 11; s <= step; s += 2) EXPECT_FALSE(foreign(i, x - 14, StaffStepY(b, s), x + 14, StaffStepY(b, s))) << i;

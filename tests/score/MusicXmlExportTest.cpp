@@ -117,15 +117,7 @@ TReadBack ReadBack(const QByteArray& bytes) {
 }
 
 TMusicXmlScore ScoreOf(const TNotesGenerator& generator, int tune, int sectH) {
-  TMusicXmlScore score;
-  score.Title = QStringLiteral("音阶练习 <1> & \"2\"");
-  score.Notes = generator.GetScoreNotes();
-  score.BeatsInSect = generator.GetBeatsInSect();
-  score.OneBeatLength = generator.GetOneBeatLength();
-  score.Tune = tune;
-  score.BeatSpeed = 108;
-  score.MeasuresPerLine = sectH;
-  return score;
+  return MusicXmlScoreOf(generator, QStringLiteral("音阶练习 <1> & \"2\""), tune, 108, sectH);
 }
 
 TEST(MusicXmlExport, NotesReadBackEqualTheScoreTokens) {

@@ -435,14 +435,8 @@ void WriteSheetTokens(const TSheet& sheet, QTextStream& out) {
 }
 
 QByteArray SheetMusicXml(const TSheet& sheet, const QString& fileName, QString* error) {
-  TMusicXmlScore score;
-  score.Title = sheet.Lesson.LessonName;
-  score.Notes = sheet.Generator->GetScoreNotes();
-  score.BeatsInSect = sheet.Generator->GetBeatsInSect();
-  score.OneBeatLength = sheet.Generator->GetOneBeatLength();
-  score.Tune = sheet.Option.tune;
-  score.BeatSpeed = sheet.Option.beatSpeed;
-  score.MeasuresPerLine = sheet.Option.sectH;
+  TMusicXmlScore score =
+      MusicXmlScoreOf(*sheet.Generator, sheet.Lesson.LessonName, sheet.Option.tune, sheet.Option.beatSpeed, sheet.Option.sectH);
   if (sheet.Harmonica)
     for (const TTabEntry& entry : sheet.Tablature) score.TabSymbols << entry.Symbol;
   const QByteArray xml = MusicXmlDocument(score);
@@ -477,9 +471,8 @@ TPageLayout SheetLayout(const TSheet& sheet) {
   TPageLayout layout = PageLayoutFromOption(sheet.Option, sheet.Width);
   ComputeStaffRows(layout, sheet.Lesson.Pitch1, sheet.Lesson.Pitch2);
   layout.TablatureBandHeight = sheet.Harmonica ? TablatureBandPixels : 0;
-  layout.ScoreStyle = sheet.Modern ? ScoreStyleModern : ScoreStyleTraditional;
-  layout.BeatsInSect = sheet.Generator->GetBeatsInSect();
-  layout.OneBeatLength = sheet.Generator->GetOneBeatLength();
+  ApplyScoreStyle(layout, sheet.Modern ? ScoreStyleModern : ScoreStyleTraditional, sheet.Generator->GetBeatsInSect(),
+                  sheet.Generator->GetOneBeatLength());
   return layout;
 }
 
