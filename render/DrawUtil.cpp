@@ -70,7 +70,7 @@ std::vector<TBox> SymbolBoxes(const TScoreNote& note, int x, int b, bool withAcc
   if (note.IsRest) return {{x - 10, b - 45, x + 12, b}};
   const int step = StaffStepOf(note.Pitch);
   const int y = StaffStepY(b, step);
-  std::vector<TBox> boxes = {{x - 9, y - 6, x + 9, y + 6}};
+  std::vector<TBox> boxes = {{x - 10, y - 7, x + 10, y + 7}};  // the turned head
   if (withAccidental && note.Pitch.Accidental != AccNone) boxes.push_back({x - 20, y - 24, x - 10, y + 18});
   if (step >= 11) boxes.push_back({x - 14, StaffStepY(b, step), x + 14, StaffStepY(b, 11)});
   if (step <= -1) boxes.push_back({x - 14, StaffStepY(b, -1), x + 14, StaffStepY(b, step)});

@@ -1,6 +1,5 @@
 #include "score/MusicXmlExport.h"
 
-#include <QDate>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -202,7 +201,6 @@ QByteArray MusicXmlDocument(const TMusicXmlScore& score) {
   xml.writeStartElement(QStringLiteral("identification"));
   xml.writeStartElement(QStringLiteral("encoding"));
   xml.writeTextElement(QStringLiteral("software"), QStringLiteral("Quibra Harmonica"));
-  xml.writeTextElement(QStringLiteral("encoding-date"), QDate::currentDate().toString(Qt::ISODate));
   xml.writeEndElement();
   xml.writeEndElement();
 

@@ -1,5 +1,6 @@
 // Full repaint of the largest score page: 10 lines of 3 measures of thirty-second notes
-// in 4/4 (960 notes), numbered notation on, the widest pitch range, into an image.
+// in 4/4 (960 notes), numbered notation on, the widest pitch range, into an image; in the
+// traditional and in the modern engraving (beams by the beat, spacing by note value).
 //   build/bench/render/bench_render --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
@@ -21,7 +22,7 @@ struct TLargestPage {
   TNotesGenerator Score;
 };
 
-TLargestPage LargestPage() {
+TLargestPage LargestPage(int style = ScoreStyleTraditional) {
   TGlobalOption option;
   option.sectH = 3;
   option.sectV = 10;
@@ -35,11 +36,12 @@ TLargestPage LargestPage() {
   lesson.RandomAscend = 2;
   lesson.RandomDescend = 2;
   qh::ComputeStaffRows(layout, lesson.Pitch1, lesson.Pitch2);
+  qh::ApplyScoreStyle(layout, style, lesson.BeatsInSect, lesson.OneBeatLength);
   return {layout, TNotesGenerator(lesson, option.sectH * option.sectV, option.tune, Seed)};
 }
 
-void BM_RepaintLargestPage(benchmark::State& state) {
-  const TLargestPage page = LargestPage();
+void RepaintLargestPage(benchmark::State& state, int style) {
+  const TLargestPage page = LargestPage(style);
   QImage image(page.Layout.PageWidth, page.Layout.sectV * page.Layout.LineHeight(), QImage::Format_RGB32);
   for (auto _ : state) {
     image.fill(Qt::white);
@@ -48,10 +50,13 @@ void BM_RepaintLargestPage(benchmark::State& state) {
   }
   state.counters["notes"] = static_cast<double>(page.Score.GetScoreNotes().size());
 }
+void BM_RepaintLargestPage(benchmark::State& state) { RepaintLargestPage(state, ScoreStyleTraditional); }
 BENCHMARK(BM_RepaintLargestPage)->Unit(benchmark::kMillisecond);
+void BM_RepaintLargestPageModern(benchmark::State& state) { RepaintLargestPage(state, ScoreStyleModern); }
+BENCHMARK(BM_RepaintLargestPageModern)->Unit(benchmark::kMillisecond);
 
-void BM_HighlightAndRestoreOneNote(benchmark::State& state) {
-  const TLargestPage page = LargestPage();
+void HighlightAndRestoreOneNote(benchmark::State& state, int style) {
+  const TLargestPage page = LargestPage(style);
   const std::vector<qh::TScoreNote>& notes = page.Score.GetScoreNotes();
   QImage image(page.Layout.PageWidth, page.Layout.sectV * page.Layout.LineHeight(), QImage::Format_RGB32);
   image.fill(Qt::white);
@@ -67,7 +72,10 @@ void BM_HighlightAndRestoreOneNote(benchmark::State& state) {
     i = (i + 1) % static_cast<int>(notes.size());
   }
 }
+void BM_HighlightAndRestoreOneNote(benchmark::State& state) { HighlightAndRestoreOneNote(state, ScoreStyleTraditional); }
 BENCHMARK(BM_HighlightAndRestoreOneNote)->Unit(benchmark::kMicrosecond);
+void BM_HighlightAndRestoreOneNoteModern(benchmark::State& state) { HighlightAndRestoreOneNote(state, ScoreStyleModern); }
+BENCHMARK(BM_HighlightAndRestoreOneNoteModern)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -285,3 +285,42 @@ TEST_F(TModernPageTest, AClickFindsItsMeasureInBothStyles) {
 }
 
 }  // namespace
+
+namespace {
+
+// The traditional page moves nothing, but a flag that would touch the next symbol of its
+// measure stops short of it.
+TEST_F(TLayoutTest, TraditionalFlagsStopShortOfTheNextNote) {
+  // e1 (a sixteenth, up stem at x + 7) 28 pixels before a half note whose head starts 9 left
+  // of its centre; then a measure where the sixteenth has room.
+  const auto notes = TestScore({"e1,16", "a1,2", "c2,8.", "c2,4", "e1,16", "c2,2.", "c2,8.", "c2,1"}, 32);
+  const QImage image = Painted(Layout.PageWidth, Layout.sectV * Layout.LineHeight(),
+                               [&](TCanvas& c) { PaintScorePage(c, Layout, notes); });
+  const int b = Layout.RowsAboveStaff * 12 + 48;
+  const int y = b;  // e1 sits on the bottom line
+  const auto inkInColumn = [&](int x, int y0, int y1) {
+    for (int row = y0; row <= y1; ++row)
+      if ((row - (b - 48)) % 12 != 0 && (image.pixel(x, row) & 0xFFFFFF) == BlackPixel) return true;
+    return false;
+  };
+  const int x0 = ScoreNoteX(Layout, notes, 0), x1 = ScoreNoteX(Layout, notes, 1);
+  ASSERT_EQ(x0, 221);
+  ASSERT_EQ(x1, 249);
+  // Short flags: ink right of the stem, none in the column before the half note's head.
+  EXPECT_TRUE(inkInColumn(x0 + 9, y - 42, y - 20));
+  EXPECT_FALSE(inkInColumn(x1 - 11, y - 42, y - 12));
+  // With room to spare the flags keep their shape, reaching well past the short ones.
+  const int x4 = ScoreNoteX(Layout, notes, 4);
+  EXPECT_TRUE(inkInColumn(x4 + 18, y - 42, y - 6));
+  EXPECT_TRUE(inkInColumn(x4 + 13, y - 42, y - 6));
+  // Highlight and restore leave the page as it was.
+  QImage again = image;
+  {
+    TCanvas canvas(again);
+    RedrawScoreNote(canvas, Layout, notes, 0, Red);
+    RedrawScoreNote(canvas, Layout, notes, 0, ClBlack);
+  }
+  EXPECT_EQ(again, image);
+}
+
+}  // namespace
