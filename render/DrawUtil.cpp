@@ -140,8 +140,9 @@ int GetNoteX(std::span<const TScoreNote> notes, int i, int position, int count, 
 TMeasureBounds ScoreMeasureBounds(const TPageLayout& layout, std::span<const TScoreNote> notes, int measure) {
   TMeasureBounds bounds = GetMeasureBounds(layout, measure);
   if (!layout.Modern()) return bounds;
-  const TModernGeometry geometry = ModernGeometry(layout, notes);
-  const int m = measure >= 1 && measure <= static_cast<int>(geometry.MeasureStart.size()) ? measure : 1;
+  const int measures = std::max(1, layout.sectH) * std::max(0, layout.sectV);
+  const int m = measure >= 1 && measure <= measures ? measure : 1;
+  const TModernGeometry geometry = ModernGeometry(layout, notes, ModernLineOf(layout, m));
   if (geometry.MeasureStart.empty()) return bounds;
   bounds.XStart = geometry.MeasureStart[static_cast<std::size_t>(m - 1)];
   bounds.XEnd = geometry.MeasureEnd[static_cast<std::size_t>(m - 1)];
@@ -150,7 +151,9 @@ TMeasureBounds ScoreMeasureBounds(const TPageLayout& layout, std::span<const TSc
 
 int ScoreNoteX(const TPageLayout& layout, std::span<const TScoreNote> notes, int i) {
   if (i < 0 || i >= static_cast<int>(notes.size())) return 0;
-  if (layout.Modern()) return ModernGeometry(layout, notes).NoteX[static_cast<std::size_t>(i)];
+  if (layout.Modern())
+    return ModernGeometry(layout, notes, ModernLineOf(layout, notes[static_cast<std::size_t>(i)].Measure))
+        .NoteX[static_cast<std::size_t>(i)];
   const TScoreNote& note = notes[static_cast<std::size_t>(i)];
   const TMeasureBounds bounds = GetMeasureBounds(layout, note.Measure);
   return GetNoteX(notes, i, note.Position, note.Count, bounds.XStart, bounds.XEnd);
@@ -158,7 +161,9 @@ int ScoreNoteX(const TPageLayout& layout, std::span<const TScoreNote> notes, int
 
 int ScoreSymbolTop(const TPageLayout& layout, std::span<const TScoreNote> notes, int i) {
   if (i < 0 || i >= static_cast<int>(notes.size())) return 0;
-  if (layout.Modern()) return ModernSymbolTop(layout, notes, i, ModernGeometry(layout, notes));
+  if (layout.Modern())
+    return ModernSymbolTop(layout, notes, i,
+                           ModernGeometry(layout, notes, ModernLineOf(layout, notes[static_cast<std::size_t>(i)].Measure)));
   const TScoreNote& note = notes[static_cast<std::size_t>(i)];
   return NoteSymbolTop(ToNoteInfo(note), GetMeasureBounds(layout, note.Measure).BottomLineY);
 }
@@ -170,7 +175,7 @@ std::optional<int> MeasureAtPoint(const TPageLayout& layout, std::span<const TSc
   if (line >= layout.sectV) return std::nullopt;
   const int sectH = SectH(layout);
   std::optional<TModernGeometry> geometry;
-  if (layout.Modern()) geometry = ModernGeometry(layout, notes);
+  if (layout.Modern()) geometry = ModernGeometry(layout, notes, line);
   for (int c = 0; c < sectH; ++c) {
     const int measure = line * sectH + c + 1;
     int start = 0, end = 0;
@@ -236,7 +241,8 @@ void DrawStaffPage(TCanvas& canvas, const TPageLayout& layout) {
 void DrawScoreNote(TCanvas& canvas, const TPageLayout& layout, int colour, std::span<const TScoreNote> notes, int i) {
   if (i < 0 || i >= static_cast<int>(notes.size())) return;
   if (layout.Modern()) {
-    DrawModernScoreNote(canvas, layout, colour, notes, i, ModernGeometry(layout, notes));
+    const int line = ModernLineOf(layout, notes[static_cast<std::size_t>(i)].Measure);
+    DrawModernScoreNote(canvas, layout, colour, notes, i, ModernGeometry(layout, notes, line));
     return;
   }
   const TScoreNote& note = notes[static_cast<std::size_t>(i)];

@@ -112,6 +112,8 @@ int TModernGroup::EdgeY(int x) const {
   return Y0 + static_cast<int>(std::lround(static_cast<double>(Rise) * (x - X0) / (X1 - X0)));
 }
 
+int ModernLineOf(const TPageLayout& layout, int measure) { return measure >= 1 ? LineOfMeasure(layout, measure) : 0; }
+
 int ModernLineStart(const TPageLayout& layout, int line) {
   int end = ClefEnd;
   const int accidentals = ValidTune(layout.tune) ? std::abs(layout.tune) : 0;
@@ -120,7 +122,7 @@ int ModernLineStart(const TPageLayout& layout, int line) {
   return end + AfterSignatures;
 }
 
-TModernGeometry ModernGeometry(const TPageLayout& layout, std::span<const TScoreNote> notes) {
+TModernGeometry ModernGeometry(const TPageLayout& layout, std::span<const TScoreNote> notes, int onlyLine) {
   TModernGeometry g;
   const int size = static_cast<int>(notes.size());
   const int sectH = SectH(layout);
@@ -130,20 +132,37 @@ TModernGeometry ModernGeometry(const TPageLayout& layout, std::span<const TScore
   g.Beams.assign(static_cast<std::size_t>(size), {});
   g.MeasureStart.assign(static_cast<std::size_t>(sectH * lines), 0);
   g.MeasureEnd.assign(static_cast<std::size_t>(sectH * lines), 0);
+  g.LineStart.assign(static_cast<std::size_t>(lines), 0);
   const std::vector<int> firsts = MeasureFirsts(layout, notes);
 
+  // The lines laid out, and the notes on them: everything, or one line's.
+  const bool oneLine = onlyLine >= 0;
+  if (oneLine && onlyLine >= lines) return g;
+  const int firstLine = oneLine ? onlyLine : 0, lastLine = oneLine ? onlyLine : lines - 1;
+  int lo = oneLine ? size : 0, hi = oneLine ? 0 : size;
+  if (oneLine)
+    for (int m = onlyLine * sectH; m < (onlyLine + 1) * sectH; ++m) {
+      const int first = firsts[static_cast<std::size_t>(m)];
+      if (first < 0) continue;
+      lo = std::min(lo, first);
+      hi = std::max(hi, std::min(size, first + notes[static_cast<std::size_t>(first)].Count));
+    }
+  if (hi < lo) hi = lo;
+
   // Beam groups first: a beamed note needs no room for a flag.
-  const std::vector<TBeamGroup> groups = BeamGroups(notes, layout.BeatsInSect, layout.OneBeatLength);
+  const std::vector<TBeamGroup> groups =
+      BeamGroups(notes.subspan(static_cast<std::size_t>(lo), static_cast<std::size_t>(hi - lo)), layout.BeatsInSect,
+                 layout.OneBeatLength);
   for (const TBeamGroup& group : groups) {
     const int index = static_cast<int>(g.Groups.size());
-    g.Groups.push_back({group, false, 0, 0, 0, 0});
-    for (int j = group.First; j <= group.Last; ++j) g.Beams[static_cast<std::size_t>(j)].Group = index;
+    g.Groups.push_back({{group.First + lo, group.Last + lo}, false, 0, 0, 0, 0});
+    for (int j = group.First + lo; j <= group.Last + lo; ++j) g.Beams[static_cast<std::size_t>(j)].Group = index;
   }
 
   // The room of every note: fixed parts and a stretchable share.
   std::vector<int> accidentalRoom(static_cast<std::size_t>(size), 0);
   std::vector<double> fixed(static_cast<std::size_t>(size), 0), stretch(static_cast<std::size_t>(size), 0);
-  for (int i = 0; i < size; ++i) {
+  for (int i = lo; i < hi; ++i) {
     const TScoreNote& note = notes[static_cast<std::size_t>(i)];
     const std::size_t k = static_cast<std::size_t>(i);
     // Ledger lines reach 6 further than the head on either side; an accidental covers the left one.
@@ -157,8 +176,7 @@ TModernGeometry ModernGeometry(const TPageLayout& layout, std::span<const TScore
                      : 0;
   }
 
-  g.LineStart.resize(static_cast<std::size_t>(lines));
-  for (int line = 0; line < lines; ++line) {
+  for (int line = firstLine; line <= lastLine; ++line) {
     const int x0 = ModernLineStart(layout, line);
     const int x1 = layout.PageWidth - StaffRightMargin;
     g.LineStart[static_cast<std::size_t>(line)] = x0;
@@ -212,7 +230,7 @@ TModernGeometry ModernGeometry(const TPageLayout& layout, std::span<const TScore
   }
 
   // Stems of notes without a beam.
-  for (int i = 0; i < size; ++i) {
+  for (int i = lo; i < hi; ++i) {
     const TScoreNote& note = notes[static_cast<std::size_t>(i)];
     TModernStem& stem = g.Stems[static_cast<std::size_t>(i)];
     if (note.IsRest || note.Denominator < 2 || note.Measure < 1) continue;

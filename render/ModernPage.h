@@ -67,8 +67,11 @@ struct TModernGeometry {
   std::vector<TModernGroup> Groups;
 };
 
-// The page's geometry in the modern style.
-TModernGeometry ModernGeometry(const TPageLayout& layout, std::span<const TScoreNote> notes);
+// The page's geometry in the modern style; with onlyLine, only that score line's measures and
+// notes are laid out (a line depends on nothing outside it), the rest stays zero.
+TModernGeometry ModernGeometry(const TPageLayout& layout, std::span<const TScoreNote> notes, int onlyLine = -1);
+// The score line of a measure (1-based).
+int ModernLineOf(const TPageLayout& layout, int measure);
 
 // The x where the key signature (and, on the first line, the time signature) ends and the
 // measures of line k begin.
