@@ -6,6 +6,9 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <vector>
+
+#include "render/ModernPage.h"
 
 namespace qh {
 
@@ -36,6 +39,7 @@ constexpr int KeyLabelX = 55;
 constexpr int KeyLabelAboveBandEnd = 19;
 constexpr int DigitAboveBandEnd = 22;  // the digit's cell ends 22 above the band's bottom
 constexpr int UnderlineHalfWidth = 5;
+constexpr int RestZeroGap = 8;  // between the zeros of a modern half rest
 
 // Explorer staff columns: the first drawn note stands at 199.
 constexpr int ExplorerFirstNote = 199;
@@ -51,6 +55,55 @@ int SectH(const TPageLayout& layout) { return std::max(1, layout.sectH); }
 double NoteWeight(const TScoreNote& note) {
   if (note.Length32 < 1 || note.Length32 >= static_cast<int>(SpacingWeight.size())) return 0;
   return SpacingWeight[static_cast<std::size_t>(note.Length32)];
+}
+
+struct TBox {
+  int Left, Top, Right, Bottom;  // inclusive
+};
+
+bool Touch(const TBox& a, const TBox& b) {
+  return a.Left <= b.Right + 1 && b.Left <= a.Right + 1 && a.Top <= b.Bottom + 1 && b.Top <= a.Bottom + 1;
+}
+
+// The boxes a note's or rest's symbol covers on the traditional page.
+std::vector<TBox> SymbolBoxes(const TScoreNote& note, int x, int b, bool withAccidental) {
+  if (note.IsRest) return {{x - 10, b - 45, x + 12, b}};
+  const int step = StaffStepOf(note.Pitch);
+  const int y = StaffStepY(b, step);
+  std::vector<TBox> boxes = {{x - 10, y - 7, x + 10, y + 7}};  // the turned head
+  if (withAccidental && note.Pitch.Accidental != AccNone) boxes.push_back({x - 20, y - 24, x - 10, y + 18});
+  if (step >= 11) boxes.push_back({x - 14, StaffStepY(b, step), x + 14, StaffStepY(b, 11)});
+  if (step <= -1) boxes.push_back({x - 14, StaffStepY(b, -1), x + 14, StaffStepY(b, step)});
+  if (note.Denominator >= 2) {
+    const bool up = step < 5;
+    const int flags = note.Denominator >= 8 ? 1 : 0;
+    if (up) boxes.push_back({x + 7, y - 48, x + 7 + flags * FlagReach, y});
+    else boxes.push_back({x - 7, y, x - 7 + flags * FlagReach, y + 48});
+  }
+  return boxes;
+}
+
+// How far right of its stem note i's flags may reach: all the way unless they would touch
+// the next symbol of the measure; then they stop short of it (never shorter than 3).
+int FlagReachBeforeNext(std::span<const TScoreNote> notes, int i, int x, const TMeasureBounds& bounds) {
+  const TScoreNote& note = notes[static_cast<std::size_t>(i)];
+  if (note.IsRest || note.Denominator < 8 || note.Position >= note.Count || i + 1 >= static_cast<int>(notes.size()))
+    return FlagReach;
+  const int b = bounds.BottomLineY;
+  const int step = StaffStepOf(note.Pitch);
+  const int y = StaffStepY(b, step);
+  const bool up = step < 5;
+  const int stemX = up ? x + 7 : x - 7;
+  const TBox flags = up ? TBox{stemX, y - 48, stemX + FlagReach, y - 6} : TBox{stemX, y + 6, stemX + FlagReach, y + 48};
+  const TScoreNote& next = notes[static_cast<std::size_t>(i + 1)];
+  const int nextX = GetNoteX(notes, i + 1, next.Position, next.Count, bounds.XStart, bounds.XEnd);
+  bool nextAccidental = true;
+  for (int j = std::max(0, i + 1 - next.Position + 1); j < i + 1; ++j)
+    if (notes[static_cast<std::size_t>(j)].PitchText == next.PitchText) nextAccidental = false;
+  int reach = FlagReach;
+  for (const TBox& box : SymbolBoxes(next, nextX, b, nextAccidental))
+    if (Touch(flags, box)) reach = std::min(reach, box.Left - 2 - stemX);
+  return std::clamp(reach, 3, FlagReach);
 }
 
 }  // namespace
@@ -84,9 +137,70 @@ int GetNoteX(std::span<const TScoreNote> notes, int i, int position, int count, 
   return xStart + FirstNoteOffset + static_cast<int>(std::nearbyint((xEnd - xStart - MeasureSpreadLess) * share));
 }
 
+TMeasureBounds ScoreMeasureBounds(const TPageLayout& layout, std::span<const TScoreNote> notes, int measure) {
+  TMeasureBounds bounds = GetMeasureBounds(layout, measure);
+  if (!layout.Modern()) return bounds;
+  const int measures = std::max(1, layout.sectH) * std::max(0, layout.sectV);
+  const int m = measure >= 1 && measure <= measures ? measure : 1;
+  const TModernGeometry geometry = ModernGeometry(layout, notes, ModernLineOf(layout, m));
+  if (geometry.MeasureStart.empty()) return bounds;
+  bounds.XStart = geometry.MeasureStart[static_cast<std::size_t>(m - 1)];
+  bounds.XEnd = geometry.MeasureEnd[static_cast<std::size_t>(m - 1)];
+  return bounds;
+}
+
+int ScoreNoteX(const TPageLayout& layout, std::span<const TScoreNote> notes, int i) {
+  if (i < 0 || i >= static_cast<int>(notes.size())) return 0;
+  if (layout.Modern())
+    return ModernGeometry(layout, notes, ModernLineOf(layout, notes[static_cast<std::size_t>(i)].Measure))
+        .NoteX[static_cast<std::size_t>(i)];
+  const TScoreNote& note = notes[static_cast<std::size_t>(i)];
+  const TMeasureBounds bounds = GetMeasureBounds(layout, note.Measure);
+  return GetNoteX(notes, i, note.Position, note.Count, bounds.XStart, bounds.XEnd);
+}
+
+int ScoreSymbolTop(const TPageLayout& layout, std::span<const TScoreNote> notes, int i) {
+  if (i < 0 || i >= static_cast<int>(notes.size())) return 0;
+  if (layout.Modern())
+    return ModernSymbolTop(layout, notes, i,
+                           ModernGeometry(layout, notes, ModernLineOf(layout, notes[static_cast<std::size_t>(i)].Measure)));
+  const TScoreNote& note = notes[static_cast<std::size_t>(i)];
+  return NoteSymbolTop(ToNoteInfo(note), GetMeasureBounds(layout, note.Measure).BottomLineY);
+}
+
+std::optional<int> MeasureAtPoint(const TPageLayout& layout, std::span<const TScoreNote> notes, int x, int y) {
+  const int lineHeight = layout.LineHeight();
+  if (y < 0 || lineHeight <= 0) return std::nullopt;
+  const int line = y / lineHeight;
+  if (line >= layout.sectV) return std::nullopt;
+  const int sectH = SectH(layout);
+  std::optional<TModernGeometry> geometry;
+  if (layout.Modern()) geometry = ModernGeometry(layout, notes, line);
+  for (int c = 0; c < sectH; ++c) {
+    const int measure = line * sectH + c + 1;
+    int start = 0, end = 0;
+    if (geometry) {
+      start = geometry->MeasureStart[static_cast<std::size_t>(measure - 1)];
+      end = geometry->MeasureEnd[static_cast<std::size_t>(measure - 1)];
+    } else {
+      const TMeasureBounds bounds = GetMeasureBounds(layout, measure);
+      start = bounds.XStart;
+      end = bounds.XEnd;
+    }
+    // The last measure of a line reaches its closing bar line.
+    if (c == sectH - 1) end = std::max(end, layout.PageWidth - StaffRightMargin);
+    if (x >= start && x < end) return measure;
+  }
+  return std::nullopt;
+}
+
 // ---------------------------------------------------------------- drawing
 
 void DrawStaffPage(TCanvas& canvas, const TPageLayout& layout) {
+  if (layout.Modern()) {
+    DrawModernStaffPage(canvas, layout, ModernGeometry(layout, {}));
+    return;
+  }
   const int lineHeight = layout.LineHeight();
   const int rowsAbove = layout.RowsAboveStaff * StaffRowPixels;
   const bool notation = layout.showNotation == 1;
@@ -126,6 +240,11 @@ void DrawStaffPage(TCanvas& canvas, const TPageLayout& layout) {
 
 void DrawScoreNote(TCanvas& canvas, const TPageLayout& layout, int colour, std::span<const TScoreNote> notes, int i) {
   if (i < 0 || i >= static_cast<int>(notes.size())) return;
+  if (layout.Modern()) {
+    const int line = ModernLineOf(layout, notes[static_cast<std::size_t>(i)].Measure);
+    DrawModernScoreNote(canvas, layout, colour, notes, i, ModernGeometry(layout, notes, line));
+    return;
+  }
   const TScoreNote& note = notes[static_cast<std::size_t>(i)];
   const TMeasureBounds bounds = GetMeasureBounds(layout, note.Measure);
   const int x = GetNoteX(notes, i, note.Position, note.Count, bounds.XStart, bounds.XEnd);
@@ -137,7 +256,8 @@ void DrawScoreNote(TCanvas& canvas, const TPageLayout& layout, int colour, std::
       withAccidental = false;
       break;
     }
-  DrawNoteSymbol(canvas, colour, note, x, bounds.BottomLineY, true, withAccidental);
+  DrawNoteSymbol(canvas, colour, note, x, bounds.BottomLineY, true, withAccidental,
+                 FlagReachBeforeNext(notes, i, x, bounds));
 
   if (layout.showNotation == 1) {
     const auto numbered = note.IsRest ? std::optional<TNumberedNote>(TNumberedNote{}) : ToNumberedNote(note.Pitch, layout.tune);
@@ -152,6 +272,14 @@ void RedrawScoreNote(TCanvas& canvas, const TPageLayout& layout, std::span<const
 }
 
 void PaintScorePage(TCanvas& canvas, const TPageLayout& layout, std::span<const TScoreNote> notes) {
+  if (layout.Modern()) {
+    // The geometry of the whole page once, for the bar lines and every note.
+    const TModernGeometry geometry = ModernGeometry(layout, notes);
+    DrawModernStaffPage(canvas, layout, geometry);
+    for (int i = 0; i < static_cast<int>(notes.size()); ++i)
+      DrawModernScoreNote(canvas, layout, ClBlack, notes, i, geometry);
+    return;
+  }
   DrawStaffPage(canvas, layout);
   for (int i = 0; i < static_cast<int>(notes.size()); ++i) DrawScoreNote(canvas, layout, ClBlack, notes, i);
 }
@@ -168,10 +296,13 @@ void DrawKeyLabel(TCanvas& canvas, int tune, int x, int baseY) {
 
 namespace {
 
-void DrawNumberedNoteShapes(TCanvas& canvas, int colour, const TNumberedNote& numbered, QStringView d, int x, int y) {
+// One digit with its marks. `sign` is drawn small left of the digit ("#" on the traditional
+// page); a modern half rest repeats its zero instead of drawing dashes.
+void DrawDigitShapes(TCanvas& canvas, int colour, int octaveShift, int degree, const QString& sign, bool restZeros,
+                     QStringView d, int x, int y) {
   canvas.SetPen(colour, 1);
   canvas.SetFont(NotationFont, DigitPoints, true, colour);
-  const QString s = QString::number(numbered.Degree);
+  const QString s = QString::number(degree);
   const int h = canvas.TextHeight(s);
   const int hw = canvas.TextWidth(s) / 2;
   const int h4 = h - 4;
@@ -196,19 +327,28 @@ void DrawNumberedNoteShapes(TCanvas& canvas, int colour, const TNumberedNote& nu
 
   if (d == u"4." || d == u"8." || d == u"16.") DrawNumberedDot(canvas, colour, x + hw + 5, middle);
 
-  // A half note lasts as long as the digit and one dash, a dotted half one more dash.
-  if (d == u"2" || d == u"2.") {
+  if (restZeros && (d == u"2" || d == u"2.")) {
+    // A rest is not lengthened by dashes: a half rest shows two zeros, a dotted one three.
+    const int zeros = d == u"2" ? 1 : 2;
+    for (int k = 1; k <= zeros; ++k) canvas.TextOut(x - hw + k * (2 * hw + RestZeroGap), top, s);
+  } else if (d == u"2" || d == u"2.") {
+    // A half note lasts as long as the digit and one dash, a dotted half one more dash.
     canvas.SetPen(colour, 1);
     canvas.Line(x + hw + 8, middle, x + hw + 18, middle);
     if (d == u"2.") canvas.Line(x + hw + 30, middle, x + hw + 40, middle);
   }
 
-  for (int j = 1; j <= -numbered.OctaveShift; ++j) DrawNumberedDot(canvas, colour, x, y - 26 + 3 * underlines + 4 * j);
-  for (int j = 1; j <= numbered.OctaveShift; ++j) DrawNumberedDot(canvas, colour, x, top - 4 * j);
+  for (int j = 1; j <= -octaveShift; ++j) DrawNumberedDot(canvas, colour, x, y - 26 + 3 * underlines + 4 * j);
+  for (int j = 1; j <= octaveShift; ++j) DrawNumberedDot(canvas, colour, x, top - 4 * j);
 
   canvas.SetFont(NotationFont, SharpPoints, false, colour);
   canvas.SetBrush(ClWhite, TBrushStyle::Solid);
-  if (numbered.Raised == 1) canvas.TextOut(x - hw - 8, top - 3, QStringLiteral("#"));
+  if (!sign.isEmpty()) canvas.TextOut(x - hw - 8 - (canvas.TextWidth(sign) - canvas.TextWidth(QStringLiteral("#"))), top - 3, sign);
+}
+
+void DrawNumberedNoteShapes(TCanvas& canvas, int colour, const TNumberedNote& numbered, QStringView d, int x, int y) {
+  DrawDigitShapes(canvas, colour, numbered.OctaveShift, numbered.Degree,
+                  numbered.Raised == 1 ? QStringLiteral("#") : QString(), false, d, x, y);
 }
 
 // A digit with its marks stays within 64 pixels left and 96 right of its x, 96 above the
@@ -245,6 +385,13 @@ void DrawNumberedNote(TCanvas& canvas, int colour, const TNumberedNote& numbered
                       [&](TCanvas& c) { DrawNumberedNoteShapes(c, colour, numbered, d, anchor.x(), anchor.y()); });
   });
   canvas.DrawSprite(x, y, sprite);
+}
+
+void DrawSpelledNumberedNote(TCanvas& canvas, int colour, const TSpelledNumber& spelled, bool isRest,
+                             QStringView d, int x, int bandBottom) {
+  QString sign;
+  for (int k = 0; k < std::abs(spelled.Alter); ++k) sign += spelled.Alter > 0 ? QLatin1Char('#') : QLatin1Char('b');
+  DrawDigitShapes(canvas, colour, spelled.OctaveShift, spelled.Degree, sign, isRest, d, x, bandBottom);
 }
 
 void DrawNumberedDot(TCanvas& canvas, int colour, int x, int topY) {

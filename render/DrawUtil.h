@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
 #include <span>
 
 #include "render/Canvas.h"
@@ -33,6 +34,18 @@ TMeasureBounds GetMeasureBounds(const TPageLayout& layout, int measure);
 // its measure: the symbols spread over the measure by the square roots of their lengths.
 int GetNoteX(std::span<const TScoreNote> notes, int i, int position, int count, int xStart, int xEnd);
 
+// The same in the page's own style: in the modern style the measures of a line share its
+// width by their contents, so the notes are needed. The bottom line's y is the same in both.
+TMeasureBounds ScoreMeasureBounds(const TPageLayout& layout, std::span<const TScoreNote> notes, int measure);
+// The x of note i's symbol in the page's style.
+int ScoreNoteX(const TPageLayout& layout, std::span<const TScoreNote> notes, int i);
+// The highest y note i's symbol reaches in the page's style (stem, beam, flags, accidental).
+int ScoreSymbolTop(const TPageLayout& layout, std::span<const TScoreNote> notes, int i);
+// The measure under a point of the page (a click), in either style: the measure whose span
+// holds x on the score line that holds y. Empty left of the first measure, right of the
+// last and below the page.
+std::optional<int> MeasureAtPoint(const TPageLayout& layout, std::span<const TScoreNote> notes, int x, int y);
+
 // ---------------------------------------------------------------- drawing
 
 // Staves, clefs, key signatures, key labels and bar lines of all score lines.
@@ -48,6 +61,12 @@ void DrawKeyLabel(TCanvas& canvas, int tune, int x, int baseY);
 void DrawNumberedNote(TCanvas& canvas, int colour, const TNumberedNote& numbered, QStringView durationText, int x,
                       int bandBottom);
 void DrawNumberedDot(TCanvas& canvas, int colour, int x, int topY);
+// The modern page's digit: spelled by the written letter, with "#" or "b" for its
+// alteration against the key, and a half rest written as two zeros (three when dotted)
+// instead of a zero and dashes.
+struct TSpelledNumber;
+void DrawSpelledNumberedNote(TCanvas& canvas, int colour, const TSpelledNumber& spelled, bool isRest,
+                             QStringView durationText, int x, int bandBottom);
 
 // Draws note i of the score again in a colour (a highlight) or in black (restoring it).
 void RedrawScoreNote(TCanvas& canvas, const TPageLayout& layout, std::span<const TScoreNote> notes, int i, int colour);

@@ -296,7 +296,7 @@ namespace {
 
 // Draws a parsed token's symbol shape by shape.
 void DrawParsedSymbol(TCanvas& canvas, int colour, const TNoteInfo& info, int x, int b, bool withLedgerLines,
-                      bool withAccidental) {
+                      bool withAccidental, int flagReach = FlagReach) {
   const int length = info.Denominator;
   const int flags = length == 8 ? 1 : length == 16 ? 2 : length == 32 ? 3 : 0;
 
@@ -306,12 +306,15 @@ void DrawParsedSymbol(TCanvas& canvas, int colour, const TNoteInfo& info, int x,
     const int y = StaffStepY(b, step);
     DrawNoteHead(canvas, x, y, length > 2, colour);
     if (length >= 2) {
+      const bool shortFlags = flags > 0 && flagReach < FlagReach;
       if (step < MiddleLineStep) {
         DrawStemUp(canvas, x, y, colour);
-        if (flags > 0) DrawFlagsUp(canvas, x, y, flags, colour);
+        if (shortFlags) DrawShortFlags(canvas, x, y, true, flags, flagReach, colour);
+        else if (flags > 0) DrawFlagsUp(canvas, x, y, flags, colour);
       } else {
         DrawStemDown(canvas, x, y, colour);
-        if (flags > 0) DrawFlagsDown(canvas, x, y, flags, colour);
+        if (shortFlags) DrawShortFlags(canvas, x, y, false, flags, flagReach, colour);
+        else if (flags > 0) DrawFlagsDown(canvas, x, y, flags, colour);
       }
     }
     // Odd steps are lines: the dot moves up into the space above.
@@ -401,6 +404,30 @@ void DrawNoteSymbol(TCanvas& canvas, int colour, QStringView token, int x, int b
 void DrawNoteSymbol(TCanvas& canvas, int colour, const TScoreNote& note, int x, int b, bool withLedgerLines,
                     bool withAccidental) {
   DrawSymbol(canvas, colour, ToNoteInfo(note), x, b, withLedgerLines, withAccidental);
+}
+
+void DrawNoteSymbol(TCanvas& canvas, int colour, const TScoreNote& note, int x, int b, bool withLedgerLines,
+                    bool withAccidental, int flagReach) {
+  if (flagReach >= FlagReach) {
+    DrawSymbol(canvas, colour, ToNoteInfo(note), x, b, withLedgerLines, withAccidental);
+    return;
+  }
+  // Rare: drawn shape by shape rather than kept as a sprite.
+  DrawParsedSymbol(canvas, colour, ToNoteInfo(note), x, b, withLedgerLines, withAccidental, flagReach);
+}
+
+void DrawShortFlags(TCanvas& canvas, int x, int y, bool up, int n, int reach, int colour) {
+  UseColour(canvas, colour);
+  const int sx = up ? x + 7 : x - 7;
+  const int dir = up ? 1 : -1;
+  const int start = up ? y - (n == 3 ? LongStemLength : StemLength) : y + (n == 3 ? LongStemLength : StemLength);
+  if (n == 3) canvas.Line(sx, up ? y - StemLength : y + StemLength, sx, start);
+  const int spacing = n == 3 ? CloseFlagSpacing : FlagSpacing;
+  // Each flag a wedge from the stem down (up) and to the right, as long as there is room.
+  for (int k = 0; k < n; ++k) {
+    const int f = start + dir * k * spacing;
+    canvas.Polygon({{sx, f}, {sx + reach, f + dir * 8}, {sx + reach, f + dir * 11}, {sx, f + dir * 5}});
+  }
 }
 
 }  // namespace qh

@@ -87,4 +87,13 @@ void DrawNoteSymbol(TCanvas& canvas, int colour, QStringView token, int x, int b
 void DrawNoteSymbol(TCanvas& canvas, int colour, const TScoreNote& note, int x, int bottomLineY,
                     bool withLedgerLines, bool withAccidental);
 
+// How far right of its stem a note's flags reach (both stem directions).
+inline constexpr int FlagReach = 13;
+// The same with flags that reach only `flagReach` pixels right of the stem (less than
+// FlagReach): short wedges, for a note whose flags would otherwise touch the next symbol.
+void DrawNoteSymbol(TCanvas& canvas, int colour, const TScoreNote& note, int x, int bottomLineY,
+                    bool withLedgerLines, bool withAccidental, int flagReach);
+// Short flags: n wedges reaching `reach` pixels right of the stem of DrawStemUp/DrawStemDown.
+void DrawShortFlags(TCanvas& canvas, int x, int y, bool up, int n, int reach, int colour);
+
 }  // namespace qh

@@ -15,12 +15,12 @@ constexpr int StaffHeight = 4 * StaffRowPixels;  // top to bottom staff line
 }  // namespace
 
 QRect GradeLabelStrip(const TPageLayout& layout, std::span<const TScoreNote> notes, int measure) {
-  const TMeasureBounds bounds = GetMeasureBounds(layout, measure);
+  const TMeasureBounds bounds = ScoreMeasureBounds(layout, notes, measure);
   const int topLine = bounds.BottomLineY - StaffHeight;
   int bottom = topLine - StaffRowPixels / 2;
-  for (const TScoreNote& note : notes) {
-    if (note.Measure != measure) continue;
-    bottom = std::min(bottom, NoteSymbolTop(ToNoteInfo(note), bounds.BottomLineY) - 2);
+  for (int i = 0; i < static_cast<int>(notes.size()); ++i) {
+    if (notes[static_cast<std::size_t>(i)].Measure != measure) continue;
+    bottom = std::min(bottom, ScoreSymbolTop(layout, notes, i) - 2);
   }
   // Never above the score line's own rows.
   const int lineTop = topLine - layout.RowsAboveStaff * StaffRowPixels + 1;
@@ -39,8 +39,7 @@ void DrawGradeMark(TCanvas& canvas, const TPageLayout& layout, std::span<const T
   DrawScoreNote(canvas, layout, colour, notes, i);
   if (label.isEmpty()) return;
   const TScoreNote& note = notes[static_cast<std::size_t>(i)];
-  const TMeasureBounds bounds = GetMeasureBounds(layout, note.Measure);
-  const int x = GetNoteX(notes, i, note.Position, note.Count, bounds.XStart, bounds.XEnd);
+  const int x = ScoreNoteX(layout, notes, i);
   const QRect strip = GradeLabelStrip(layout, notes, note.Measure);
   canvas.SetFont(LabelFont, GradeLabelPoints, false, colour);
   canvas.SetBrush(ClWhite, TBrushStyle::Solid);

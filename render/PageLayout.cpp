@@ -48,6 +48,12 @@ TPageLayout PageLayoutFromOption(const TGlobalOption& option, int pageWidth) {
   return layout;
 }
 
+void ApplyScoreStyle(TPageLayout& layout, int scoreStyle, int beatsInSect, int oneBeatLength) {
+  layout.ScoreStyle = scoreStyle == ScoreStyleModern ? ScoreStyleModern : ScoreStyleTraditional;
+  layout.BeatsInSect = beatsInSect;
+  layout.OneBeatLength = oneBeatLength;
+}
+
 void ComputeStaffRows(TPageLayout& layout, QStringView pitch1, QStringView pitch2) {
   // A bound that does not read as a pitch asks for no extra rows: it counts as the middle line.
   const int middle = *DiatonicStep(u"b1");

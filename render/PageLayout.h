@@ -26,6 +26,12 @@ inline constexpr int KeySignatureSpacing = 12;
 inline constexpr int UsualRowsAbove = 9;       // rows above the staff for a range up to e4
 inline constexpr int UsualRowsBelow = 7;       // rows below the staff for a range down to c
 
+// How the page is engraved: the traditional page (no time signature, no beams, measures of
+// equal width) or the modern one (time signature, beams by the beat, spacing by note value).
+// The values are those of the option scoreStyle in optionex.dat.
+inline constexpr int ScoreStyleTraditional = 0;
+inline constexpr int ScoreStyleModern = 1;
+
 // The resource path of the clef picture.
 inline constexpr const char* ClefResource = ":/TrebleClef.png";
 
@@ -48,6 +54,14 @@ struct TPageLayout {
   // The treble clef picture, drawn scaled at the start of every staff.
   QImage ClefGraphic;
   int playingNoteColor = TGlobalOption{}.playingNoteColor;  // 0x00BBGGRR
+  // ScoreStyleTraditional or ScoreStyleModern. The row heights are the same in both.
+  int ScoreStyle = ScoreStyleTraditional;
+  // The score's time signature: the modern page shows it on the first line and beams by its
+  // beat (the traditional page does not use it).
+  int BeatsInSect = 4;
+  int OneBeatLength = 4;
+
+  bool Modern() const { return ScoreStyle == ScoreStyleModern; }
 
   // Height of one score line: the rows above, the staff, the rows below and the bands.
   int LineHeight() const;
@@ -65,6 +79,10 @@ QImage LoadClefGraphic();
 // showNotation and playingNoteColor from the options, the band when notation is on, the
 // clef picture, and the usual rows (ComputeStaffRows fits them to a lesson).
 TPageLayout PageLayoutFromOption(const TGlobalOption& option, int pageWidth = DefaultPageWidth);
+
+// Sets the page's style (the option scoreStyle; anything but ScoreStyleModern is the
+// traditional page) and the score's time signature, which the modern page shows and beams by.
+void ApplyScoreStyle(TPageLayout& layout, int scoreStyle, int beatsInSect, int oneBeatLength);
 
 // Sets RowsAboveStaff and RowsBelowStaff for a lesson's pitch range (bounds in any order).
 void ComputeStaffRows(TPageLayout& layout, QStringView pitch1, QStringView pitch2);

@@ -57,7 +57,7 @@ void DrawTablatureSymbol(TCanvas& canvas, const TPageLayout& layout, std::span<c
   if (note.IsRest || note.Measure < 1 || entry.Symbol.isEmpty()) return;
 
   const TMeasureBounds bounds = GetMeasureBounds(layout, note.Measure);
-  const int x = GetNoteX(notes, i, note.Position, note.Count, bounds.XStart, bounds.XEnd);
+  const int x = ScoreNoteX(layout, notes, i);
   const int top = bounds.BottomLineY + layout.RowsBelowStaff * StaffRowPixels + layout.NotationBandHeight;
   const int middle = top + layout.TablatureBandHeight / 2;
 

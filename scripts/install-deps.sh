@@ -13,6 +13,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   poppler-utils
+  libzip-dev
   libasound2-dev libglib2.0-dev
   desktop-file-utils appstream librsvg2-bin file dpkg-dev
 )

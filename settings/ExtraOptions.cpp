@@ -26,6 +26,7 @@ constexpr TField Fields[] = {
      TExtraOptions::MaxListeningLatency},
     {u"listeningTuning:", &TExtraOptions::listeningTuning, TExtraOptions::NoListeningTuning,
      TExtraOptions::MaxListeningTuning},
+    {u"scoreStyle:", &TExtraOptions::scoreStyle, TExtraOptions::ScoreStyleTraditional, TExtraOptions::ScoreStyleModern},
 };
 // The one text field: any text (trimmed), written after the numbers.
 constexpr QStringView TuningHarmonicaKey = u"listeningTuningHarmonica:";

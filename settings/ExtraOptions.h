@@ -31,6 +31,11 @@ struct TExtraOptions {
   QString listeningTuningHarmonica;
   static constexpr int NoListeningTuning = -100;
   static constexpr int MaxListeningTuning = 35;
+  // How the score page is engraved ("乐谱样式"): ScoreStyleTraditional (the default) or
+  // ScoreStyleModern (beams by the beat, time signature, spacing by note value).
+  int scoreStyle = ScoreStyleTraditional;
+  static constexpr int ScoreStyleTraditional = 0;
+  static constexpr int ScoreStyleModern = 1;
   // Lines of keys this version does not know, in file order, written back unchanged.
   QStringList OtherLines;
   friend bool operator==(const TExtraOptions&, const TExtraOptions&) = default;

@@ -1,5 +1,6 @@
 // Full repaint of the largest score page: 10 lines of 3 measures of thirty-second notes
-// in 4/4 (960 notes), numbered notation on, the widest pitch range, into an image; and the
+// in 4/4 (960 notes), numbered notation on, the widest pitch range, into an image; in the
+// traditional and in the modern engraving (beams by the beat, spacing by note value); and the
 // same page with the harmonica tablature band under every line, labelled with harmonica
 // names of 10 to 16,000 characters (the label is elided to fit whatever its length).
 //   build/bench/render/bench_render --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
@@ -28,7 +29,7 @@ struct TLargestPage {
   TNotesGenerator Score;
 };
 
-TLargestPage LargestPage() {
+TLargestPage LargestPage(int style = ScoreStyleTraditional) {
   TGlobalOption option;
   option.sectH = 3;
   option.sectV = 10;
@@ -42,11 +43,12 @@ TLargestPage LargestPage() {
   lesson.RandomAscend = 2;
   lesson.RandomDescend = 2;
   qh::ComputeStaffRows(layout, lesson.Pitch1, lesson.Pitch2);
+  qh::ApplyScoreStyle(layout, style, lesson.BeatsInSect, lesson.OneBeatLength);
   return {layout, TNotesGenerator(lesson, option.sectH * option.sectV, option.tune, Seed)};
 }
 
-void BM_RepaintLargestPage(benchmark::State& state) {
-  const TLargestPage page = LargestPage();
+void RepaintLargestPage(benchmark::State& state, int style) {
+  const TLargestPage page = LargestPage(style);
   QImage image(page.Layout.PageWidth, page.Layout.sectV * page.Layout.LineHeight(), QImage::Format_RGB32);
   for (auto _ : state) {
     image.fill(Qt::white);
@@ -55,10 +57,13 @@ void BM_RepaintLargestPage(benchmark::State& state) {
   }
   state.counters["notes"] = static_cast<double>(page.Score.GetScoreNotes().size());
 }
+void BM_RepaintLargestPage(benchmark::State& state) { RepaintLargestPage(state, ScoreStyleTraditional); }
 BENCHMARK(BM_RepaintLargestPage)->Unit(benchmark::kMillisecond);
+void BM_RepaintLargestPageModern(benchmark::State& state) { RepaintLargestPage(state, ScoreStyleModern); }
+BENCHMARK(BM_RepaintLargestPageModern)->Unit(benchmark::kMillisecond);
 
-void BM_HighlightAndRestoreOneNote(benchmark::State& state) {
-  const TLargestPage page = LargestPage();
+void HighlightAndRestoreOneNote(benchmark::State& state, int style) {
+  const TLargestPage page = LargestPage(style);
   const std::vector<qh::TScoreNote>& notes = page.Score.GetScoreNotes();
   QImage image(page.Layout.PageWidth, page.Layout.sectV * page.Layout.LineHeight(), QImage::Format_RGB32);
   image.fill(Qt::white);
@@ -74,7 +79,10 @@ void BM_HighlightAndRestoreOneNote(benchmark::State& state) {
     i = (i + 1) % static_cast<int>(notes.size());
   }
 }
+void BM_HighlightAndRestoreOneNote(benchmark::State& state) { HighlightAndRestoreOneNote(state, ScoreStyleTraditional); }
 BENCHMARK(BM_HighlightAndRestoreOneNote)->Unit(benchmark::kMicrosecond);
+void BM_HighlightAndRestoreOneNoteModern(benchmark::State& state) { HighlightAndRestoreOneNote(state, ScoreStyleModern); }
+BENCHMARK(BM_HighlightAndRestoreOneNoteModern)->Unit(benchmark::kMicrosecond);
 
 // The largest page with the tablature band of the ten-hole harmonica, and a label of
 // state.range(0) characters.

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <map>
 
@@ -15,6 +16,7 @@
 #include "settings/LessonLibrary.h"
 #include "settings/TextFile.h"
 #include "tests/common/TestUtil.h"
+#include "score/MusicXmlExport.h"
 #include "tools/sheet/Sheet.h"
 
 using namespace qh;
@@ -347,6 +349,35 @@ TEST(SheetProgram, AFailedWriteSaysWhyAndAnUndecodableNameIsRefused) {
   EXPECT_EQ(latin1.Status, 2);
   EXPECT_TRUE(latin1.Err.startsWith(QStringLiteral("quibra-sheet: argument 4 is not text"))) << latin1.Err.toStdString();
   EXPECT_TRUE(QDir(folder.Path()).entryList(QDir::Files).isEmpty());
+}
+
+// --modern draws the same score in the modern style on a page of the same size; --musicxml
+// writes the same notes for a score editor, compressed for .mxl, with the tab as lyrics.
+TEST(SheetProgram, ModernPageAndMusicXml) {
+  TTempProgramFolder folder;
+  const QString modern = folder.File(QStringLiteral("modern.png")), traditional = folder.File(QStringLiteral("trad.png"));
+  const QString xml = folder.File(QStringLiteral("score.musicxml")), mxl = folder.File(QStringLiteral("score.mxl"));
+  const QStringList common = {"--seed", "5", "--lines", "2", "--values", "16,8,4", "--notation", "--time", "6/8"};
+  const TProcessRun run = RunSheet(common + QStringList{"--modern", "--png", modern, "--musicxml", xml, "--tokens"});
+  ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+  ASSERT_EQ(RunSheet(common + QStringList{"--png", traditional, "--tab", "--musicxml", mxl}).Status, 0);
+  const QImage modernImage(modern), traditionalImage(traditional);
+  EXPECT_EQ(modernImage.size(), QSize(1008, 2 * 300));
+  EXPECT_NE(modernImage, QImage(traditional).copy(0, 0, 1008, 600));
+
+  const TSheet sheet = Prepared(common + QStringList{"--modern"});
+  EXPECT_EQ(SheetLayout(sheet).ScoreStyle, qh::ScoreStyleModern);
+  EXPECT_EQ(SheetLayout(sheet).BeatsInSect, 6);
+  EXPECT_EQ(SheetLayout(sheet).OneBeatLength, 8);
+  QString error;
+  EXPECT_EQ(folder.ReadBytes(QStringLiteral("score.musicxml")), SheetMusicXml(sheet, xml, &error));
+  // The printed tokens are the notes of the file.
+  const QByteArray written = folder.ReadBytes(QStringLiteral("score.musicxml"));
+  EXPECT_EQ(written.count("<note>"), run.Out.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).size());
+  const auto inside = MusicXmlFromMxl(folder.ReadBytes(QStringLiteral("score.mxl")));
+  ASSERT_TRUE(inside.has_value());
+  EXPECT_TRUE(inside->contains("<lyric number=\"1\">"));
+  EXPECT_FALSE(written.contains("<lyric"));
 }
 
 }  // namespace

@@ -14,9 +14,9 @@ using namespace qh;
 namespace {
 
 const QString ExtraFile = QStringLiteral("storage/optionex.dat");
-// The listening fields at their defaults, written after showTablature.
+// The listening fields and the score style at their defaults, written after showTablature.
 const QByteArray ListeningDefaults =
-    "listening:0\r\nlisteningLatency:-1\r\nlisteningTuning:-100\r\nlisteningTuningHarmonica:\r\n";
+    "listening:0\r\nlisteningLatency:-1\r\nlisteningTuning:-100\r\nscoreStyle:0\r\nlisteningTuningHarmonica:\r\n";
 
 }  // namespace
 
@@ -77,7 +77,7 @@ TEST(ExtraOptions, ListeningFieldsRoundTrip) {
   QStringList lines;
   WriteExtraOptions(options, lines);
   EXPECT_EQ(lines, QStringList({"showTablature:0", "listening:1", "listeningLatency:85", "listeningTuning:-100",
-                                "listeningTuningHarmonica:"}));
+                                "scoreStyle:0", "listeningTuningHarmonica:"}));
   for (const char* bad : {"listening:2", "listeningLatency:1001", "listeningLatency:-2", "listeningLatency:8.5"}) {
     TExtraOptions kept;
     kept.listeningLatency = 40;
@@ -184,4 +184,35 @@ TEST(ExtraOptions, HarmonicaTuningRoundTripsAndOutOfRangeValuesAreFaults) {
   }
   TExtraOptions twice;
   EXPECT_FALSE(ReadExtraOptions(twice, {"listeningTuningHarmonica:a", "listeningTuningHarmonica:b"}).isEmpty());
+}
+
+// "乐谱样式": traditional (0) unless the file says modern (1); anything else is a fault that
+// keeps the traditional page.
+TEST(ExtraOptions, ScoreStyleIsReadAndWrittenByKey) {
+  struct TCase {
+    const char* Line;
+    bool Sound;
+    int Style;
+  };
+  const TCase cases[] = {
+      {"scoreStyle:1", true, TExtraOptions::ScoreStyleModern},
+      {"scoreStyle:0", true, TExtraOptions::ScoreStyleTraditional},
+      {"scoreStyle:2", false, TExtraOptions::ScoreStyleTraditional},
+      {"scoreStyle:-1", false, TExtraOptions::ScoreStyleTraditional},
+      {"scoreStyle:modern", false, TExtraOptions::ScoreStyleTraditional},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Line);
+    TExtraOptions options;
+    EXPECT_EQ(ReadExtraOptions(options, {c.Line}).isEmpty(), c.Sound);
+    EXPECT_EQ(options.scoreStyle, c.Style);
+  }
+  TTempProgramFolder folder;
+  TExtraOptions modern;
+  modern.scoreStyle = TExtraOptions::ScoreStyleModern;
+  ASSERT_TRUE(SaveExtraOptions(modern, folder.Path()));
+  EXPECT_TRUE(folder.ReadBytes(ExtraFile).contains("\r\nscoreStyle:1\r\n"));
+  TExtraOptions back;
+  EXPECT_TRUE(LoadExtraOptions(back, folder.Path()).Faults.isEmpty());
+  EXPECT_EQ(back, modern);
 }

@@ -23,6 +23,7 @@
 #include "harmonica/ModuleWriter.h"
 #include "progress/WeakSpots.h"
 #include "tools/sheet/SheetProgress.h"
+#include "score/MusicXmlExport.h"
 #include "render/DrawUtil.h"
 #include "render/TablatureBand.h"
 #include "settings/LessonLibrary.h"
@@ -161,6 +162,11 @@ std::vector<TSheetFlag> MakeFlags() {
     o.Notation = true;
     return QString();
   });
+  add("--modern", "", "engrave the page in the modern style: time signature, beams by the beat, spacing by note "
+      "value", [](TSheetOptions& o, const QString&) {
+        o.Modern = true;
+        return QString();
+      });
   add("--tab", "", "harmonica tablature under every score line: the harmonica of --folder's options, else the "
       "first of the harmonica file", [](TSheetOptions& o, const QString&) {
         o.Tab = true;
@@ -210,6 +216,8 @@ std::vector<TSheetFlag> MakeFlags() {
   add("--midi", "FILE", "write the demonstration as a standard MIDI file", OutputFile(&TSheetOptions::MidiFile));
   add("--wav", "FILE", "write the demonstration rendered by the synthesizer as a WAV file",
       OutputFile(&TSheetOptions::WavFile));
+  add("--musicxml", "FILE", "write the score as MusicXML for a score editor (FILE.mxl: compressed)",
+      OutputFile(&TSheetOptions::MusicXmlFile));
   add("--grade", "FILE", "grade a WAV recording of the score played on a harmonica: one line per note and a summary",
       [](TSheetOptions& o, const QString& v) -> QString {
         if (v.isEmpty()) return QStringLiteral("expected a file name");
@@ -332,7 +340,8 @@ TParsedSheetArguments ParseSheetArguments(const QStringList& arguments) {
     }
   // Two outputs into one file would leave only the last of them.
   const std::pair<const char*, QString> outputs[] = {
-      {"--png", o.PngFile}, {"--pdf", o.PdfFile}, {"--midi", o.MidiFile}, {"--wav", o.WavFile}};
+      {"--png", o.PngFile}, {"--pdf", o.PdfFile}, {"--midi", o.MidiFile}, {"--wav", o.WavFile},
+      {"--musicxml", o.MusicXmlFile}};
   for (std::size_t i = 0; i < std::size(outputs); ++i)
     for (std::size_t j = 0; j < i; ++j) {
       const auto& [name, path] = outputs[i];
@@ -415,6 +424,7 @@ TPreparedSheet PrepareSheet(const TSheetOptions& options) {
   if (options.Timbre) sheet.Option.timbre = *options.Timbre;
   if (options.Click) sheet.Option.metronomeEnable = *options.Click;
   sheet.Width = options.Width;
+  sheet.Modern = options.Modern;
 
   const int measures = sheet.Option.sectH * sheet.Option.sectV;
   if (options.Weak) {
@@ -452,6 +462,16 @@ void WriteSheetTokens(const TSheet& sheet, QTextStream& out) {
   }
 }
 
+QByteArray SheetMusicXml(const TSheet& sheet, const QString& fileName, QString* error) {
+  TMusicXmlScore score =
+      MusicXmlScoreOf(*sheet.Generator, sheet.Lesson.LessonName, sheet.Option.tune, sheet.Option.beatSpeed, sheet.Option.sectH);
+  if (sheet.Harmonica)
+    for (const TTabEntry& entry : sheet.Tablature) score.TabSymbols << entry.Symbol;
+  const QByteArray xml = MusicXmlDocument(score);
+  if (!fileName.endsWith(QStringLiteral(".mxl"), Qt::CaseInsensitive)) return xml;
+  return MxlArchive(xml, error);
+}
+
 TPerformance SheetPerformance(const TSheet& sheet) {
   TPerformance performance;
   performance.Tokens = sheet.Generator->GetNotes();
@@ -479,6 +499,8 @@ TPageLayout SheetLayout(const TSheet& sheet) {
   TPageLayout layout = PageLayoutFromOption(sheet.Option, sheet.Width);
   ComputeStaffRows(layout, sheet.Lesson.Pitch1, sheet.Lesson.Pitch2);
   layout.TablatureBandHeight = sheet.Harmonica ? TablatureBandPixels : 0;
+  ApplyScoreStyle(layout, sheet.Modern ? ScoreStyleModern : ScoreStyleTraditional, sheet.Generator->GetBeatsInSect(),
+                  sheet.Generator->GetOneBeatLength());
   return layout;
 }
 

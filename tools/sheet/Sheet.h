@@ -50,6 +50,7 @@ struct TSheetOptions {
   // Overrides of the options the page is drawn with.
   std::optional<int> SectV, SectH, Tune;
   bool Notation = false;
+  bool Modern = false;               // the modern engraving (beams, time signature, spacing by value)
   bool Tab = false;                  // harmonica tablature under every score line
   std::optional<QString> Harmonica;  // the harmonica of the tablature (implies Tab)
   int Width = 1008;
@@ -66,6 +67,7 @@ struct TSheetOptions {
   QString PdfFile;
   QString MidiFile;
   QString WavFile;
+  QString MusicXmlFile;  // .musicxml, or .mxl for the compressed form
   QString GradeFile;     // a recording of the score to grade
   bool CountIn = false;  // it starts one measure before the first beat
   bool Progress = false;  // print the learner's progress per pitch and hole (needs Folder)
@@ -99,6 +101,7 @@ struct TSheet {
   TGlobalOption Option;
   TLessonInfo Lesson;
   int Width = 1008;
+  bool Modern = false;   // the page in the modern style
   QStringList Warnings;  // repairs made to a saved lesson that was damaged
   std::optional<TNotesGenerator> Generator;
   // With --tab: the harmonica and the tablature of the score on it (one entry per note).
@@ -130,6 +133,10 @@ QByteArray SheetPng(const TSheet& sheet);
 QByteArray SheetPdf(const TSheet& sheet);
 // Score lines that fit on one A4 page of SheetPdf.
 int SheetLinesPerPdfPage(const TSheet& sheet);
+
+// The score for a score editor: the MusicXML text, or the compressed .mxl archive when the
+// file name ends in ".mxl". Empty, with the reason in `error`, when compressing failed.
+QByteArray SheetMusicXml(const TSheet& sheet, const QString& fileName, QString* error);
 
 // The score as the program demonstrates it in one run: its tokens under the sheet's key,
 // time signature, tempo, voice and metronome.

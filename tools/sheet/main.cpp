@@ -117,6 +117,12 @@ int main(int argc, char** argv) {
   if (!options.PngFile.isEmpty()) files.push_back({options.PngFile, SheetPng(sheet)});
   if (!options.PdfFile.isEmpty()) files.push_back({options.PdfFile, SheetPdf(sheet)});
   if (!options.MidiFile.isEmpty()) files.push_back({options.MidiFile, MidiFileBytes(SheetPerformance(sheet))});
+  if (!options.MusicXmlFile.isEmpty()) {
+    QString error;
+    QByteArray bytes = SheetMusicXml(sheet, options.MusicXmlFile, &error);
+    if (bytes.isEmpty()) return Fail(QStringLiteral("--musicxml: %1").arg(error));
+    files.push_back({options.MusicXmlFile, std::move(bytes)});
+  }
   if (!options.WavFile.isEmpty()) {
     // The synthesizer the program would play on, with the folder's module/ SoundFonts first.
     const auto synth = CreateProgramSynth(options.Folder);
