@@ -1,8 +1,8 @@
 #include "app/CommandLine.h"
 
 #include <algorithm>
-#include <optional>
 #include <iterator>
+#include <optional>
 
 namespace qh {
 
@@ -10,13 +10,15 @@ namespace {
 
 // Options of QApplication that take a value, and those that take none. Qt reads them with
 // one dash or two, and a value also after "=".
-const char* const QtValueOptions[] = {"platform", "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
-                                      "qwindowicon", "qwindowtitle",    "session",       "display", "geometry",
-                                      "style",       "stylesheet",      "title",         "icon",    "name"};
+const char* const QtValueOptions[] = {
+    "platform",    "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
+    "qwindowicon", "qwindowtitle",       "session",       "display", "geometry",
+    "style",       "stylesheet",         "title",         "icon",    "name"};
 const char* const QtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
 
 bool IsOneOf(const QString& name, const auto& table) {
-  return std::any_of(std::begin(table), std::end(table), [&](const char* entry) { return name == QLatin1String(entry); });
+  return std::any_of(std::begin(table), std::end(table),
+                     [&](const char* entry) { return name == QLatin1String(entry); });
 }
 
 TCommandLine Refuse(const QString& error) {

@@ -17,10 +17,8 @@ void CloseWithin(TMidiOutHandle output, std::chrono::milliseconds wait) {
     output.reset();
     closed.set_value();
   });
-  if (done.wait_for(wait) == std::future_status::ready)
-    closer.join();
-  else
-    closer.detach();
+  if (done.wait_for(wait) == std::future_status::ready) closer.join();
+  else closer.detach();
 }
 
 }  // namespace
@@ -53,7 +51,8 @@ void TDeferredMidiOutput::Attach(TMidiOutHandle output) {
       if (FOutput)
         for (std::size_t channel = 0; channel < FPrograms.size(); ++channel)
           if (FPrograms[channel])
-            FOutput->ShortMsg(PackShortMsg(static_cast<std::uint8_t>(ProgramChangeStatus + channel), *FPrograms[channel], 0));
+            FOutput->ShortMsg(
+                PackShortMsg(static_cast<std::uint8_t>(ProgramChangeStatus + channel), *FPrograms[channel], 0));
     }
   }
   if (late) late->Close();
@@ -66,7 +65,8 @@ void TDeferredMidiOutput::DoShortMsg(std::uint32_t message) {
     return;
   }
   const auto status = static_cast<std::uint8_t>(message & 0xFF);
-  if ((status & 0xF0) == ProgramChangeStatus) FPrograms[status & 0x0F] = static_cast<std::uint8_t>((message >> 8) & 0x7F);
+  if ((status & 0xF0) == ProgramChangeStatus)
+    FPrograms[status & 0x0F] = static_cast<std::uint8_t>((message >> 8) & 0x7F);
 }
 
 void TDeferredMidiOutput::DoClose() {

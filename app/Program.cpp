@@ -22,7 +22,8 @@ constexpr int EndAttempts = 50;
 }  // namespace
 
 TProgram::TProgram(const QString& programFolder, TMidiOpener openSynth, TListeningSession::TInputFactory listeningInput)
-    : FOpenSynth(openSynth ? std::move(openSynth) : TMidiOpener([](const QString& folder) { return OpenMidiOut(folder); })) {
+    : FOpenSynth(openSynth ? std::move(openSynth)
+                           : TMidiOpener([](const QString& folder) { return OpenMidiOut(folder); })) {
   FState.ProgramFolder = programFolder;
   FLink->Receiver = &FReceiver;
   FLink->Program = this;
@@ -61,9 +62,12 @@ TMidiOutHandle TProgram::OpenOutput(const QString& programFolder) {
       // report still queued when the receiver has gone is dropped with it.
       std::lock_guard lock(link->Lock);
       if (link->Receiver && !deferred->IsClosed() && deferred->IsSilent())
-        QMetaObject::invokeMethod(link->Receiver, [program = link->Program] {
-          if (program->FWindow) program->FWindow->ShowLongHint(SilentNotice);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            link->Receiver,
+            [program = link->Program] {
+              if (program->FWindow) program->FWindow->ShowLongHint(SilentNotice);
+            },
+            Qt::QueuedConnection);
     }
     done.set_value();
   });

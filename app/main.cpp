@@ -76,17 +76,12 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   const qh::TCommandLine commandLine = qh::ParseCommandLine(arguments);
   switch (commandLine.Action) {
-    case qh::TCommandLine::TAction::Version:
-      std::printf("%s\n", qPrintable(qh::VersionText()));
-      return 0;
-    case qh::TCommandLine::TAction::Help:
-      std::fputs(qPrintable(qh::HelpText()), stdout);
-      return 0;
+    case qh::TCommandLine::TAction::Version: std::printf("%s\n", qPrintable(qh::VersionText())); return 0;
+    case qh::TCommandLine::TAction::Help: std::fputs(qPrintable(qh::HelpText()), stdout); return 0;
     case qh::TCommandLine::TAction::Error:
       std::fprintf(stderr, "%s\n", qPrintable(qh::UsageLine(commandLine.Error)));
       return 2;
-    case qh::TCommandLine::TAction::Run:
-      break;
+    case qh::TCommandLine::TAction::Run: break;
   }
   if (!HasDisplay()) {
     std::fputs("Quibra Harmonica needs a graphical display, and none is available (DISPLAY is not set).\n", stderr);

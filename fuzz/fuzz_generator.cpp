@@ -108,10 +108,8 @@ void CheckScore(const TNotesGenerator& generator, const TLessonInfo& lesson, con
       }
       const auto position = std::make_pair(parsed->Letter, parsed->Octave);
       const auto carried = signs.find(position);
-      if (carried != signs.end())
-        QH_REQUIRE(sign == carried->second, at());
-      else if (!sign.isNull())
-        signs[position] = sign;
+      if (carried != signs.end()) QH_REQUIRE(sign == carried->second, at());
+      else if (!sign.isNull()) signs[position] = sign;
       if (previousStep) QH_REQUIRE(std::abs(step - *previousStep) <= lesson.PitchSpace, at());
       previousStep = step;
     }

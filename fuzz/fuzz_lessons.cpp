@@ -96,10 +96,8 @@ void Delete(const TContext& context, TLessonLibrary& library, TSnapshot& expecte
   const QStringList before = library.Lines();
   TLibraryResult want = TLibraryResult::Done;
   const std::optional<std::size_t> at = FirstOf(expected, name);
-  if (name == TemporaryLessonName)
-    want = TLibraryResult::TemporaryLesson;
-  else if (!at)
-    want = TLibraryResult::NotFound;
+  if (name == TemporaryLessonName) want = TLibraryResult::TemporaryLesson;
+  else if (!at) want = TLibraryResult::NotFound;
   const TLibraryResult result = library.DeleteLesson(name);
   if (want == TLibraryResult::Done) expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(*at));
   RequireOutcome(context, library, "deleting [" + name + "]", result, want, before, expected);
@@ -119,12 +117,9 @@ void Add(const TContext& context, TLessonLibrary& library, TSnapshot& expected, 
          const TLessonInfo& lesson) {
   const QStringList before = library.Lines();
   TLibraryResult want = TLibraryResult::Done;
-  if (name == TemporaryLessonName)
-    want = TLibraryResult::TemporaryLesson;
-  else if (!IsValidLessonName(name))
-    want = TLibraryResult::BadName;
-  else if (FirstOf(expected, name))
-    want = TLibraryResult::NameTaken;
+  if (name == TemporaryLessonName) want = TLibraryResult::TemporaryLesson;
+  else if (!IsValidLessonName(name)) want = TLibraryResult::BadName;
+  else if (FirstOf(expected, name)) want = TLibraryResult::NameTaken;
   const TLibraryResult result = library.AddLesson(name, lesson);
   if (want == TLibraryResult::Done) expected.push_back(Named(lesson, name));
   RequireOutcome(context, library, "adding [" + name + "]", result, want, before, expected);

@@ -58,10 +58,8 @@ int ExpectedMidi(const TPitch& p, int tune) {
 void CheckDuration(const QString& duration, const QString& seen) {
   const std::optional<int> length = DurationTo32nds(duration);
   const auto known = Durations().find(duration);
-  if (known == Durations().end())
-    QH_REQUIRE(!length, seen + " duration gives " + QString::number(*length));
-  else
-    QH_REQUIRE(length == known->second, seen);
+  if (known == Durations().end()) QH_REQUIRE(!length, seen + " duration gives " + QString::number(*length));
+  else QH_REQUIRE(length == known->second, seen);
 }
 
 void CheckPitchInKeys(const QString& text, const TPitch& pitch, int extraTune, const QString& seen) {
@@ -156,10 +154,8 @@ void CheckToken(const QString& token, int extraTune) {
   QString pitch, duration;
   const bool noComma = SplitToken(token, pitch, duration);
   QH_REQUIRE(noComma == !token.contains(u','), seen);
-  if (noComma)
-    QH_REQUIRE(pitch.isEmpty() && duration.isEmpty(), seen);
-  else
-    QH_REQUIRE(!pitch.contains(u',') && pitch + u',' + duration == token, seen);
+  if (noComma) QH_REQUIRE(pitch.isEmpty() && duration.isEmpty(), seen);
+  else QH_REQUIRE(!pitch.contains(u',') && pitch + u',' + duration == token, seen);
 
   TNoteInfo info;
   info.IsNote = true;
@@ -188,10 +184,8 @@ void CheckToken(const QString& token, int extraTune) {
       QH_REQUIRE(info.StaffStep == LetterIndex(QChar::fromLatin1(parsed->Letter)) + 7 * parsed->Octave - 9, seen);
     }
   }
-  if (!isRest)
-    CheckPitch(pitch, extraTune);
-  else
-    QH_REQUIRE(ToNumberedNote(pitch, 3) == TNumberedNote{}, seen);
+  if (!isRest) CheckPitch(pitch, extraTune);
+  else QH_REQUIRE(ToNumberedNote(pitch, 3) == TNumberedNote{}, seen);
 }
 
 }  // namespace

@@ -138,8 +138,7 @@ QStringList SplitCells(QStringView row) {
 bool IsPitchCell(QStringView cell) {
   switch (cell.size()) {
     case 1: return cell[0] == u'0' || IsCellLetter(cell[0]);
-    case 2:
-      return (IsCellLetter(cell[0]) && IsOctaveDigit(cell[1])) || (IsSign(cell[0]) && IsCellLetter(cell[1]));
+    case 2: return (IsCellLetter(cell[0]) && IsOctaveDigit(cell[1])) || (IsSign(cell[0]) && IsCellLetter(cell[1]));
     case 3: return IsSign(cell[0]) && IsCellLetter(cell[1]) && IsOctaveDigit(cell[2]);
     default: return false;
   }
@@ -213,8 +212,7 @@ QStringList GetHarmonicaViews(const QStringList& lines, QStringView harmonicaNam
   return views;
 }
 
-std::optional<int> FindHarmonicaView(const QStringList& lines, QStringView harmonicaName,
-                                     QStringView viewName) {
+std::optional<int> FindHarmonicaView(const QStringList& lines, QStringView harmonicaName, QStringView viewName) {
   const std::optional<int> n = FindHarmonica(lines, harmonicaName);
   if (!n) return std::nullopt;
   return FindViewInBlock(lines, *n, viewName);

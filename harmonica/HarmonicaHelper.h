@@ -72,7 +72,7 @@ QString CellToToken(QStringView cell);
 
 // Kinds of harmonica (the FKind of THarmonica).
 inline constexpr int KindChromatic = 1;
-inline constexpr int KindBruce = 2;    // the ten-hole blues harmonica
+inline constexpr int KindBruce = 2;  // the ten-hole blues harmonica
 inline constexpr int KindTremolo = 3;
 
 // True when the line starts a block: at least five characters, the first five "name:".
@@ -99,8 +99,7 @@ std::optional<int> FindHarmonica(const QStringList& lines, QStringView name);
 QStringList GetHarmonicaViews(const QStringList& lines, QStringView harmonicaName);
 
 // Index of the first header of the named view inside the named block.
-std::optional<int> FindHarmonicaView(const QStringList& lines, QStringView harmonicaName,
-                                     QStringView viewName);
+std::optional<int> FindHarmonicaView(const QStringList& lines, QStringView harmonicaName, QStringView viewName);
 
 // True when the named block exists with a kind and a hole count, and the first
 // view of that name in it has one label row of exactly H cells per pitch row.

@@ -15,8 +15,8 @@ using enum TTabTechnique;
 
 // The actions of the diagram rows of each kind, top to bottom (the number row is None).
 constexpr std::array ChromaticRows = {BlowSlide, Blow, None, Draw, DrawSlide};
-constexpr std::array BruceRows = {Overblow, BlowBend2, BlowBend1, Blow, None,
-                                  Draw, DrawBend1, DrawBend2, DrawBend3, Overdraw};
+constexpr std::array BruceRows = {Overblow, BlowBend2, BlowBend1, Blow,      None,
+                                  Draw,     DrawBend1, DrawBend2, DrawBend3, Overdraw};
 constexpr std::array TremoloRows = {Blow, None, Draw};
 
 template <std::size_t N>

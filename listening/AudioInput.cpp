@@ -12,8 +12,8 @@
 #endif
 
 #include <algorithm>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 namespace qh {
@@ -42,7 +42,8 @@ float SampleAt(const char* p, int format, int bits) {
   switch (bits) {
     case 8: return (static_cast<std::uint8_t>(p[0]) - 128) / 128.0f;
     case 16: {
-      const auto v = static_cast<std::int16_t>(static_cast<std::uint8_t>(p[0]) | (static_cast<std::uint8_t>(p[1]) << 8));
+      const auto v =
+          static_cast<std::int16_t>(static_cast<std::uint8_t>(p[0]) | (static_cast<std::uint8_t>(p[1]) << 8));
       return v / 32768.0f;
     }
     case 24: {
@@ -72,7 +73,8 @@ std::unique_ptr<TWavRecording> TWavRecording::Open(std::unique_ptr<QIODevice> de
     return device->seek(at) ? device->read(count) : QByteArray();
   };
   const QByteArray head = readAt(0, 12);
-  if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE") return fail(QStringLiteral("not a WAV file"));
+  if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE")
+    return fail(QStringLiteral("not a WAV file"));
   const std::int64_t fileSize = device->size();
   int format = 0, channels = 0, bits = 0;
   std::int64_t rate = 0;
@@ -100,7 +102,8 @@ std::unique_ptr<TWavRecording> TWavRecording::Open(std::unique_ptr<QIODevice> de
     } else if (id == "data") {
       if (!haveFormat) return fail(QStringLiteral("the WAV file has no format block before its samples"));
       if (format != WavFormatPcm && format != WavFormatFloat)
-        return fail(QStringLiteral("the WAV file is compressed (format %1); only PCM and float samples can be read").arg(format));
+        return fail(QStringLiteral("the WAV file is compressed (format %1); only PCM and float samples can be read")
+                        .arg(format));
       const bool bitsOk = format == WavFormatFloat ? bits == 32 : (bits == 8 || bits == 16 || bits == 24 || bits == 32);
       if (!bitsOk) return fail(QStringLiteral("the WAV file has %1-bit samples, which cannot be read").arg(bits));
       if (channels < 1 || channels > 64) return fail(QStringLiteral("the WAV file has %1 channels").arg(channels));
@@ -123,7 +126,8 @@ std::unique_ptr<TWavRecording> TWavRecording::Open(std::unique_ptr<QIODevice> de
     }
     at = body + size + (size & 1);
   }
-  return fail(haveFormat ? QStringLiteral("the WAV file has no samples") : QStringLiteral("the WAV file has no format block"));
+  return fail(haveFormat ? QStringLiteral("the WAV file has no samples")
+                         : QStringLiteral("the WAV file has no format block"));
 }
 
 std::unique_ptr<TWavRecording> TWavRecording::OpenFile(const QByteArray& nativePath, QString& error) {
@@ -155,7 +159,8 @@ std::unique_ptr<TWavRecording> TWavRecording::OpenFile(const QByteArray& nativeP
   return recording;
 }
 
-bool TWavRecording::Read(std::int64_t from, std::int64_t count, std::vector<std::vector<float>>& channels, QString& error) {
+bool TWavRecording::Read(std::int64_t from, std::int64_t count, std::vector<std::vector<float>>& channels,
+                         QString& error) {
   from = std::clamp<std::int64_t>(from, 0, FFrames);
   count = std::clamp<std::int64_t>(count, 0, FFrames - from);
   const int sampleBytes = FBits / 8;
@@ -175,11 +180,13 @@ bool TWavRecording::Read(std::int64_t from, std::int64_t count, std::vector<std:
   const char* data = bytes.constData();
   for (std::int64_t f = 0; f < count; ++f)
     for (int c = 0; c < FChannels; ++c)
-      channels[static_cast<std::size_t>(c)][static_cast<std::size_t>(f)] = SampleAt(data + f * frameBytes + c * sampleBytes, FFormat, FBits);
+      channels[static_cast<std::size_t>(c)][static_cast<std::size_t>(f)] =
+          SampleAt(data + f * frameBytes + c * sampleBytes, FFormat, FBits);
   return true;
 }
 
-bool TBufferRecording::Read(std::int64_t from, std::int64_t count, std::vector<std::vector<float>>& channels, QString&) {
+bool TBufferRecording::Read(std::int64_t from, std::int64_t count, std::vector<std::vector<float>>& channels,
+                            QString&) {
   const auto total = static_cast<std::int64_t>(FBuffer.Samples.size());
   from = std::clamp<std::int64_t>(from, 0, total);
   count = std::clamp<std::int64_t>(count, 0, total - from);
@@ -200,7 +207,8 @@ int ClearestChannel(TRecording& recording, std::int64_t from, std::int64_t to) {
   if (recording.Channels() <= 1) return 0;
   constexpr std::int64_t Block = 16384;
   std::vector<std::unique_ptr<TNoteListener>> listeners;
-  for (int c = 0; c < recording.Channels(); ++c) listeners.push_back(std::make_unique<TNoteListener>(recording.SampleRate()));
+  for (int c = 0; c < recording.Channels(); ++c)
+    listeners.push_back(std::make_unique<TNoteListener>(recording.SampleRate()));
   std::vector<std::vector<float>> channels;
   QString error;
   // Products with the first channel, for the check that they all carry the same sound.
@@ -244,8 +252,9 @@ TWavReadResult Whole(std::unique_ptr<TWavRecording> recording, const QString& er
   if (!recording) return Bad(error);
   TAudioBuffer audio;
   audio.SampleRate = recording->SampleRate();
-  const int channel =
-      ClearestChannel(*recording, 0, std::min<std::int64_t>(recording->Frames(), std::int64_t{audio.SampleRate} * ClearestChannelSeconds));
+  const int channel = ClearestChannel(
+      *recording, 0,
+      std::min<std::int64_t>(recording->Frames(), std::int64_t{audio.SampleRate} * ClearestChannelSeconds));
   std::vector<std::vector<float>> channels;
   QString readError;
   if (!recording->Read(0, recording->Frames(), channels, readError)) return Bad(readError);

@@ -54,7 +54,8 @@ class TRecording {
   virtual std::int64_t Frames() const = 0;
   // Frames [from, from + count) (fewer at the end), one vector of -1..1 samples per
   // channel; false (with `error` set) when the file cannot be read.
-  virtual bool Read(std::int64_t from, std::int64_t count, std::vector<std::vector<float>>& channels, QString& error) = 0;
+  virtual bool Read(std::int64_t from, std::int64_t count, std::vector<std::vector<float>>& channels,
+                    QString& error) = 0;
 };
 
 // A RIFF WAVE recording read from a device as needed: PCM of 8, 16, 24 or 32 bits or 32-bit

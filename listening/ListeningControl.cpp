@@ -19,14 +19,19 @@ TLivePitch LivePitchOf(const TPitchFrame& frame, double tuningCents) {
 }
 
 QString ListeningSummaryText(const TGradeSummary& s) {
-  return QStringLiteral("听音：音符正确 %1/%4，音准 %2/%4，节奏准 %3/%4").arg(s.Right).arg(s.InTune).arg(s.OnTime).arg(s.Notes);
+  return QStringLiteral("听音：音符正确 %1/%4，音准 %2/%4，节奏准 %3/%4")
+      .arg(s.Right)
+      .arg(s.InTune)
+      .arg(s.OnTime)
+      .arg(s.Notes);
 }
 
 QString RunSummaryText(const TGradeSummary& s) {
   const auto share = [&s](int count) {
     return QStringLiteral("%1/%2（%3%）").arg(count).arg(s.Notes).arg((200 * count + s.Notes) / (2 * s.Notes));
   };
-  return QStringLiteral("听音总结：音符正确 %1，音准 %2，节奏准 %3").arg(share(s.Right), share(s.InTune), share(s.OnTime));
+  return QStringLiteral("听音总结：音符正确 %1，音准 %2，节奏准 %3")
+      .arg(share(s.Right), share(s.InTune), share(s.OnTime));
 }
 
 TListeningControl::TListeningControl(TListeningSession::TInputFactory inputFactory, QObject* parent)
@@ -43,10 +48,11 @@ TListeningControl::TListeningControl(TListeningSession::TInputFactory inputFacto
     emit StatusText(*error);
     emit ListeningFailed();
   });
-  connect(&FSession, &TListeningSession::LatencyMeasured, this, [this](std::optional<std::chrono::microseconds> latency) {
-    if (latency) FSession.SetLatency(*latency);
-    emit LatencyMeasured(latency);
-  });
+  connect(&FSession, &TListeningSession::LatencyMeasured, this,
+          [this](std::optional<std::chrono::microseconds> latency) {
+            if (latency) FSession.SetLatency(*latency);
+            emit LatencyMeasured(latency);
+          });
   connect(&FSession, &TListeningSession::PitchesHeard, this, [this](const std::vector<TPitchFrame>& frames) {
     if (!frames.empty()) emit LivePitch(LivePitchOf(frames.back(), FTuningCents));
   });
@@ -92,7 +98,8 @@ void TListeningControl::ExpectRepetition(int first, int last, TPlayInstant start
   auto written = WrittenNotes(FScore.Tokens, FScore.Grid, MicrosecondsPerSecond, first, last);
   const TPlayTime length = ScoreTimeline(FScore.Tokens, FScore.Grid, first, last).End;
   const int tag = FNextTag++;
-  FRequests[tag] = {first, last, FRunNumber, fromFirstNote ? std::nullopt : std::optional<TPlayInstant>(start + length)};
+  FRequests[tag] = {first, last, FRunNumber,
+                    fromFirstNote ? std::nullopt : std::optional<TPlayInstant>(start + length)};
   FSession.GradeMeasure(tag, std::move(written), start, length, fromFirstNote);
 }
 
@@ -164,8 +171,8 @@ void TListeningControl::Graded(int tag, const TTakeGrade& grade) {
   const TGradeSummary totals = runTotals;  // the slots below may start a new score
   emit MarksChanged(first, last);
   if (!FScore.ProgramFolder.isEmpty()) {
-    const TResultMeasure record = MeasureResult(QDateTime::currentDateTime(), FScore.Lesson, FScore.Tune, FScore.BeatSpeed,
-                                                MeasureOf(first), FScore.Tokens, FScore.Holes, grade);
+    const TResultMeasure record = MeasureResult(QDateTime::currentDateTime(), FScore.Lesson, FScore.Tune,
+                                                FScore.BeatSpeed, MeasureOf(first), FScore.Tokens, FScore.Holes, grade);
     FSession.StoreResult(FScore.ProgramFolder, record);
   }
   emit StatusText(ListeningSummaryText(totals));

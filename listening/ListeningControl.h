@@ -134,7 +134,7 @@ class TListeningControl : public QObject {
   std::map<int, TNoteGrade> FMarks;
   std::map<int, TPendingMeasure> FRequests;  // by tag
   int FNextTag = 1;
-  double FTuningCents = 0;  // the last take's, for the live display
+  double FTuningCents = 0;             // the last take's, for the live display
   std::optional<double> FTuningKnown;  // the prior, then what the grades used
   int FTuningNotes = 0;                // notes heard since SetTuning
   TGradeSummary FRun;

@@ -106,11 +106,17 @@ TResultMeasure MeasureResult(const QDateTime& when, const QString& lesson, int t
 
 QStringList ResultLines(const TResultMeasure& m) {
   QStringList lines{QStringList{MeasureKey, m.When.toString(DateFormat), Field(m.Lesson), QString::number(m.Tune),
-                                QString::number(m.BeatSpeed), QString::number(m.Measure), QString::number(m.TuningCents)}
+                                QString::number(m.BeatSpeed), QString::number(m.Measure),
+                                QString::number(m.TuningCents)}
                         .join(u'\t')};
   for (const TResultNote& n : m.Notes)
-    lines << QStringList{NoteKey, Field(n.Written), Field(n.Hole), Field(n.Mark), Field(n.Heard),
-                         QString::number(n.Cents), QString::number(n.TimingMillis)}
+    lines << QStringList{NoteKey,
+                         Field(n.Written),
+                         Field(n.Hole),
+                         Field(n.Mark),
+                         Field(n.Heard),
+                         QString::number(n.Cents),
+                         QString::number(n.TimingMillis)}
                  .join(u'\t');
   return lines;
 }
@@ -132,8 +138,8 @@ TParsedResults ParseResultLines(const QStringList& lines) {
       m.BeatSpeed = f[4].toInt(&ok[1]);
       m.Measure = f[5].toInt(&ok[2]);
       m.TuningCents = f[6].toInt(&ok[3]);
-      inMeasure = m.When.isValid() && ok[0] && ok[1] && ok[2] && ok[3] && m.Tune >= -7 && m.Tune <= 7 && m.BeatSpeed > 0 &&
-                  m.Measure >= 0;
+      inMeasure = m.When.isValid() && ok[0] && ok[1] && ok[2] && ok[3] && m.Tune >= -7 && m.Tune <= 7 &&
+                  m.BeatSpeed > 0 && m.Measure >= 0;
       if (inMeasure) parsed.Measures.push_back(m);
       else fault();
     } else if (f.size() == NoteFields && f[0] == NoteKey) {

@@ -57,7 +57,8 @@ class TListeningWorker : public QObject {
   }
 
   void AddClick(TPlayInstant when) {
-    if (FListener && FEarliest != std::numeric_limits<std::int64_t>::max()) FListener->AddIgnoredClick(PositionOf(when));
+    if (FListener && FEarliest != std::numeric_limits<std::int64_t>::max())
+      FListener->AddIgnoredClick(PositionOf(when));
   }
 
   // An instant of the program's, or a stream position once the stream has begun.
@@ -104,11 +105,10 @@ class TListeningWorker : public QObject {
  private:
   std::int64_t Rate() const { return FListener ? FListener->SampleRate() : 44100; }
 
-
   // Steady-clock microseconds of stream position 0: the smallest (arrival - duration) seen.
   std::int64_t PositionOf(TPlayInstant when) const {
-    const std::int64_t micros =
-        std::chrono::duration_cast<std::chrono::microseconds>(when.time_since_epoch()).count() - FEarliest + FLatency.count();
+    const std::int64_t micros = std::chrono::duration_cast<std::chrono::microseconds>(when.time_since_epoch()).count() -
+                                FEarliest + FLatency.count();
     return micros * Rate() / 1000000;
   }
 
@@ -150,7 +150,8 @@ class TListeningWorker : public QObject {
     std::sort(positions.begin(), positions.end());
     const auto latency = EstimateLatency(positions, onsets, static_cast<int>(Rate()));
     FCalibration.reset();
-    emit LatencyMeasured(latency ? std::optional(std::chrono::microseconds(*latency * 1000000 / Rate())) : std::nullopt);
+    emit LatencyMeasured(latency ? std::optional(std::chrono::microseconds(*latency * 1000000 / Rate()))
+                                 : std::nullopt);
   }
 
   void Serve() {
@@ -307,8 +308,8 @@ void TListeningSession::Start() {
 }
 
 void TListeningSession::StoreResult(const QString& programFolder, const TResultMeasure& record) {
-  QMetaObject::invokeMethod(FWorker, [w = FWorker, programFolder, record] { w->Store(programFolder, record); },
-                            Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      FWorker, [w = FWorker, programFolder, record] { w->Store(programFolder, record); }, Qt::QueuedConnection);
 }
 
 void TListeningSession::StartAnswered(int serial, const QString& error) {
@@ -321,50 +322,59 @@ void TListeningSession::StartAnswered(int serial, const QString& error) {
 void TListeningSession::Stop() {
   ++FStartSerial;
   FListening = false;
-  QMetaObject::invokeMethod(FWorker, [w = FWorker] { w->Stop(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      FWorker, [w = FWorker] { w->Stop(); }, Qt::QueuedConnection);
 }
 
 void TListeningSession::SetLatency(std::chrono::microseconds latency) {
-  QMetaObject::invokeMethod(FWorker, [w = FWorker, latency] { w->SetLatency(latency); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      FWorker, [w = FWorker, latency] { w->SetLatency(latency); }, Qt::QueuedConnection);
 }
 
 void TListeningSession::SetTuning(std::optional<double> prior) {
-  QMetaObject::invokeMethod(FWorker, [w = FWorker, prior] { w->SetTuning(prior); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      FWorker, [w = FWorker, prior] { w->SetTuning(prior); }, Qt::QueuedConnection);
 }
 
 void TListeningSession::AddIgnoredClick(TPlayInstant when) {
-  QMetaObject::invokeMethod(FWorker, [w = FWorker, when] { w->AddClick(when); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      FWorker, [w = FWorker, when] { w->AddClick(when); }, Qt::QueuedConnection);
 }
 
 void TListeningSession::CalibrateLatency(const std::vector<TPlayInstant>& clicks) {
-  QMetaObject::invokeMethod(FWorker, [w = FWorker, clicks] { w->Calibrate(clicks, {}); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      FWorker, [w = FWorker, clicks] { w->Calibrate(clicks, {}); }, Qt::QueuedConnection);
 }
 
 void TListeningSession::CalibrateLatencyAt(const std::vector<std::int64_t>& clicks) {
-  QMetaObject::invokeMethod(FWorker, [w = FWorker, clicks] { w->Calibrate({}, clicks); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      FWorker, [w = FWorker, clicks] { w->Calibrate({}, clicks); }, Qt::QueuedConnection);
 }
 
-void TListeningSession::GradeMeasure(int tag, std::vector<TWrittenNote> written, TPlayInstant firstBeat, TPlayTime length,
-                                     bool fromFirstNote) {
-  TListeningWorker::TRequest r{tag, std::move(written), firstBeat, 0, length, fromFirstNote, std::nullopt, std::nullopt};
-  QMetaObject::invokeMethod(FWorker, [w = FWorker, r = std::move(r)]() mutable { w->Request(std::move(r)); },
-                            Qt::QueuedConnection);
+void TListeningSession::GradeMeasure(int tag, std::vector<TWrittenNote> written, TPlayInstant firstBeat,
+                                     TPlayTime length, bool fromFirstNote) {
+  TListeningWorker::TRequest r{tag,    std::move(written), firstBeat,    0,
+                               length, fromFirstNote,      std::nullopt, std::nullopt};
+  QMetaObject::invokeMethod(
+      FWorker, [w = FWorker, r = std::move(r)]() mutable { w->Request(std::move(r)); }, Qt::QueuedConnection);
 }
 
 void TListeningSession::GradeMeasureAt(int tag, std::vector<TWrittenNote> written, std::int64_t firstBeat,
                                        std::int64_t length, bool fromFirstNote) {
-  TListeningWorker::TRequest r{tag, std::move(written), std::nullopt, firstBeat, length, fromFirstNote, std::nullopt,
-                               std::nullopt};
-  QMetaObject::invokeMethod(FWorker, [w = FWorker, r = std::move(r)]() mutable { w->Request(std::move(r)); },
-                            Qt::QueuedConnection);
+  TListeningWorker::TRequest r{tag,    std::move(written), std::nullopt, firstBeat,
+                               length, fromFirstNote,      std::nullopt, std::nullopt};
+  QMetaObject::invokeMethod(
+      FWorker, [w = FWorker, r = std::move(r)]() mutable { w->Request(std::move(r)); }, Qt::QueuedConnection);
 }
 
 void TListeningSession::EndRepetitions(TPlayInstant when) {
-  QMetaObject::invokeMethod(FWorker, [w = FWorker, when] { w->EndRepetitions(when); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      FWorker, [w = FWorker, when] { w->EndRepetitions(when); }, Qt::QueuedConnection);
 }
 
 void TListeningSession::EndRepetitionsAt(std::int64_t position) {
-  QMetaObject::invokeMethod(FWorker, [w = FWorker, position] { w->EndRepetitions(position); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      FWorker, [w = FWorker, position] { w->EndRepetitions(position); }, Qt::QueuedConnection);
 }
 
 }  // namespace qh

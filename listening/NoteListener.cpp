@@ -436,8 +436,8 @@ std::vector<TDetectedNote> TNoteListener::Notes(std::int64_t from, std::int64_t 
   return TSegmenter(FFrames, FOnsets, FClickOnsets, FSampleRate).Run(from, to);
 }
 
-std::optional<std::int64_t> EstimateLatency(const std::vector<std::int64_t>& clicks, const std::vector<std::int64_t>& onsets,
-                                            int sampleRate) {
+std::optional<std::int64_t> EstimateLatency(const std::vector<std::int64_t>& clicks,
+                                            const std::vector<std::int64_t>& onsets, int sampleRate) {
   std::vector<double> delays;
   const std::int64_t reach = std::int64_t{sampleRate} * MaxLatencyMillis / 1000;
   for (std::int64_t click : clicks) {

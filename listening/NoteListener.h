@@ -11,10 +11,10 @@
 // a strong second harmonic). Onsets are aubio's `specdiff` (buffer 512, threshold 0.3, at
 // least 50 ms apart): on the synthesized harmonica it dated every onset of a legato phrase
 // within 3 ms and kept them in white noise at 20 dB SNR, where `specflux`, `hfc` and
-// `complex` found none and `energy` and `kl` came 30 ms late. A note starts where a voiced, stable pitch begins after silence, at
-// an onset followed by voiced sound (a repeated note played legato), or where the pitch
-// moves by more than 50 cents and stays there for 50 ms (a slow bend does not split). Its
-// pitch is the median over its body, skipping the flat attack and the release.
+// `complex` found none and `energy` and `kl` came 30 ms late. A note starts where a voiced, stable pitch begins after
+// silence, at an onset followed by voiced sound (a repeated note played legato), or where the pitch moves by more than
+// 50 cents and stays there for 50 ms (a slow bend does not split). Its pitch is the median over its body, skipping the
+// flat attack and the release.
 //
 // The program's own metronome clicks are pitched and sharp: onsets within IgnoreMillis of
 // a registered click never split a note, and the frames under a click neither start nor
@@ -38,29 +38,29 @@ inline constexpr int StableMillis = 50;           // a note needs this much stea
 inline constexpr double SplitCents = 50.0;        // a pitch move of more than this starts a note ...
 inline constexpr double SplitMedianCents = 70.0;  // ... held this far in its median over HoldMillis
 inline constexpr int HoldMillis = 80;
-inline constexpr double HeldShare = 0.75;         // ... and beyond SplitCents in this share of it
-inline constexpr int CentreMillis = 300;          // a note's centre: the median pitch of its last 300 ms
-inline constexpr double VibratoCents = 70.0;      // a steady start: every frame of StableMillis this near their median
-inline constexpr int EndSilenceMillis = 30;       // unvoiced this long ends a note
-inline constexpr int AttackSkipMillis = 120;      // body pitch: the attack is skipped ...
-inline constexpr int ReleaseSkipMillis = 50;      // ... and the release
-inline constexpr int MinNoteMillis = 50;          // shorter sounds are not notes
-inline constexpr int IgnoreMillis = 40;           // onsets this near a click of the program's own
-inline constexpr int ClickSoundMillis = 90;       // frames after a click that hear the click
-inline constexpr double RepeatDipDb = 1.0;        // a repeated note's onset: the level dips at least this ...
-inline constexpr double RepeatRiseDb = 4.0;       // ... and rises this much from the dip within 100 ms
-inline constexpr double AttackRiseDb = 6.0;       // a note from silence: its level rises at least this ...
-inline constexpr double AttackStartDb = 3.0;      // ... and it began where the level first rose this much
+inline constexpr double HeldShare = 0.75;     // ... and beyond SplitCents in this share of it
+inline constexpr int CentreMillis = 300;      // a note's centre: the median pitch of its last 300 ms
+inline constexpr double VibratoCents = 70.0;  // a steady start: every frame of StableMillis this near their median
+inline constexpr int EndSilenceMillis = 30;   // unvoiced this long ends a note
+inline constexpr int AttackSkipMillis = 120;  // body pitch: the attack is skipped ...
+inline constexpr int ReleaseSkipMillis = 50;  // ... and the release
+inline constexpr int MinNoteMillis = 50;      // shorter sounds are not notes
+inline constexpr int IgnoreMillis = 40;       // onsets this near a click of the program's own
+inline constexpr int ClickSoundMillis = 90;   // frames after a click that hear the click
+inline constexpr double RepeatDipDb = 1.0;    // a repeated note's onset: the level dips at least this ...
+inline constexpr double RepeatRiseDb = 4.0;   // ... and rises this much from the dip within 100 ms
+inline constexpr double AttackRiseDb = 6.0;   // a note from silence: its level rises at least this ...
+inline constexpr double AttackStartDb = 3.0;  // ... and it began where the level first rose this much
 
 struct TPitchFrame {
-  std::int64_t Position = 0;  // stream position of the middle of the analysed samples
-  double Midi = 0;            // fractional MIDI pitch (69 = 440 Hz); 0 when nothing was found
-  double Confidence = 0;      // yinfast's confidence, 0..1
-  double LevelDb = -120;      // RMS level of the last three hops, dB below full scale, ...
+  std::int64_t Position = 0;     // stream position of the middle of the analysed samples
+  double Midi = 0;               // fractional MIDI pitch (69 = 440 Hz); 0 when nothing was found
+  double Confidence = 0;         // yinfast's confidence, 0..1
+  double LevelDb = -120;         // RMS level of the last three hops, dB below full scale, ...
   std::int64_t HopPosition = 0;  // ... the newest of which starts here
-  bool Voiced = false;        // confident, loud enough and not under a click
-  bool Masked = false;        // under one of the program's own clicks
-  bool Stable = false;        // voiced and agreeing with the two voiced frames before it (the live display)
+  bool Voiced = false;           // confident, loud enough and not under a click
+  bool Masked = false;           // under one of the program's own clicks
+  bool Stable = false;           // voiced and agreeing with the two voiced frames before it (the live display)
 };
 
 // The samples between two analysis frames at this rate (256 at 44.1 kHz): a block of a
@@ -70,7 +70,7 @@ int AnalysisHop(int sampleRate);
 struct TDetectedNote {
   std::int64_t Onset = 0;  // stream positions
   std::int64_t End = 0;
-  double Midi = 0;         // body pitch (median), fractional MIDI
+  double Midi = 0;  // body pitch (median), fractional MIDI
 };
 
 class TNoteListener {
@@ -118,8 +118,8 @@ class TNoteListener {
   std::vector<float> FHopSamples;
   std::vector<double> FHopEnergies;  // of the last few hops
   std::vector<TPitchFrame> FFrames;
-  std::vector<std::int64_t> FOnsets;        // onsets that may split notes
-  std::vector<std::int64_t> FClickOnsets;   // onsets near a click: they only date a note's start
+  std::vector<std::int64_t> FOnsets;       // onsets that may split notes
+  std::vector<std::int64_t> FClickOnsets;  // onsets near a click: they only date a note's start
   std::vector<std::int64_t> FClicks;
   std::int64_t FVoicedFrames = 0;
 };
@@ -132,8 +132,8 @@ class TNoteListener {
 inline constexpr int MaxLatencyMillis = 400;
 inline constexpr std::size_t MinCalibrationClicks = 3;
 inline constexpr int CalibrationSpreadMillis = 15;
-std::optional<std::int64_t> EstimateLatency(const std::vector<std::int64_t>& clicks, const std::vector<std::int64_t>& onsets,
-                                            int sampleRate);
+std::optional<std::int64_t> EstimateLatency(const std::vector<std::int64_t>& clicks,
+                                            const std::vector<std::int64_t>& onsets, int sampleRate);
 
 // The tuning of the instrument in cents against A = 440 Hz, from the notes of a take: the
 // median distance of their body pitches from the nearest semitone. Zero with fewer than

@@ -29,9 +29,9 @@ std::vector<TDetectedNote> Within(const std::vector<TDetectedNote>& notes, std::
 }
 
 struct TFit {
-  int Heard = 0;         // written notes heard at their pitch
-  double Timing = 0;     // sum of their absolute timing errors, ms
-  double Median = 0;     // median timing error, ms
+  int Heard = 0;      // written notes heard at their pitch
+  double Timing = 0;  // sum of their absolute timing errors, ms
+  double Median = 0;  // median timing error, ms
 };
 
 TFit FitAt(const std::vector<TWrittenNote>& written, const std::vector<TDetectedNote>& heard, std::int64_t firstBeat,
@@ -41,7 +41,8 @@ TFit FitAt(const std::vector<TWrittenNote>& written, const std::vector<TDetected
   settings.SampleRate = rate;
   settings.Origin = firstBeat;
   settings.TuningCents = tuning;
-  const TTakeGrade grade = GradeTake(written, Within(heard, firstBeat - tolerance, firstBeat + length + tolerance), settings);
+  const TTakeGrade grade =
+      GradeTake(written, Within(heard, firstBeat - tolerance, firstBeat + length + tolerance), settings);
   TFit fit;
   std::vector<double> timings;
   for (const TNoteGrade& g : grade.Notes) {
@@ -86,7 +87,8 @@ std::int64_t FindFirstBeat(const std::vector<TWrittenNote>& written, const std::
   }
   // The learner's pulse: the median timing error of the notes heard moves the grid.
   const std::int64_t moved = best + static_cast<std::int64_t>(std::lround(bestFit.Median * sampleRate / 1000.0));
-  if (bestFit.Heard > 0 && FitAt(written, heard, moved, length, sampleRate, tuning).Heard >= bestFit.Heard) return moved;
+  if (bestFit.Heard > 0 && FitAt(written, heard, moved, length, sampleRate, tuning).Heard >= bestFit.Heard)
+    return moved;
   return best;
 }
 
@@ -117,12 +119,14 @@ TRecordingGrade GradeRecording(TRecording& recording, const TRecordingTake& take
   // Nothing after the latest end of the take is read: memory and time stay bounded
   // however long the recorder ran.
   const std::int64_t span = std::min(frames, expected + leadIn + length + 2 * tolerance);
-  result.Channel = ClearestChannel(recording, 0, std::min(span, expected + leadIn + std::int64_t{rate} * ClearestChannelSeconds));
+  result.Channel =
+      ClearestChannel(recording, 0, std::min(span, expected + leadIn + std::int64_t{rate} * ClearestChannelSeconds));
 
   // The metronome's clicks, from the recording's expected start.
   std::vector<std::int64_t> clicks;
   if (grid.Click && beat > TPlayTime::zero()) {
-    const TPlayTime end = ScoreTimeline(take.Tokens, grid).End + (take.CountIn ? beat * grid.BeatsInSect : TPlayTime::zero());
+    const TPlayTime end =
+        ScoreTimeline(take.Tokens, grid).End + (take.CountIn ? beat * grid.BeatsInSect : TPlayTime::zero());
     for (TPlayTime at = TPlayTime::zero(); at < end; at += beat) clicks.push_back(SamplesOf(at, rate));
   }
   const auto listen = [&](std::int64_t clickShift) -> std::optional<std::vector<TDetectedNote>> {

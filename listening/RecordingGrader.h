@@ -39,9 +39,9 @@ struct TRecordingGrade {
   std::optional<TTakeGrade> Grade;  // empty when the recording could not be graded ...
   QString Error;                    // ... and why (one line)
   int SampleRate = 44100;
-  std::int64_t FirstBeat = 0;       // where the take was found to begin, in frames
+  std::int64_t FirstBeat = 0;  // where the take was found to begin, in frames
   std::int64_t ExpectedFirstBeat = 0;
-  int Channel = 0;                  // the channel listened to (AverageChannels: their average)
+  int Channel = 0;  // the channel listened to (AverageChannels: their average)
   int Channels = 1;
 };
 

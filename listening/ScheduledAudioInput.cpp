@@ -28,7 +28,8 @@ void TScheduledAudioInput::Stop() { FTimer.reset(); }
 
 void TScheduledAudioInput::Put(TPlayInstant when, const std::vector<float>& sound) {
   const std::lock_guard lock(FLock);
-  const std::int64_t at = std::chrono::duration_cast<std::chrono::microseconds>(when - FStart).count() * FRate / 1000000;
+  const std::int64_t at =
+      std::chrono::duration_cast<std::chrono::microseconds>(when - FStart).count() * FRate / 1000000;
   for (std::size_t i = 0; i < sound.size(); ++i) {
     const std::int64_t position = at + static_cast<std::int64_t>(i);
     if (position >= FPosition) FSound[position] += sound[i];
@@ -60,7 +61,8 @@ void AddReedTone(std::vector<float>& samples, int sampleRate, std::int64_t at, s
     if (n < 0 || n >= static_cast<std::int64_t>(samples.size())) continue;
     const double envelope = std::min({1.0, static_cast<double>(i) / ramp, static_cast<double>(length - i) / ramp});
     double value = 0;
-    for (int h = 1; h <= 5; ++h) value += std::sin(2 * std::numbers::pi * frequency * h * static_cast<double>(i) / sampleRate) / h;
+    for (int h = 1; h <= 5; ++h)
+      value += std::sin(2 * std::numbers::pi * frequency * h * static_cast<double>(i) / sampleRate) / h;
     samples[static_cast<std::size_t>(n)] += static_cast<float>(level * envelope * value / 2);
   }
 }

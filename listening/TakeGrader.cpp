@@ -52,7 +52,8 @@ std::vector<TWrittenNote> WrittenNotes(const QStringList& tokens, const TScoreTi
 TTakeGrade GradeTake(const std::vector<TWrittenNote>& written, const std::vector<TDetectedNote>& heardIn,
                      const TGradeSettings& settings) {
   std::vector<TDetectedNote> heard = heardIn;
-  std::sort(heard.begin(), heard.end(), [](const TDetectedNote& a, const TDetectedNote& b) { return a.Onset < b.Onset; });
+  std::sort(heard.begin(), heard.end(),
+            [](const TDetectedNote& a, const TDetectedNote& b) { return a.Onset < b.Onset; });
   TTakeGrade grade;
   grade.TuningCents = settings.TuningCents.value_or(TuningOffsetCents(heard));
   const double tuning = grade.TuningCents / 100.0;
@@ -103,7 +104,10 @@ TTakeGrade GradeTake(const std::vector<TWrittenNote>& written, const std::vector
     switch (step[i][j]) {
       case TStep::Match: match[--i] = --j; break;
       case TStep::Miss: --i; break;
-      case TStep::Extra: --j; ++grade.ExtraNotes; break;
+      case TStep::Extra:
+        --j;
+        ++grade.ExtraNotes;
+        break;
       case TStep::None: i = j = 0; break;
     }
   }

@@ -46,9 +46,9 @@ enum class TNoteMark { Right, OutOfTune, Early, Late, Wrong, Missed };
 QString NoteMarkName(TNoteMark mark);
 
 struct TWrittenNote {
-  int Tag = 0;               // the score token's index
-  std::int64_t Onset = 0;    // samples from the take's origin (the measure's first beat)
-  std::int64_t Length = 0;   // samples
+  int Tag = 0;              // the score token's index
+  std::int64_t Onset = 0;   // samples from the take's origin (the measure's first beat)
+  std::int64_t Length = 0;  // samples
   int Midi = 0;
 };
 
@@ -59,10 +59,10 @@ std::vector<TWrittenNote> WrittenNotes(const QStringList& tokens, const TScoreTi
 
 struct TGradeSettings {
   int SampleRate = 44100;
-  std::int64_t Origin = 0;              // stream position of the take's first beat
-  std::int64_t LatencySamples = 0;      // from a sound made to its being heard (calibration)
-  std::optional<double> TuningCents;    // the instrument's tuning; estimated from the take when empty
-  bool FromFirstNote = false;           // timing counts from the learner's first note, not the grid
+  std::int64_t Origin = 0;            // stream position of the take's first beat
+  std::int64_t LatencySamples = 0;    // from a sound made to its being heard (calibration)
+  std::optional<double> TuningCents;  // the instrument's tuning; estimated from the take when empty
+  bool FromFirstNote = false;         // timing counts from the learner's first note, not the grid
 };
 
 struct TNoteGrade {

@@ -27,10 +27,8 @@ const char* const AudioDrivers[] = {"pulseaudio", "alsa", "coreaudio", "wasapi",
 // FluidSynth prints its diagnostics unless told otherwise; the program keeps quiet and
 // leaves them to the "qh.sound" logging category.
 void RouteFluidLog(int level, const char* message, void*) {
-  if (level <= FLUID_ERR)
-    qCInfo(lcSynth, "%s", message);
-  else
-    qCDebug(lcSynth, "%s", message);
+  if (level <= FLUID_ERR) qCInfo(lcSynth, "%s", message);
+  else qCDebug(lcSynth, "%s", message);
 }
 
 void RouteFluidLogOnce() {
@@ -59,9 +57,8 @@ int SoundFontRank(const QString& fileName) {
 QStringList SoundFontsIn(const QString& folder) {
   QDir dir(folder);
   if (!dir.exists()) return {};
-  QFileInfoList files =
-      dir.entryInfoList({QStringLiteral("*.sf2"), QStringLiteral("*.sf3")}, QDir::Files | QDir::Readable,
-                        QDir::Name | QDir::IgnoreCase);
+  QFileInfoList files = dir.entryInfoList({QStringLiteral("*.sf2"), QStringLiteral("*.sf3")},
+                                          QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
   std::stable_sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) {
     return SoundFontRank(a.fileName()) < SoundFontRank(b.fileName());
   });
@@ -78,10 +75,8 @@ void DispatchShortMsg(fluid_synth_t* synth, std::uint32_t message) {
   switch (status & 0xF0) {
     case 0x80: fluid_synth_noteoff(synth, channel, data1); break;
     case 0x90:
-      if (data2 == 0)
-        fluid_synth_noteoff(synth, channel, data1);
-      else
-        fluid_synth_noteon(synth, channel, data1, data2);
+      if (data2 == 0) fluid_synth_noteoff(synth, channel, data1);
+      else fluid_synth_noteon(synth, channel, data1, data2);
       break;
     case 0xB0: fluid_synth_cc(synth, channel, data1, data2); break;
     case 0xC0: fluid_synth_program_change(synth, channel, data1); break;
@@ -141,9 +136,8 @@ std::unique_ptr<TFluidSynth> TFluidSynth::Create(const QString& soundFontPath, Q
   // Channels get their presets from the program changes the program sends; selecting the
   // default piano on all sixteen channels here would load its samples (seconds) for nothing.
   constexpr int KeepChannelPresets = 0;
-  if (soundFontPath.isEmpty() ||
-      fluid_synth_sfload(result->FSynth, QFile::encodeName(soundFontPath).constData(), KeepChannelPresets) ==
-          FLUID_FAILED) {
+  if (soundFontPath.isEmpty() || fluid_synth_sfload(result->FSynth, QFile::encodeName(soundFontPath).constData(),
+                                                    KeepChannelPresets) == FLUID_FAILED) {
     if (error) *error = QStringLiteral("SoundFont could not be loaded: %1").arg(soundFontPath);
     return nullptr;
   }

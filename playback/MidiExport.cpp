@@ -68,10 +68,10 @@ namespace {
 // The performance on the player's timeline: exactly what a live run of the score plays.
 TPlayTimeline PerformanceTimeline(const TPerformance& p) {
   const TScoreTimelineSettings settings{.BeatMillis = static_cast<std::uint32_t>(PerformanceBeatMillis(p)),
-                                            .BeatsInSect = p.BeatsInSect,
-                                            .BeatUnit = p.BeatUnit,
-                                            .Tune = p.Tune,
-                                            .Click = p.Click};
+                                        .BeatsInSect = p.BeatsInSect,
+                                        .BeatUnit = p.BeatUnit,
+                                        .Tune = p.Tune,
+                                        .Click = p.Click};
   return ScoreTimeline(p.Tokens, settings);
 }
 
@@ -98,7 +98,8 @@ std::vector<TMidiEvent> PerformanceEvents(const TPerformance& p) {
     if (!e.Key) continue;
     const std::int64_t on = TickOf(e.Onset, beatMillis);
     // A note that sounds at all (a click's 5 ms) lasts at least one tick.
-    const std::int64_t off = std::max(on + (e.Length > TPlayTime::zero() ? 1 : 0), TickOf(e.Onset + e.Length, beatMillis));
+    const std::int64_t off =
+        std::max(on + (e.Length > TPlayTime::zero() ? 1 : 0), TickOf(e.Onset + e.Length, beatMillis));
     const auto status = [&e](std::uint8_t base) { return static_cast<std::uint8_t>(base + e.Channel); };
     events.push_back({on, PackShortMsg(status(NoteOnStatus), *e.Key, e.Velocity)});
     events.push_back({off, PackShortMsg(status(NoteOffStatus), *e.Key, e.Velocity)});

@@ -20,13 +20,13 @@ namespace qh {
 class TFluidSynth;
 
 struct TPerformance {
-  QStringList Tokens;    // the score's note tokens
-  int BeatsInSect = 4;   // time signature: beats per measure
-  int BeatUnit = 4;      // time signature: the beat's note value (2, 4 or 8)
-  int Tune = 0;          // key signature applied to pitches without a sign, -7..7
-  int BeatSpeed = 88;    // quarters per minute
-  int Timbre = 22;       // General MIDI program of the score's channel
-  bool Click = true;     // the metronome's clicks
+  QStringList Tokens;   // the score's note tokens
+  int BeatsInSect = 4;  // time signature: beats per measure
+  int BeatUnit = 4;     // time signature: the beat's note value (2, 4 or 8)
+  int Tune = 0;         // key signature applied to pitches without a sign, -7..7
+  int BeatSpeed = 88;   // quarters per minute
+  int Timbre = 22;      // General MIDI program of the score's channel
+  bool Click = true;    // the metronome's clicks
 };
 
 // Resolution of the grid and of the MIDI file.
@@ -55,9 +55,7 @@ bool WriteMidiFile(const TPerformance& performance, const QString& path, QString
 // The performance rendered offline with `synth` as a WAV file (44.1 kHz, 16-bit stereo),
 // plus a short tail for the last notes' release. Empty (with the reason) when the
 // performance is too long for a WAV file.
-std::optional<QByteArray> WavFileBytes(const TPerformance& performance, TFluidSynth& synth,
-                                       QString* error = nullptr);
-bool WriteWavFile(const TPerformance& performance, TFluidSynth& synth, const QString& path,
-                  QString* error = nullptr);
+std::optional<QByteArray> WavFileBytes(const TPerformance& performance, TFluidSynth& synth, QString* error = nullptr);
+bool WriteWavFile(const TPerformance& performance, TFluidSynth& synth, const QString& path, QString* error = nullptr);
 
 }  // namespace qh

@@ -331,7 +331,8 @@ class TPlayer::TScheduler {
 
   void Post(const TReport& report) {
     TPlayer* player = &FPlayer;
-    QMetaObject::invokeMethod(player, [player, report] { player->Deliver(report); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        player, [player, report] { player->Deliver(report); }, Qt::QueuedConnection);
   }
 
   void Take(const TStep& step, TPlayInstant now) {
@@ -429,7 +430,8 @@ bool TPlayer::IsRunning(TRunId run) const { return FLive.contains(run); }
 void TPlayer::Deliver(const TReport& report) {
   if (report.Kind == TReport::RunStopped) {
     // Queued behind every report the run posted before it stopped; those are dropped.
-    QMetaObject::invokeMethod(this, [this, run = report.Run] { emit RunStopped(run); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, run = report.Run] { emit RunStopped(run); }, Qt::QueuedConnection);
     return;
   }
   if (!FLive.contains(report.Run)) return;

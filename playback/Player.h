@@ -47,8 +47,7 @@ class TPlayerClock {
   // Waits on `wake` (whose mutex `lock` holds) until `deadline` by this clock, or until
   // woken; TPlayInstant::max() (nothing is due) waits until woken. May return early; the
   // caller looks at Now() and its own state again.
-  virtual void WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
-                         TPlayInstant deadline) = 0;
+  virtual void WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& wake, TPlayInstant deadline) = 0;
 };
 
 // The steady clock of the machine.
@@ -56,10 +55,8 @@ class TSteadyPlayerClock final : public TPlayerClock {
  public:
   TPlayInstant Now() const override { return TMidiClock::now(); }
   void WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& wake, TPlayInstant deadline) override {
-    if (deadline == TPlayInstant::max())
-      wake.wait(lock);
-    else
-      wake.wait_until(lock, deadline);
+    if (deadline == TPlayInstant::max()) wake.wait(lock);
+    else wake.wait_until(lock, deadline);
   }
 };
 
@@ -223,7 +220,7 @@ class TPlayer : public QObject {
   TMidiOutHandle FMidiOut;
   std::shared_ptr<TPlayerClock> FClock;
   TRunId FLastRun = 0;
-  std::set<TRunId> FLive;  // runs whose reports are still delivered
+  std::set<TRunId> FLive;                  // runs whose reports are still delivered
   std::unique_ptr<TScheduler> FScheduler;  // last: its thread starts when the rest exists
 };
 

@@ -26,10 +26,8 @@ void RouteAlsaError(const char* file, int line, const char* function, int err, c
   va_start(args, format);
   std::vsnprintf(message, sizeof message, format, args);
   va_end(args);
-  if (err != 0)
-    qCInfo(lcSoundAlsa, "%s:%d:(%s) %s: %s", file, line, function, message, snd_strerror(err));
-  else
-    qCInfo(lcSoundAlsa, "%s:%d:(%s) %s", file, line, function, message);
+  if (err != 0) qCInfo(lcSoundAlsa, "%s:%d:(%s) %s: %s", file, line, function, message, snd_strerror(err));
+  else qCInfo(lcSoundAlsa, "%s:%d:(%s) %s", file, line, function, message);
 }
 #endif
 
@@ -38,8 +36,7 @@ void RouteGlibMessage(const gchar* domain, GLogLevelFlags level, const gchar* me
   const char* from = domain ? domain : "glib";
   if (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING))
     qCInfo(lcSoundGlib, "%s: %s", from, message);
-  else
-    qCDebug(lcSoundGlib, "%s: %s", from, message);
+  else qCDebug(lcSoundGlib, "%s: %s", from, message);
 }
 
 // libinstpatch logs without a domain of its own (its CRITICAL lines say "process:<pid>");

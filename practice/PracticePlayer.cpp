@@ -29,7 +29,8 @@ void TPracticePlayer::QueueSound(const TPracticeSound& sound) {
   } else if (const TScore* score = FControl ? FControl->Score().get() : nullptr;
              score && score->HasToken(sound.Token) && !score->Notes[static_cast<std::size_t>(sound.Token)].IsRest) {
     event.Kind = TPlayEventKind::Note;
-    event.Key = static_cast<std::uint8_t>(PitchToMidi(score->Notes[static_cast<std::size_t>(sound.Token)].Pitch, score->Tune));
+    event.Key =
+        static_cast<std::uint8_t>(PitchToMidi(score->Notes[static_cast<std::size_t>(sound.Token)].Pitch, score->Tune));
   } else {
     event.Kind = TPlayEventKind::Rest;
   }
@@ -58,8 +59,9 @@ bool TPracticePlayer::WithdrawSounds(TPracticeTime from) {
 
 int TPracticePlayer::StartMetronome(TPracticeTime onset, int beats, int beatUnit) {
   const TScore* score = FControl ? FControl->Score().get() : nullptr;
-  const TPlayTimeline clicks = MetronomeTimeline(MetronomeChannel, score ? score->BeatMillis() : static_cast<std::uint32_t>(BeatMillisFor(DefaultBeatSpeed)),
-                                                 beats, beatUnit, ClickVelocity);
+  const TPlayTimeline clicks = MetronomeTimeline(
+      MetronomeChannel, score ? score->BeatMillis() : static_cast<std::uint32_t>(BeatMillisFor(DefaultBeatSpeed)),
+      beats, beatUnit, ClickVelocity);
   return static_cast<int>(FPlayer.Start(clicks, onset));
 }
 

@@ -11,9 +11,9 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
-#include <set>
 
 #include "playback/Player.h"
 #include "practice/StatusControl.h"

@@ -158,14 +158,15 @@ int TStatusControl::MeasureStartBefore(int note) const {
 }
 
 TPracticeLength TStatusControl::TokenLength(int i) const {
-  return TPracticeLength(static_cast<std::int64_t>(FScore->Notes[i].Length32) * 125 * static_cast<std::int64_t>(FScore->BeatMillis()));
+  return TPracticeLength(static_cast<std::int64_t>(FScore->Notes[i].Length32) * 125 *
+                         static_cast<std::int64_t>(FScore->BeatMillis()));
 }
 
 TPracticeLength TStatusControl::PauseLength() const {
   // PauseMeasures x numerator / denominator whole notes of 4 x beatMillis each.
   if (FScore->BeatUnit <= 0) return {};
-  return TPracticeLength(static_cast<std::int64_t>(PauseMeasures()) * FScore->BeatsInSect * 4000 * static_cast<std::int64_t>(FScore->BeatMillis()) /
-                         FScore->BeatUnit);
+  return TPracticeLength(static_cast<std::int64_t>(PauseMeasures()) * FScore->BeatsInSect * 4000 *
+                         static_cast<std::int64_t>(FScore->BeatMillis()) / FScore->BeatUnit);
 }
 
 TStatusControl::TDecision TStatusControl::Decide(const TPlan& plan, bool byUser) const {
@@ -234,11 +235,8 @@ TStatusControl::TDecision TStatusControl::Decide(const TPlan& plan, bool byUser)
         d.Action = TAction::Paused;
       }
       break;
-    case CommandStop:
-      rewind();
-      break;
-    default:
-      break;
+    case CommandStop: rewind(); break;
+    default: break;
   }
   return d;
 }
@@ -308,19 +306,14 @@ void TStatusControl::ApplyPending() {
   TTransportButtons buttons = FButtons;
   switch (d.Action) {
     case TAction::WaitForUser:
-    case TAction::EndManual:
-      buttons.btnFirst = buttons.btnCurrent = buttons.btnNext = true;
-      break;
+    case TAction::EndManual: buttons.btnFirst = buttons.btnCurrent = buttons.btnNext = true; break;
     case TAction::Rewind:
       StopAndRewind();
       buttons = TTransportButtons{};
       buttons.btnPlay = true;
       break;
-    case TAction::Paused:
-      buttons.btnPlay = true;
-      break;
-    default:
-      return;
+    case TAction::Paused: buttons.btnPlay = true; break;
+    default: return;
   }
   SetButtons(buttons);
 }

@@ -51,9 +51,9 @@ struct TTransportButtons {
 
 // One sound the controller queues: a score token (note or rest) or the pause of mode two.
 struct TPracticeSound {
-  int Id = 0;          // handed back in the reports
-  int Token = -1;      // the score token, or -1 for a pause
-  TPracticeTime Onset; // its ideal onset on the grid
+  int Id = 0;                // handed back in the reports
+  int Token = -1;            // the score token, or -1 for a pause
+  TPracticeTime Onset;       // its ideal onset on the grid
   TPracticeLength Length{};  // how long it lasts
   TPracticeTime End() const { return Onset + Length; }
   bool IsPause() const { return Token < 0; }

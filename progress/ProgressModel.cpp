@@ -84,7 +84,8 @@ class TSummarizer {
     return s;
   }
 
-  TPeriodStats SummarizePeriods(std::span<const TGraded> notes, const std::array<TPeriodRange, ProgressPeriodCount>& ranges) {
+  TPeriodStats SummarizePeriods(std::span<const TGraded> notes,
+                                const std::array<TPeriodRange, ProgressPeriodCount>& ranges) {
     TPeriodStats stats;
     for (std::size_t p = 0; p < ranges.size(); ++p) stats.Periods[p] = Summarize(notes, ranges[p]);
     return stats;
@@ -144,8 +145,8 @@ TProgressModel ComputeProgress(const TParsedResults& results, QDate today, QStri
   const QString rightName = NoteMarkName(TNoteMark::Right);
   const QString missedName = NoteMarkName(TNoteMark::Missed);
   QStringList markNames;
-  for (TNoteMark mark : {TNoteMark::Right, TNoteMark::OutOfTune, TNoteMark::Early, TNoteMark::Late, TNoteMark::Wrong,
-                         TNoteMark::Missed})
+  for (TNoteMark mark :
+       {TNoteMark::Right, TNoteMark::OutOfTune, TNoteMark::Early, TNoteMark::Late, TNoteMark::Wrong, TNoteMark::Missed})
     markNames << NoteMarkName(mark);
 
   // Every graded note with its group: a pitch and a hole symbol.
@@ -167,7 +168,8 @@ TProgressModel ComputeProgress(const TParsedResults& results, QDate today, QStri
     QHash<QString, int>& pitches = midiOf[static_cast<std::size_t>(measure.Tune - MinTune)];
     for (const TResultNote& note : measure.Notes) {
       auto known = pitches.constFind(note.Written);
-      if (known == pitches.constEnd()) known = pitches.insert(note.Written, WrittenMidi(note.Written, measure.Tune).value_or(-1));
+      if (known == pitches.constEnd())
+        known = pitches.insert(note.Written, WrittenMidi(note.Written, measure.Tune).value_or(-1));
       if (*known < 0) {
         faults << NoteFault(measure, note, "not a written pitch");
         continue;
@@ -212,13 +214,15 @@ TProgressModel ComputeProgress(const TParsedResults& results, QDate today, QStri
   std::vector<TGraded> byGroup(notes.size());
   {
     std::vector<std::size_t> next(start.begin(), start.end() - 1);
-    for (const TGraded& n : notes) byGroup[next[static_cast<std::size_t>(rank[static_cast<std::size_t>(n.Group)])]++] = n;
+    for (const TGraded& n : notes)
+      byGroup[next[static_cast<std::size_t>(rank[static_cast<std::size_t>(n.Group)])]++] = n;
   }
   const std::span<const TGraded> sorted(byGroup);
   for (std::size_t r = 0; r < order.size(); ++r) {
     const TGroupKey& key = groupKeys[static_cast<std::size_t>(order[r])];
-    model.FPitchHoles.push_back({key.Midi, ProgressPitchText(key.Midi), key.Hole,
-                                 summarizer.SummarizePeriods(sorted.subspan(start[r], start[r + 1] - start[r]), ranges)});
+    model.FPitchHoles.push_back(
+        {key.Midi, ProgressPitchText(key.Midi), key.Hole,
+         summarizer.SummarizePeriods(sorted.subspan(start[r], start[r + 1] - start[r]), ranges)});
   }
   // A pitch's groups lie side by side.
   for (std::size_t r = 0; r < order.size();) {
@@ -236,7 +240,8 @@ TProgressModel ComputeProgress(const TParsedResults& results, QDate today, QStri
   for (std::size_t first = 0; first < byGroup.size();) {
     std::size_t end = first;
     while (end < byGroup.size() && byGroup[end].Day == byGroup[first].Day) ++end;
-    model.FDays.push_back({QDate::fromJulianDay(byGroup[first].Day), summarizer.Summarize(sorted.subspan(first, end - first), all)});
+    model.FDays.push_back(
+        {QDate::fromJulianDay(byGroup[first].Day), summarizer.Summarize(sorted.subspan(first, end - first), all)});
     first = end;
   }
   return model;

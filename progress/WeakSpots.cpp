@@ -28,7 +28,8 @@ TPitchWeights WeakSpotWeights(const TProgressModel& progress) {
   TPitchWeights weights;
   weights.Otherwise = static_cast<int>(std::lround(WeakSpotScale * (WeakSpotFloor + 0.5)));
   for (int midi = 0; midi <= MaxMidi; ++midi)
-    weights.ByMidi[midi] = static_cast<int>(std::lround(WeakSpotScale * (WeakSpotFloor + WeakSpotMissedShare(progress, midi))));
+    weights.ByMidi[midi] =
+        static_cast<int>(std::lround(WeakSpotScale * (WeakSpotFloor + WeakSpotMissedShare(progress, midi))));
   return weights;
 }
 

@@ -44,9 +44,9 @@ const QImage& ScaledCopy(const QImage& image, QSize size) {
   for (const TEntry& e : cache)
     if (e.Key == image.cacheKey() && e.Size == size) return e.Scaled;
   if (cache.size() >= MaxEntries) cache.erase(cache.begin());
-  cache.push_back({image.cacheKey(), size,
-                   image.convertToFormat(QImage::Format_RGB32)
-                       .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)});
+  cache.push_back(
+      {image.cacheKey(), size,
+       image.convertToFormat(QImage::Format_RGB32).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)});
   return cache.back().Scaled;
 }
 
@@ -137,10 +137,8 @@ void TCanvas::SetBrushColor(int bgr) { SetBrush(bgr, FBrushStyle); }
 void TCanvas::SetBrushStyle(TBrushStyle style) { SetBrush(FBrushColor, style); }
 
 void TCanvas::ApplyBrush() {
-  if (FBrushStyle == TBrushStyle::Solid)
-    FPainter->setBrush(BgrToQColor(FBrushColor));
-  else
-    FPainter->setBrush(Qt::NoBrush);
+  if (FBrushStyle == TBrushStyle::Solid) FPainter->setBrush(BgrToQColor(FBrushColor));
+  else FPainter->setBrush(Qt::NoBrush);
 }
 
 // The fonts in use, made once: creating a font and measuring it again for every digit
@@ -166,9 +164,7 @@ void TCanvas::SetFont(const QString& name, int points, bool bold, int bgr) {
   FPainter->setFont(entry.Font);
 }
 
-void TCanvas::SetFontBold(bool bold) {
-  SetFont(FFontEntry->Name, FFontEntry->Points, bold, FFontColor);
-}
+void TCanvas::SetFontBold(bool bold) { SetFont(FFontEntry->Name, FFontEntry->Points, bold, FFontColor); }
 
 void TCanvas::SetFontColor(int bgr) { FFontColor = bgr; }
 
@@ -211,8 +207,7 @@ QRectF TCanvas::StrokeBox(int left, int top, int right, int bottom) const {
   // the box includes its right and bottom edges.
   const double half = FPenWidth / 2.0;
   const int extra = FHasWorldTransform ? 1 : 0;
-  return QRectF(left + half, top + half, right - left + extra - FPenWidth,
-                bottom - top + extra - FPenWidth);
+  return QRectF(left + half, top + half, right - left + extra - FPenWidth, bottom - top + extra - FPenWidth);
 }
 
 void TCanvas::Ellipse(int left, int top, int right, int bottom) {
@@ -276,10 +271,8 @@ void TCanvas::TurnedEllipse(int left, int top, int right, int bottom) {
         // The inverse of the transform's linear part.
         const double u = (m.m22() * x - m.m21() * y) / det - cu;
         const double v = (-m.m12() * x + m.m11() * y) / det - cv;
-        if (inside(u, v, innerA, innerB))
-          colour = FBrushStyle == TBrushStyle::Solid ? FBrushColor : -1;
-        else if (inside(u, v, outerA, outerB))
-          colour = FPenColor;
+        if (inside(u, v, innerA, innerB)) colour = FBrushStyle == TBrushStyle::Solid ? FBrushColor : -1;
+        else if (inside(u, v, outerA, outerB)) colour = FPenColor;
       }
       if (colour == runColour) continue;
       if (runColour >= 0) FillRow(oy + y, ox + runStart, ox + x - 1, runColour);
@@ -340,8 +333,7 @@ void TCanvas::Arc(int left, int top, int right, int bottom, int startX, int star
 void TCanvas::TextOut(int x, int y, const QString& text) {
   const QFontMetrics& metrics = FFontEntry->Metrics;
   if (FBrushStyle == TBrushStyle::Solid)
-    FPainter->fillRect(QRect(x, y, metrics.horizontalAdvance(text), metrics.height()),
-                       BgrToQColor(FBrushColor));
+    FPainter->fillRect(QRect(x, y, metrics.horizontalAdvance(text), metrics.height()), BgrToQColor(FBrushColor));
   const QPen pen = FPainter->pen();
   FPainter->setPen(BgrToQColor(FFontColor));
   FPainter->drawText(QPoint(x, y + metrics.ascent()), text);
@@ -363,10 +355,8 @@ void TCanvas::StretchDraw(int left, int top, int right, int bottom, const QImage
   if (image.isNull() || left == right || top == bottom) return;
   const QRect box = QRect(QPoint(std::min(left, right), std::min(top, bottom)),
                           QSize(std::abs(right - left), std::abs(bottom - top)));
-  if (PixelExact())
-    FPainter->drawImage(box.topLeft(), ScaledCopy(image, box.size()));
-  else
-    FPainter->drawImage(QRectF(box), image);
+  if (PixelExact()) FPainter->drawImage(box.topLeft(), ScaledCopy(image, box.size()));
+  else FPainter->drawImage(QRectF(box), image);
 }
 
 void TCanvas::SetWorldTransform(qreal m11, qreal m12, qreal m21, qreal m22, qreal dx, qreal dy) {

@@ -45,7 +45,8 @@ constexpr int RestZeroGap = 8;  // between the zeros of a modern half rest
 constexpr int ExplorerFirstNote = 199;
 
 // Every duration of the grammar; the notation band's sprites are keyed by their index.
-constexpr std::array<QStringView, 10> NotationDurations = {u"1", u"2", u"2.", u"4", u"4.", u"8", u"8.", u"16", u"16.", u"32"};
+constexpr std::array<QStringView, 10> NotationDurations = {u"1", u"2",  u"2.", u"4",   u"4.",
+                                                           u"8", u"8.", u"16", u"16.", u"32"};
 
 bool ValidTune(int tune) { return tune >= MinTune && tune <= MaxTune; }
 
@@ -162,8 +163,9 @@ int ScoreNoteX(const TPageLayout& layout, std::span<const TScoreNote> notes, int
 int ScoreSymbolTop(const TPageLayout& layout, std::span<const TScoreNote> notes, int i) {
   if (i < 0 || i >= static_cast<int>(notes.size())) return 0;
   if (layout.Modern())
-    return ModernSymbolTop(layout, notes, i,
-                           ModernGeometry(layout, notes, ModernLineOf(layout, notes[static_cast<std::size_t>(i)].Measure)));
+    return ModernSymbolTop(
+        layout, notes, i,
+        ModernGeometry(layout, notes, ModernLineOf(layout, notes[static_cast<std::size_t>(i)].Measure)));
   const TScoreNote& note = notes[static_cast<std::size_t>(i)];
   return NoteSymbolTop(ToNoteInfo(note), GetMeasureBounds(layout, note.Measure).BottomLineY);
 }
@@ -260,7 +262,8 @@ void DrawScoreNote(TCanvas& canvas, const TPageLayout& layout, int colour, std::
                  FlagReachBeforeNext(notes, i, x, bounds));
 
   if (layout.showNotation == 1) {
-    const auto numbered = note.IsRest ? std::optional<TNumberedNote>(TNumberedNote{}) : ToNumberedNote(note.Pitch, layout.tune);
+    const auto numbered =
+        note.IsRest ? std::optional<TNumberedNote>(TNumberedNote{}) : ToNumberedNote(note.Pitch, layout.tune);
     if (numbered)
       DrawNumberedNote(canvas, colour, *numbered, note.DurationText, x,
                        bounds.BottomLineY + layout.RowsBelowStaff * StaffRowPixels + layout.NotationBandHeight);
@@ -318,8 +321,8 @@ void DrawDigitShapes(TCanvas& canvas, int colour, int octaveShift, int degree, c
   const bool thirtySecond = d == u"32";
   int underlines = 0;
   canvas.SetPen(colour, 1);
-  for (const auto& [drawn, lineY] : {std::pair{eighthOrShorter, y - 23}, std::pair{sixteenthOrShorter, y - 20},
-                                     std::pair{thirtySecond, y - 17}}) {
+  for (const auto& [drawn, lineY] :
+       {std::pair{eighthOrShorter, y - 23}, std::pair{sixteenthOrShorter, y - 20}, std::pair{thirtySecond, y - 17}}) {
     if (!drawn) continue;
     canvas.Line(x - UnderlineHalfWidth, lineY, x + UnderlineHalfWidth, lineY);
     ++underlines;
@@ -343,7 +346,8 @@ void DrawDigitShapes(TCanvas& canvas, int colour, int octaveShift, int degree, c
 
   canvas.SetFont(NotationFont, SharpPoints, false, colour);
   canvas.SetBrush(ClWhite, TBrushStyle::Solid);
-  if (!sign.isEmpty()) canvas.TextOut(x - hw - 8 - (canvas.TextWidth(sign) - canvas.TextWidth(QStringLiteral("#"))), top - 3, sign);
+  if (!sign.isEmpty())
+    canvas.TextOut(x - hw - 8 - (canvas.TextWidth(sign) - canvas.TextWidth(QStringLiteral("#"))), top - 3, sign);
 }
 
 void DrawNumberedNoteShapes(TCanvas& canvas, int colour, const TNumberedNote& numbered, QStringView d, int x, int y) {
@@ -387,8 +391,8 @@ void DrawNumberedNote(TCanvas& canvas, int colour, const TNumberedNote& numbered
   canvas.DrawSprite(x, y, sprite);
 }
 
-void DrawSpelledNumberedNote(TCanvas& canvas, int colour, const TSpelledNumber& spelled, bool isRest,
-                             QStringView d, int x, int bandBottom) {
+void DrawSpelledNumberedNote(TCanvas& canvas, int colour, const TSpelledNumber& spelled, bool isRest, QStringView d,
+                             int x, int bandBottom) {
   QString sign;
   for (int k = 0; k < std::abs(spelled.Alter); ++k) sign += spelled.Alter > 0 ? QLatin1Char('#') : QLatin1Char('b');
   DrawDigitShapes(canvas, colour, spelled.OctaveShift, spelled.Degree, sign, isRest, d, x, bandBottom);

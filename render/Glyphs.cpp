@@ -56,8 +56,7 @@ void DrawRestHook(TCanvas& canvas, int cx, int cy, int colour) {
   DrawQuarterArc(canvas, cx, cy + 4, cx + 6, cy, 1, colour);
 }
 
-void DrawHookedRest(TCanvas& canvas, std::initializer_list<QPoint> hooks, QPoint stemFrom, QPoint stemTo,
-                    int colour) {
+void DrawHookedRest(TCanvas& canvas, std::initializer_list<QPoint> hooks, QPoint stemFrom, QPoint stemTo, int colour) {
   ResetTransform(canvas);
   for (const QPoint& h : hooks) DrawRestHook(canvas, h.x(), h.y(), colour);
   canvas.SetPen(colour, 2);
@@ -72,10 +71,8 @@ void ResetTransform(TCanvas& canvas) { canvas.ResetTransform(); }
 
 void DrawHalfArc(TCanvas& canvas, int x1, int y1, int x2, int y2, int r, int penWidth, int colour) {
   canvas.SetPen(colour, penWidth);
-  if (x1 == x2)
-    canvas.Arc(x1 - r, y1, x2 + r, y2, x1, y1, x2, y2);
-  else if (y1 == y2)
-    canvas.Arc(x1, y1 - r, x2, y2 + r, x1, y1, x2, y2);
+  if (x1 == x2) canvas.Arc(x1 - r, y1, x2 + r, y2, x1, y1, x2, y2);
+  else if (y1 == y2) canvas.Arc(x1, y1 - r, x2, y2 + r, x1, y1, x2, y2);
 }
 
 void DrawQuarterArc(TCanvas& canvas, int x1, int y1, int x2, int y2, int penWidth, int colour) {
@@ -247,8 +244,7 @@ void DrawSixteenthRest(TCanvas& canvas, int x, int b, int colour) {
 }
 
 void DrawThirtySecondRest(TCanvas& canvas, int x, int b, int colour) {
-  DrawHookedRest(canvas, {{x - 6, b - 18}, {x - 2, b - 30}, {x + 2, b - 42}}, {x - 4, b}, {x + 11, b - 45},
-                 colour);
+  DrawHookedRest(canvas, {{x - 6, b - 18}, {x - 2, b - 30}, {x + 2, b - 42}}, {x - 4, b}, {x + 11, b - 45}, colour);
 }
 
 void DrawLedgerLines(TCanvas& canvas, int x, int b, int step) {
@@ -266,10 +262,8 @@ void DrawLedgerLines(TCanvas& canvas, int x, int b, int step) {
 // ---------------------------------------------------------------- key signatures
 
 void DrawKeySignature(TCanvas& canvas, int tune, int x0, int b, int spacing) {
-  if (tune > 0)
-    DrawKeySharps(canvas, tune, x0, b, spacing);
-  else if (tune < 0)
-    DrawKeyFlats(canvas, -tune, x0, b, spacing);
+  if (tune > 0) DrawKeySharps(canvas, tune, x0, b, spacing);
+  else if (tune < 0) DrawKeyFlats(canvas, -tune, x0, b, spacing);
 }
 
 void DrawKeySharps(TCanvas& canvas, int count, int x0, int b, int spacing) {
@@ -351,9 +345,9 @@ constexpr int SpriteStepBias = 128;
 
 std::optional<quint64> SymbolKey(int colour, const TNoteInfo& info, bool withLedgerLines, bool withAccidental) {
   if (info.StaffStep <= -SpriteStepBias || info.StaffStep >= SpriteStepBias) return std::nullopt;
-  const int accidental = !withAccidental ? 0
-                         : info.Accidental == AccSharp ? 1
-                         : info.Accidental == AccFlat ? 2
+  const int accidental = !withAccidental                 ? 0
+                         : info.Accidental == AccSharp   ? 1
+                         : info.Accidental == AccFlat    ? 2
                          : info.Accidental == AccNatural ? 3
                                                          : 0;
   quint64 key = static_cast<quint32>(colour) & 0xFFFFFFu;

@@ -81,18 +81,18 @@ int NoteSymbolTop(const TNoteInfo& info, int bottomLineY);
 // when asked, ledger lines) or a rest, at x on the staff with its bottom line at
 // bottomLineY. Everything but the ledger lines is in `colour`, so drawing a symbol again
 // in black restores it. A token that does not parse draws nothing.
-void DrawNoteSymbol(TCanvas& canvas, int colour, QStringView token, int x, int bottomLineY,
-                    bool withLedgerLines, bool withAccidental);
+void DrawNoteSymbol(TCanvas& canvas, int colour, QStringView token, int x, int bottomLineY, bool withLedgerLines,
+                    bool withAccidental);
 // The same for a note parsed already.
-void DrawNoteSymbol(TCanvas& canvas, int colour, const TScoreNote& note, int x, int bottomLineY,
-                    bool withLedgerLines, bool withAccidental);
+void DrawNoteSymbol(TCanvas& canvas, int colour, const TScoreNote& note, int x, int bottomLineY, bool withLedgerLines,
+                    bool withAccidental);
 
 // How far right of its stem a note's flags reach (both stem directions).
 inline constexpr int FlagReach = 13;
 // The same with flags that reach only `flagReach` pixels right of the stem (less than
 // FlagReach): short wedges, for a note whose flags would otherwise touch the next symbol.
-void DrawNoteSymbol(TCanvas& canvas, int colour, const TScoreNote& note, int x, int bottomLineY,
-                    bool withLedgerLines, bool withAccidental, int flagReach);
+void DrawNoteSymbol(TCanvas& canvas, int colour, const TScoreNote& note, int x, int bottomLineY, bool withLedgerLines,
+                    bool withAccidental, int flagReach);
 // Short flags: n wedges reaching `reach` pixels right of the stem of DrawStemUp/DrawStemDown.
 void DrawShortFlags(TCanvas& canvas, int x, int y, bool up, int n, int reach, int colour);
 

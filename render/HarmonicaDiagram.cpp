@@ -2,9 +2,9 @@
 
 #include <QRect>
 
+#include <QString>
 #include <algorithm>
 #include <cmath>
-#include <QString>
 
 #include "harmonica/HarmonicaHelper.h"
 #include "render/Glyphs.h"
@@ -107,8 +107,8 @@ void DrawRowCaption(TCanvas& canvas, const THarmonica& harmonica, const THarmoni
   if (caption.isEmpty()) return;
   canvas.SetFontColor(ClBlack);
   canvas.SetBrush(ClWhite, TBrushStyle::Solid);
-  const int y = layout.CellRect(row, harmonica.HoleCount() - 1).top() +
-                (harmonica.CellHeight() - canvas.TextHeight(caption)) / 2;
+  const int y =
+      layout.CellRect(row, harmonica.HoleCount() - 1).top() + (harmonica.CellHeight() - canvas.TextHeight(caption)) / 2;
   canvas.TextOut(layout.CaptionLeft(), y, caption);
 }
 
@@ -118,7 +118,8 @@ void MarkNote(TCanvas& canvas, const THarmonica& harmonica, const THarmonicaLayo
     DrawCell(canvas, harmonica, layout, cell.Row, cell.Hole, state);
 }
 
-bool MarkHeardNote(TCanvas& canvas, const THarmonica& harmonica, const THarmonicaLayout& layout, int midi, double cents) {
+bool MarkHeardNote(TCanvas& canvas, const THarmonica& harmonica, const THarmonicaLayout& layout, int midi,
+                   double cents) {
   const std::vector<THarmonicaCell> cells = harmonica.MidiCells(midi);
   for (const auto [row, hole] : cells) {
     DrawCell(canvas, harmonica, layout, row, hole, CellHeard);
@@ -148,7 +149,8 @@ void PaintHarmonicaDiagram(TCanvas& canvas, const THarmonica& harmonica, const T
                            const THarmonicaDiagramState& state) {
   DrawFrame(canvas, harmonica, layout);
   DrawCells(canvas, harmonica, layout);
-  for (const THarmonicaCell& cell : state.Pointed) DrawCell(canvas, harmonica, layout, cell.Row, cell.Hole, CellPointed);
+  for (const THarmonicaCell& cell : state.Pointed)
+    DrawCell(canvas, harmonica, layout, cell.Row, cell.Hole, CellPointed);
   if (!state.SoundingPitch.isEmpty()) {
     MarkNote(canvas, harmonica, layout, state.SoundingPitch, state.Tune, CellSounding);
     if (state.Chosen) DrawChosenCell(canvas, harmonica, layout, *state.Chosen);

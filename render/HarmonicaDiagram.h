@@ -23,9 +23,9 @@ inline constexpr int ChosenCellFrameWidth = 2;
 
 // Where the diagram's grid lies on a surface.
 struct THarmonicaLayout {
-  int Width = 0;   // the surface
+  int Width = 0;  // the surface
   int Height = 0;
-  int Left = 0;    // the grid's first pixel
+  int Left = 0;  // the grid's first pixel
   int Top = 0;
   int CellWidth = 0;
   int CellHeight = 0;
@@ -68,16 +68,17 @@ void MarkNote(TCanvas& canvas, const THarmonica& harmonica, const THarmonicaLayo
 // CellHeard state, each with a needle along its bottom edge showing how far the sound is
 // from that note, from -50 cents at the cell's left edge to +50 at its right (a bend
 // being practised moves it). Answers whether any cell plays the note.
-bool MarkHeardNote(TCanvas& canvas, const THarmonica& harmonica, const THarmonicaLayout& layout, int midi, double cents);
+bool MarkHeardNote(TCanvas& canvas, const THarmonica& harmonica, const THarmonicaLayout& layout, int midi,
+                   double cents);
 // The chosen cell of the sounding note (the tablature's), in the sounding state with a
 // frame inside it, so that it stands out among the other cells of the note.
 void DrawChosenCell(TCanvas& canvas, const THarmonica& harmonica, const THarmonicaLayout& layout, THarmonicaCell cell);
 
 // What the diagram shows besides its cells, as state: the view paints all of it anew.
 struct THarmonicaDiagramState {
-  std::vector<THarmonicaCell> Pointed;  // under the mouse, or the note pointed at on the staff
-  QString SoundingPitch;                // the demonstrated note sounding now ("" for none)
-  int Tune = 0;                         // the key SoundingPitch is read in
+  std::vector<THarmonicaCell> Pointed;   // under the mouse, or the note pointed at on the staff
+  QString SoundingPitch;                 // the demonstrated note sounding now ("" for none)
+  int Tune = 0;                          // the key SoundingPitch is read in
   std::optional<THarmonicaCell> Chosen;  // the tablature's cell of the sounding note
   struct THeard {
     int Midi = 0;

@@ -34,17 +34,17 @@ constexpr int HeadHalfWidth = 8;
 constexpr int HeadRoom = 2 * HeadHalfWidth;
 constexpr int AccidentalRoom = 14;  // an accidental stands 15 left of the head's centre
 constexpr int DotRoom = 10;
-constexpr int FlagRoom = 10;        // a flag reaches 10 right of an up stem
-constexpr int NoteGap = 6;          // the least white between two notes' rooms
-constexpr int LedgerRoom = 6;       // ledger lines are 28 wide, the head 16
-constexpr int FirstLedgerStepBelow = 0;    // steps 0..10 need no ledger line
+constexpr int FlagRoom = 10;             // a flag reaches 10 right of an up stem
+constexpr int NoteGap = 6;               // the least white between two notes' rooms
+constexpr int LedgerRoom = 6;            // ledger lines are 28 wide, the head 16
+constexpr int FirstLedgerStepBelow = 0;  // steps 0..10 need no ledger line
 constexpr int LastStepWithoutLedger = 10;
 constexpr int EmptyMeasureRoom = 40;
 constexpr double EmptyMeasureStretch = 5.656854249492381;  // a whole note's
 
 constexpr int StemOffset = 7;  // the stem stands 7 right (up) or left (down) of the head's centre
 constexpr int StemFromHead = 2;
-constexpr int ThreeFlagsExtra = 8;  // three flags or beams need a longer stem
+constexpr int ThreeFlagsExtra = 8;           // three flags or beams need a longer stem
 constexpr int MaxBeamRise = StaffRowPixels;  // one staff space
 constexpr int BeamStub = 10;                 // a partial beam of a note whose neighbours have fewer beams
 
@@ -210,8 +210,8 @@ TModernGeometry ModernGeometry(const TPageLayout& layout, std::span<const TScore
     double x = x0;
     for (int c = 0; c < sectH; ++c) {
       const std::size_t m = static_cast<std::size_t>(line * sectH + c);
-      const double width = (measureFixed[static_cast<std::size_t>(c)] * shrink) +
-                           measureStretch[static_cast<std::size_t>(c)] * unit;
+      const double width =
+          (measureFixed[static_cast<std::size_t>(c)] * shrink) + measureStretch[static_cast<std::size_t>(c)] * unit;
       g.MeasureStart[m] = static_cast<int>(std::lround(x));
       const double end = c == sectH - 1 ? x1 : x + width;
       g.MeasureEnd[m] = static_cast<int>(std::lround(end));
@@ -266,7 +266,9 @@ TModernGeometry ModernGeometry(const TPageLayout& layout, std::span<const TScore
     }
     group.Up = farthestStep < MiddleLineStep;
     const int length = StemLengthFor(beams);
-    const auto stemX = [&](int j) { return g.NoteX[static_cast<std::size_t>(j)] + (group.Up ? StemOffset : -StemOffset); };
+    const auto stemX = [&](int j) {
+      return g.NoteX[static_cast<std::size_t>(j)] + (group.Up ? StemOffset : -StemOffset);
+    };
     const auto headY = [&](int j) { return StaffStepY(b, StepOf(notes[static_cast<std::size_t>(j)])); };
     group.X0 = stemX(first);
     group.X1 = stemX(last);
@@ -302,10 +304,8 @@ TModernGeometry ModernGeometry(const TPageLayout& layout, std::span<const TScore
         if (ax < std::min(group.X0, group.X1) || ax > std::max(group.X0, group.X1)) continue;
         TModernGroup probe = group;
         probe.Y0 = 0;
-        if (group.Up)
-          group.Y0 = std::min(group.Y0, y - above - inner - probe.EdgeY(ax));
-        else
-          group.Y0 = std::max(group.Y0, y + below + inner - probe.EdgeY(ax));
+        if (group.Up) group.Y0 = std::min(group.Y0, y - above - inner - probe.EdgeY(ax));
+        else group.Y0 = std::max(group.Y0, y + below + inner - probe.EdgeY(ax));
       }
     }
     for (int j = first; j <= last; ++j) {
@@ -346,8 +346,8 @@ std::optional<TSpelledNumber> SpelledNumberedNote(const TScoreNote& note, int tu
 void DrawModernFlags(TCanvas& canvas, int stemX, int stemEndY, bool up, int n, int colour) {
   // One flag as an outline leaving the stem and curving away from it, 8 pixels after the
   // previous one; drawn for an up stem and mirrored for a down stem.
-  static constexpr QPoint Outline[] = {{0, 0}, {3, 3}, {8, 8}, {11, 13}, {11, 19}, {9, 23},
-                                       {8, 19}, {9, 14}, {6, 10}, {2, 7}, {0, 6}};
+  static constexpr QPoint Outline[] = {{0, 0},  {3, 3},  {8, 8},  {11, 13}, {11, 19}, {9, 23},
+                                       {8, 19}, {9, 14}, {6, 10}, {2, 7},   {0, 6}};
   canvas.SetPen(colour, 1);
   canvas.SetBrush(colour, TBrushStyle::Solid);
   const int dir = up ? 1 : -1;
@@ -468,10 +468,8 @@ void DrawBeamShare(TCanvas& canvas, const TModernGeometry& g, const TModernGroup
   // Runs of columns where the beam's edge has one height, each a filled box.
   const auto fill = [&](int left, int right, int edge) {
     const int outer = group.Up ? edge + level * BeamSpacing : edge - level * BeamSpacing;
-    if (group.Up)
-      canvas.FillRect(left, outer, right, outer + BeamThickness);
-    else
-      canvas.FillRect(left, outer - BeamThickness + 1, right, outer + 1);
+    if (group.Up) canvas.FillRect(left, outer, right, outer + BeamThickness);
+    else canvas.FillRect(left, outer - BeamThickness + 1, right, outer + 1);
   };
   int runStart = from, runEdge = group.EdgeY(from);
   for (int x = from + 1; x < to; ++x) {

@@ -31,21 +31,21 @@
 namespace qh {
 
 inline constexpr int BeamThickness = 5;
-inline constexpr int BeamSpacing = 8;      // from one beam's outer edge to the next one's
+inline constexpr int BeamSpacing = 8;  // from one beam's outer edge to the next one's
 inline constexpr int ModernStemLength = 42;
 
 // Where the stem of a note goes and, for a beamed note, its beam.
 struct TModernStem {
-  bool Has = false;     // rests and whole notes have none
+  bool Has = false;  // rests and whole notes have none
   bool Up = false;
-  int X = 0;            // the stem's column
-  int FromY = 0;        // next to the head
-  int ToY = 0;          // the end (a beamed stem ends on the beam's outer edge)
-  int Flags = 0;        // flags of an unbeamed note
+  int X = 0;      // the stem's column
+  int FromY = 0;  // next to the head
+  int ToY = 0;    // the end (a beamed stem ends on the beam's outer edge)
+  int Flags = 0;  // flags of an unbeamed note
 };
 
 struct TModernBeam {
-  int Group = -1;           // index into TModernGeometry::Groups; -1 when not beamed
+  int Group = -1;  // index into TModernGeometry::Groups; -1 when not beamed
 };
 
 struct TModernGroup {
@@ -58,12 +58,12 @@ struct TModernGroup {
 };
 
 struct TModernGeometry {
-  std::vector<int> NoteX;                 // per note; 0 for a note outside the page
-  std::vector<int> MeasureStart;          // per measure, index 0 = measure 1; one more entry
-  std::vector<int> MeasureEnd;            //   per measure
-  std::vector<int> LineStart;             // per score line, the x where its first measure begins
-  std::vector<TModernStem> Stems;         // per note
-  std::vector<TModernBeam> Beams;         // per note
+  std::vector<int> NoteX;          // per note; 0 for a note outside the page
+  std::vector<int> MeasureStart;   // per measure, index 0 = measure 1; one more entry
+  std::vector<int> MeasureEnd;     //   per measure
+  std::vector<int> LineStart;      // per score line, the x where its first measure begins
+  std::vector<TModernStem> Stems;  // per note
+  std::vector<TModernBeam> Beams;  // per note
   std::vector<TModernGroup> Groups;
 };
 

@@ -15,16 +15,16 @@
 namespace qh {
 
 inline constexpr int DefaultPageWidth = 1008;
-inline constexpr int StaffRowPixels = 12;      // a staff line and the space under it
-inline constexpr int NotationBandPixels = 60;  // the band when numbered notation is on
-inline constexpr int TablatureBandPixels = 40; // the band when harmonica tablature is on
-inline constexpr int StaffLeft = 50;           // staff lines run from here to PageWidth - 50
+inline constexpr int StaffRowPixels = 12;       // a staff line and the space under it
+inline constexpr int NotationBandPixels = 60;   // the band when numbered notation is on
+inline constexpr int TablatureBandPixels = 40;  // the band when harmonica tablature is on
+inline constexpr int StaffLeft = 50;            // staff lines run from here to PageWidth - 50
 inline constexpr int StaffRightMargin = 50;
-inline constexpr int FirstMeasureX = 185;      // measures start after clef and key signature
-inline constexpr int KeySignatureX = 97;       // first accidental of the key signature
+inline constexpr int FirstMeasureX = 185;  // measures start after clef and key signature
+inline constexpr int KeySignatureX = 97;   // first accidental of the key signature
 inline constexpr int KeySignatureSpacing = 12;
-inline constexpr int UsualRowsAbove = 9;       // rows above the staff for a range up to e4
-inline constexpr int UsualRowsBelow = 7;       // rows below the staff for a range down to c
+inline constexpr int UsualRowsAbove = 9;  // rows above the staff for a range up to e4
+inline constexpr int UsualRowsBelow = 7;  // rows below the staff for a range down to c
 
 // How the page is engraved: the traditional page (no time signature, no beams, measures of
 // equal width) or the modern one (time signature, beams by the beat, spacing by note value).

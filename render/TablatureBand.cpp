@@ -14,8 +14,8 @@ const QString TablatureFont = QStringLiteral("MS Sans Serif");
 constexpr int SymbolPoints = 10;
 constexpr int LabelPoints = 8;
 constexpr int LabelX = 55;
-constexpr int LabelGap = 4;           // between the label and the first measure
-constexpr int CrossHalfSize = 4;      // the cross spans 9 x 9 pixels around its centre
+constexpr int LabelGap = 4;       // between the label and the first measure
+constexpr int CrossHalfSize = 4;  // the cross spans 9 x 9 pixels around its centre
 constexpr int CrossPenWidth = 2;
 // More characters than ever fit left of the first measure: a longer label is cut to this
 // before it is measured, so that a huge name costs no more than a short one.
@@ -49,8 +49,7 @@ void DrawTablatureLabels(TCanvas& canvas, const TPageLayout& layout, const QStri
 
 void DrawTablatureSymbol(TCanvas& canvas, const TPageLayout& layout, std::span<const TScoreNote> notes,
                          const TTablature& tablature, int i, int colour) {
-  if (!BandShown(layout) || i < 0 || i >= static_cast<int>(notes.size()) ||
-      i >= static_cast<int>(tablature.size()))
+  if (!BandShown(layout) || i < 0 || i >= static_cast<int>(notes.size()) || i >= static_cast<int>(tablature.size()))
     return;
   const TScoreNote& note = notes[static_cast<std::size_t>(i)];
   const TTabEntry& entry = tablature[static_cast<std::size_t>(i)];

@@ -40,5 +40,4 @@ void DrawTablatureSymbol(TCanvas& canvas, const TPageLayout& layout, std::span<c
 void PaintTablature(TCanvas& canvas, const TPageLayout& layout, std::span<const TScoreNote> notes,
                     const TTablature& tablature, const QString& label);
 
-
 }  // namespace qh

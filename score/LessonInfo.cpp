@@ -146,10 +146,9 @@ TLessonCheck CheckLesson(const TLessonInfo& lesson) {
   const int space = sound.PitchSpace;
   if (space != NoPitchSpaceLimit && (space < 1 || space > MaxPitchSpace)) {
     // The nearest allowed limit: 1 below the range, 21 or "no limit" above it.
-    const int repaired = space < 1 ? 1
-                         : std::abs(space - MaxPitchSpace) <= std::abs(NoPitchSpaceLimit - space)
-                             ? MaxPitchSpace
-                             : NoPitchSpaceLimit;
+    const int repaired = space < 1                                                                ? 1
+                         : std::abs(space - MaxPitchSpace) <= std::abs(NoPitchSpaceLimit - space) ? MaxPitchSpace
+                                                                                                  : NoPitchSpaceLimit;
     repairs << QStringLiteral("课程“%1”的相邻音差max %2 超出 1 到 21（或不限制），已改为 %3。")
                    .arg(name, QString::number(space),
                         repaired == NoPitchSpaceLimit ? QStringLiteral("不限制") : QString::number(repaired));

@@ -23,9 +23,9 @@ inline constexpr std::uint32_t LengthEighth = 8;
 inline constexpr std::uint32_t LengthSixteenth = 16;
 inline constexpr std::uint32_t LengthThirtySecond = 32;
 inline constexpr std::uint32_t DottedLengthFactor = 256;
-inline constexpr std::uint32_t LengthDottedHalf = LengthHalf * DottedLengthFactor;          // 512
-inline constexpr std::uint32_t LengthDottedQuarter = LengthQuarter * DottedLengthFactor;    // 1024
-inline constexpr std::uint32_t LengthDottedEighth = LengthEighth * DottedLengthFactor;      // 2048
+inline constexpr std::uint32_t LengthDottedHalf = LengthHalf * DottedLengthFactor;            // 512
+inline constexpr std::uint32_t LengthDottedQuarter = LengthQuarter * DottedLengthFactor;      // 1024
+inline constexpr std::uint32_t LengthDottedEighth = LengthEighth * DottedLengthFactor;        // 2048
 inline constexpr std::uint32_t LengthDottedSixteenth = LengthSixteenth * DottedLengthFactor;  // 4096
 // Every bit that stands for a note value; the other bits are never read.
 inline constexpr std::uint32_t LengthValueBits = LengthHalf | LengthQuarter | LengthEighth | LengthSixteenth |
@@ -40,14 +40,14 @@ inline constexpr int MaxRandomLevel = 3;  // probability levels run 0 (never) ..
 struct TLessonInfo {
   bool NotSet = true;  // true while no lesson has been put into the record
   QString LessonName = TemporaryLessonName;
-  int BeatsInSect = 4;     // upper number of the time signature
-  int OneBeatLength = 4;   // lower number of the time signature
+  int BeatsInSect = 4;                    // upper number of the time signature
+  int OneBeatLength = 4;                  // lower number of the time signature
   QString Pitch1 = QStringLiteral("b2");  // the pitch bounds, in either order
   QString Pitch2 = QStringLiteral("c2");
   int PitchSpace = NoPitchSpaceLimit;  // largest DiatonicStep difference to the previous sounding note
-  int RandomPause = 0;     // 0..3: how often a note becomes a rest
-  int RandomAscend = 0;    // 0..3: how often a note gets a sharp
-  int RandomDescend = 0;   // 0..3: how often a note gets a flat
+  int RandomPause = 0;                 // 0..3: how often a note becomes a rest
+  int RandomAscend = 0;                // 0..3: how often a note gets a sharp
+  int RandomDescend = 0;               // 0..3: how often a note gets a flat
   std::uint32_t LengthTypes = LengthHalf | LengthQuarter;  // allowed note values
   friend bool operator==(const TLessonInfo&, const TLessonInfo&) = default;
 };

@@ -54,7 +54,8 @@ int StepOf(const TScoreNote& note) { return StaffStepOf(note.Pitch); }
 bool ShowsAccidental(const std::vector<TScoreNote>& notes, std::size_t i) {
   const TScoreNote& note = notes[i];
   if (note.IsRest || note.Pitch.Accidental == AccNone) return false;
-  const std::size_t first = i + 1 >= static_cast<std::size_t>(note.Position) ? i + 1 - static_cast<std::size_t>(note.Position) : 0;
+  const std::size_t first =
+      i + 1 >= static_cast<std::size_t>(note.Position) ? i + 1 - static_cast<std::size_t>(note.Position) : 0;
   for (std::size_t j = first; j < i; ++j)
     if (notes[j].PitchText == note.PitchText) return false;
   return true;
@@ -88,9 +89,9 @@ std::vector<TNoteMarks> NoteMarks(const TMusicXmlScore& score) {
       for (int level = 0; level < beamsOf(j); ++level) {
         const bool left = j > group.First && beamsOf(j - 1) > level;
         const bool right = j < group.Last && beamsOf(j + 1) > level;
-        m.Beams << (left && right ? QStringLiteral("continue")
-                    : right        ? QStringLiteral("begin")
-                    : left         ? QStringLiteral("end")
+        m.Beams << (left && right      ? QStringLiteral("continue")
+                    : right            ? QStringLiteral("begin")
+                    : left             ? QStringLiteral("end")
                     : j == group.First ? QStringLiteral("forward hook")
                                        : QStringLiteral("backward hook"));
       }
@@ -128,7 +129,8 @@ void WriteNote(QXmlStreamWriter& xml, const TMusicXmlScore& score, std::size_t i
     xml.writeCharacters(marks.Beams[level]);
     xml.writeEndElement();
   }
-  const QString tab = i < static_cast<std::size_t>(score.TabSymbols.size()) ? score.TabSymbols[static_cast<qsizetype>(i)] : QString();
+  const QString tab =
+      i < static_cast<std::size_t>(score.TabSymbols.size()) ? score.TabSymbols[static_cast<qsizetype>(i)] : QString();
   if (!note.IsRest && !tab.isEmpty()) {
     xml.writeStartElement(QStringLiteral("lyric"));
     xml.writeAttribute(QStringLiteral("number"), QStringLiteral("1"));
@@ -190,8 +192,9 @@ QByteArray MusicXmlDocument(const TMusicXmlScore& score) {
   xml.setAutoFormatting(true);
   xml.setAutoFormattingIndent(2);
   xml.writeStartDocument(QStringLiteral("1.0"), false);
-  xml.writeDTD(QStringLiteral("<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 3.1 Partwise//EN\" "
-                              "\"http://www.musicxml.org/dtds/partwise.dtd\">"));
+  xml.writeDTD(
+      QStringLiteral("<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 3.1 Partwise//EN\" "
+                     "\"http://www.musicxml.org/dtds/partwise.dtd\">"));
   xml.writeStartElement(QStringLiteral("score-partwise"));
   xml.writeAttribute(QStringLiteral("version"), QStringLiteral("3.1"));
 
@@ -375,8 +378,8 @@ std::optional<QByteArray> ReadEntry(zip_t* archive, const QString& name) {
 std::optional<QByteArray> MusicXmlFromMxl(const QByteArray& bytes) {
   zip_error_t zipError;
   zip_error_init(&zipError);
-  zip_source_t* source = zip_source_buffer_create(bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0,
-                                                  &zipError);
+  zip_source_t* source =
+      zip_source_buffer_create(bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &zipError);
   if (!source) {
     zip_error_fini(&zipError);
     return std::nullopt;

@@ -24,9 +24,9 @@ struct TMusicXmlScore {
   std::vector<TScoreNote> Notes;  // placed in measures (as the generator gives them)
   int BeatsInSect = 4;
   int OneBeatLength = 4;
-  int Tune = 0;                   // the key signature, -7..7
-  int BeatSpeed = 88;             // quarters per minute
-  int MeasuresPerLine = 3;        // a new system starts after this many measures, as on the page
+  int Tune = 0;             // the key signature, -7..7
+  int BeatSpeed = 88;       // quarters per minute
+  int MeasuresPerLine = 3;  // a new system starts after this many measures, as on the page
   // The harmonica tab symbol of every note (empty for none); no lyrics when the list is empty.
   QStringList TabSymbols;
 };

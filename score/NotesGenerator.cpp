@@ -24,8 +24,6 @@ constexpr int MaxMeasureCount = std::numeric_limits<std::int32_t>::max() >> Meas
 constexpr int MaxBeatsInSect = 255;
 constexpr int MaxOneBeatLength = 32;
 
-
-
 // The natural pitch names of the range walk, rising: C2 .. B2, C1 .. B1, C .. B, c .. b,
 // c1 .. b1, c2 .. b2, c3 .. b3, c4 .. b4.
 const QStringList& WalkNames() {
@@ -103,31 +101,30 @@ int TRandomSource::Draw(int n) {
 // ---------------------------------------------------------------- construction
 
 TNotesGenerator::TNotesGenerator(int BeatsInSect, int OneBeatLength, int MeasureCount, const QString& Pitch1,
-                                 const QString& Pitch2, int PitchSpace, const QStringList& Durations,
-                                 int RandomPause, int RandomAscend, int RandomDescend, int tune,
-                                 std::optional<std::uint32_t> seed)
+                                 const QString& Pitch2, int PitchSpace, const QStringList& Durations, int RandomPause,
+                                 int RandomAscend, int RandomDescend, int tune, std::optional<std::uint32_t> seed)
     : TNotesGenerator(BeatsInSect, OneBeatLength, MeasureCount, Pitch1, Pitch2, PitchSpace, Durations, RandomPause,
                       RandomAscend, RandomDescend, tune, TWeighting{}, seed) {}
 
 TNotesGenerator::TNotesGenerator(int BeatsInSect, int OneBeatLength, int MeasureCount, const QString& Pitch1,
-                                 const QString& Pitch2, int PitchSpace, const QStringList& Durations,
-                                 int RandomPause, int RandomAscend, int RandomDescend, int tune,
-                                 const TPitchWeights& weights, std::optional<std::uint32_t> seed)
+                                 const QString& Pitch2, int PitchSpace, const QStringList& Durations, int RandomPause,
+                                 int RandomAscend, int RandomDescend, int tune, const TPitchWeights& weights,
+                                 std::optional<std::uint32_t> seed)
     : TNotesGenerator(BeatsInSect, OneBeatLength, MeasureCount, Pitch1, Pitch2, PitchSpace, Durations, RandomPause,
                       RandomAscend, RandomDescend, tune, TWeighting{&weights}, seed) {}
 
 TNotesGenerator::TNotesGenerator(int BeatsInSect, int OneBeatLength, int MeasureCount, const QString& Pitch1,
-                                 const QString& Pitch2, int PitchSpace, const QStringList& Durations,
-                                 int RandomPause, int RandomAscend, int RandomDescend, int tune,
-                                 TWeighting weighting, std::optional<std::uint32_t> seed)
+                                 const QString& Pitch2, int PitchSpace, const QStringList& Durations, int RandomPause,
+                                 int RandomAscend, int RandomDescend, int tune, TWeighting weighting,
+                                 std::optional<std::uint32_t> seed)
     : MeasureCount(MeasureCount),
       BeatsInSect(BeatsInSect),
       OneBeatLength(OneBeatLength),
       FTune(tune),
       FSeed(seed ? *seed : TRandomSource::ClockSeed()),
       FRandom(FSeed) {
-  FError = CheckArguments(BeatsInSect, OneBeatLength, MeasureCount, Pitch1, Pitch2, PitchSpace, Durations,
-                          RandomPause, RandomAscend, RandomDescend, tune);
+  FError = CheckArguments(BeatsInSect, OneBeatLength, MeasureCount, Pitch1, Pitch2, PitchSpace, Durations, RandomPause,
+                          RandomAscend, RandomDescend, tune);
   if (!FError.isEmpty()) return;
   if (weighting.Weights) {
     const std::vector<int> weights = CandidateWeights(FillCandidates(Pitch1, Pitch2), tune, *weighting.Weights);
@@ -140,14 +137,14 @@ TNotesGenerator::TNotesGenerator(int BeatsInSect, int OneBeatLength, int Measure
 TNotesGenerator::TNotesGenerator(const TLessonInfo& lesson, int MeasureCount, int tune,
                                  std::optional<std::uint32_t> seed)
     : TNotesGenerator(lesson.BeatsInSect, lesson.OneBeatLength, MeasureCount, lesson.Pitch1, lesson.Pitch2,
-                      lesson.PitchSpace, AllowedDurations(lesson.LengthTypes), lesson.RandomPause,
-                      lesson.RandomAscend, lesson.RandomDescend, tune, seed) {}
+                      lesson.PitchSpace, AllowedDurations(lesson.LengthTypes), lesson.RandomPause, lesson.RandomAscend,
+                      lesson.RandomDescend, tune, seed) {}
 
 TNotesGenerator::TNotesGenerator(const TLessonInfo& lesson, int MeasureCount, int tune, const TPitchWeights& weights,
                                  std::optional<std::uint32_t> seed)
     : TNotesGenerator(lesson.BeatsInSect, lesson.OneBeatLength, MeasureCount, lesson.Pitch1, lesson.Pitch2,
-                      lesson.PitchSpace, AllowedDurations(lesson.LengthTypes), lesson.RandomPause,
-                      lesson.RandomAscend, lesson.RandomDescend, tune, weights, seed) {}
+                      lesson.PitchSpace, AllowedDurations(lesson.LengthTypes), lesson.RandomPause, lesson.RandomAscend,
+                      lesson.RandomDescend, tune, weights, seed) {}
 
 QString TNotesGenerator::CheckArguments(int BeatsInSect, int OneBeatLength, int MeasureCount, const QString& Pitch1,
                                         const QString& Pitch2, int PitchSpace, const QStringList& Durations,
@@ -196,8 +193,7 @@ QString TNotesGenerator::CheckArguments(int BeatsInSect, int OneBeatLength, int 
 // ---------------------------------------------------------------- generation
 
 void TNotesGenerator::Generate(const QString& Pitch1, const QString& Pitch2, int PitchSpace,
-                               const QStringList& Durations, int RandomPause, int RandomAscend,
-                               int RandomDescend) {
+                               const QStringList& Durations, int RandomPause, int RandomAscend, int RandomDescend) {
   const QStringList candidates = FillCandidates(Pitch1, Pitch2);
   std::vector<int> candidateSteps;
   candidateSteps.reserve(static_cast<std::size_t>(candidates.size()));
@@ -269,7 +265,7 @@ QStringList TNotesGenerator::FillCandidates(const QString& Pitch1, const QString
 }
 
 std::vector<int> TNotesGenerator::CandidateWeights(const QStringList& candidates, int tune,
-                                                  const TPitchWeights& weights) {
+                                                   const TPitchWeights& weights) {
   std::vector<int> result;
   result.reserve(static_cast<std::size_t>(candidates.size()));
   int divisor = 0;
@@ -294,10 +290,12 @@ bool TNotesGenerator::AlterationHappens(int level, TRandomSource& random) {
   }
 }
 
-QString TNotesGenerator::ChooseAlteration(const QString& pitch, int RandomPause, int RandomAscend,
-                                          int RandomDescend, TRandomSource& random) {
+QString TNotesGenerator::ChooseAlteration(const QString& pitch, int RandomPause, int RandomAscend, int RandomDescend,
+                                          TRandomSource& random) {
   for (TAlteration kind : AlterationOrders[static_cast<std::size_t>(random.Draw(3))]) {
-    const int level = kind == TAlteration::Rest ? RandomPause : kind == TAlteration::Sharp ? RandomAscend : RandomDescend;
+    const int level = kind == TAlteration::Rest    ? RandomPause
+                      : kind == TAlteration::Sharp ? RandomAscend
+                                                   : RandomDescend;
     if (level == 0 || !AlterationHappens(level, random)) continue;
     switch (kind) {
       case TAlteration::Rest: return RestPitch.toString();

@@ -62,10 +62,9 @@ class TNotesGenerator {
   //
   // Arguments the generation cannot work with (see CheckArguments) make no score: the
   // note list stays empty and GetError says why. The generation always ends.
-  TNotesGenerator(int BeatsInSect, int OneBeatLength, int MeasureCount, const QString& Pitch1,
-                  const QString& Pitch2, int PitchSpace, const QStringList& Durations, int RandomPause,
-                  int RandomAscend, int RandomDescend, int tune,
-                  std::optional<std::uint32_t> seed = std::nullopt);
+  TNotesGenerator(int BeatsInSect, int OneBeatLength, int MeasureCount, const QString& Pitch1, const QString& Pitch2,
+                  int PitchSpace, const QStringList& Durations, int RandomPause, int RandomAscend, int RandomDescend,
+                  int tune, std::optional<std::uint32_t> seed = std::nullopt);
 
   // The lesson's values as arguments; the lesson should have passed CheckLesson.
   TNotesGenerator(const TLessonInfo& lesson, int MeasureCount, int tune,
@@ -73,10 +72,9 @@ class TNotesGenerator {
 
   // The same with weighted pitches (a weak-spot score). Weights that are all equal give
   // the score the plain generator gives for the seed.
-  TNotesGenerator(int BeatsInSect, int OneBeatLength, int MeasureCount, const QString& Pitch1,
-                  const QString& Pitch2, int PitchSpace, const QStringList& Durations, int RandomPause,
-                  int RandomAscend, int RandomDescend, int tune, const TPitchWeights& weights,
-                  std::optional<std::uint32_t> seed = std::nullopt);
+  TNotesGenerator(int BeatsInSect, int OneBeatLength, int MeasureCount, const QString& Pitch1, const QString& Pitch2,
+                  int PitchSpace, const QStringList& Durations, int RandomPause, int RandomAscend, int RandomDescend,
+                  int tune, const TPitchWeights& weights, std::optional<std::uint32_t> seed = std::nullopt);
   TNotesGenerator(const TLessonInfo& lesson, int MeasureCount, int tune, const TPitchWeights& weights,
                   std::optional<std::uint32_t> seed = std::nullopt);
 
@@ -104,8 +102,8 @@ class TNotesGenerator {
   // the natural pitch names C2 .. b4, a negative step limit, a level outside 0..3 or a key
   // outside -7..7.
   static QString CheckArguments(int BeatsInSect, int OneBeatLength, int MeasureCount, const QString& Pitch1,
-                                const QString& Pitch2, int PitchSpace, const QStringList& Durations,
-                                int RandomPause, int RandomAscend, int RandomDescend, int tune);
+                                const QString& Pitch2, int PitchSpace, const QStringList& Durations, int RandomPause,
+                                int RandomAscend, int RandomDescend, int tune);
 
   // The steps of the generation, open so that each can be checked on its own.
 
@@ -138,8 +136,8 @@ class TNotesGenerator {
     const TPitchWeights* Weights = nullptr;
   };
   TNotesGenerator(int BeatsInSect, int OneBeatLength, int MeasureCount, const QString& Pitch1, const QString& Pitch2,
-                  int PitchSpace, const QStringList& Durations, int RandomPause, int RandomAscend,
-                  int RandomDescend, int tune, TWeighting weighting, std::optional<std::uint32_t> seed);
+                  int PitchSpace, const QStringList& Durations, int RandomPause, int RandomAscend, int RandomDescend,
+                  int tune, TWeighting weighting, std::optional<std::uint32_t> seed);
   void Generate(const QString& Pitch1, const QString& Pitch2, int PitchSpace, const QStringList& Durations,
                 int RandomPause, int RandomAscend, int RandomDescend);
   // Draws the index of the next pitch among the candidates (given by their diatonic steps)

@@ -52,8 +52,8 @@ QStringView TrimControl(QStringView text) {
 
 const TTuneTable<std::array<int, 8>> KeyAlteration = MakeKeyAlteration();
 
-const TTuneTable<QStringView> KeyTonic = {{u"-c2", u"-g2", u"-d2", u"-a2", u"-e2", u"-b1", u"f2", u"c2", u"g2",
-                                           u"d2", u"a2", u"e2", u"b1", u"+f2", u"+c2"}};
+const TTuneTable<QStringView> KeyTonic = {
+    {u"-c2", u"-g2", u"-d2", u"-a2", u"-e2", u"-b1", u"f2", u"c2", u"g2", u"d2", u"a2", u"e2", u"b1", u"+f2", u"+c2"}};
 
 const TTuneTable<QStringView> KeyLabels = {{u"1=bC", u"1=bG", u"1=bD", u"1=bA", u"1=bE", u"1=bB", u"1=F", u"1=C",
                                             u"1=G", u"1=D", u"1=A", u"1=E", u"1=B", u"1=#F", u"1=#C"}};
@@ -166,7 +166,12 @@ std::optional<int> DurationTo32nds(QStringView durationText) {
   const auto n = Digits(digits);
   if (!n) return std::nullopt;
   switch (*n) {
-    case 1: case 2: case 4: case 8: case 16: case 32: break;
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 16:
+    case 32: break;
     default: return std::nullopt;
   }
   // A dotted thirty-second has no length in 32nds the program can use.
@@ -222,8 +227,7 @@ void EnharmonicSpellings(QStringView pitchText, int soundTune, int spellTune, QS
             (kind == AccFlat && alteration == -1))
           continue;
         const TPitch candidate{kind, octave, static_cast<char>(IndexLetter(letter).toLatin1())};
-        if (PitchToMidi(candidate, spellTune) == *target)
-          list.append(PitchToText(candidate) + QStringLiteral(",4"));
+        if (PitchToMidi(candidate, spellTune) == *target) list.append(PitchToText(candidate) + QStringLiteral(",4"));
       }
     }
   }

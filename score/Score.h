@@ -24,16 +24,16 @@ inline constexpr int DefaultBeatSpeed = 88;
 int BeatMillisFor(int beatSpeed);
 
 struct TScore {
-  QString Lesson;                 // the lesson's name ("" for none)
-  std::vector<TScoreNote> Notes;  // in playing order, each placed in its measure
-  QStringList Tokens;             // the same notes as tokens ("g2,8.")
-  int BeatsInSect = 4;            // time signature: beats per measure
-  int BeatUnit = 4;               // time signature: the beat's note value (2, 4 or 8)
-  int Tune = 0;                   // key signature, -7..7
+  QString Lesson;                    // the lesson's name ("" for none)
+  std::vector<TScoreNote> Notes;     // in playing order, each placed in its measure
+  QStringList Tokens;                // the same notes as tokens ("g2,8.")
+  int BeatsInSect = 4;               // time signature: beats per measure
+  int BeatUnit = 4;                  // time signature: the beat's note value (2, 4 or 8)
+  int Tune = 0;                      // key signature, -7..7
   int BeatSpeed = DefaultBeatSpeed;  // quarters per minute
-  int Timbre = 22;                // General MIDI program of the demonstration voice
-  bool Metronome = true;          // the metronome clicks with the demonstration
-  std::uint32_t Seed = 0;         // what the generator drew it from
+  int Timbre = 22;                   // General MIDI program of the demonstration voice
+  bool Metronome = true;             // the metronome clicks with the demonstration
+  std::uint32_t Seed = 0;            // what the generator drew it from
 
   // Milliseconds per quarter note, from BeatSpeed.
   std::uint32_t BeatMillis() const { return static_cast<std::uint32_t>(BeatMillisFor(BeatSpeed)); }
@@ -47,7 +47,7 @@ struct TScore {
 using TScorePtr = std::shared_ptr<const TScore>;
 
 // A score of these notes (placed in measures of the time signature) and settings.
-TScorePtr MakeScore(const QStringList& tokens, int beatsInSect, int beatUnit, int tune, int beatSpeed,
-                    int timbre = 22, bool metronome = true, const QString& lesson = {}, std::uint32_t seed = 0);
+TScorePtr MakeScore(const QStringList& tokens, int beatsInSect, int beatUnit, int tune, int beatSpeed, int timbre = 22,
+                    bool metronome = true, const QString& lesson = {}, std::uint32_t seed = 0);
 
 }  // namespace qh

@@ -25,13 +25,13 @@ struct TScoreNote {
   QString PitchText;     // "g2"; "0" for a rest
   QString DurationText;  // "8."
   bool IsRest = true;
-  TPitch Pitch;          // meaningful when !IsRest
-  int Denominator = 0;   // 1 2 4 8 16 32
+  TPitch Pitch;         // meaningful when !IsRest
+  int Denominator = 0;  // 1 2 4 8 16 32
   bool Dotted = false;
-  int Length32 = 0;      // length in 32nd notes
-  int Measure = 0;       // 1-based measure, 0 when not placed in a score
-  int Position = 0;      // 1-based position in its measure
-  int Count = 0;         // notes in its measure
+  int Length32 = 0;  // length in 32nd notes
+  int Measure = 0;   // 1-based measure, 0 when not placed in a score
+  int Position = 0;  // 1-based position in its measure
+  int Count = 0;     // notes in its measure
 };
 
 // Parses one token; empty when it is malformed (ParseToken's rules).

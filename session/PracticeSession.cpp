@@ -23,13 +23,16 @@ TListeningSession::TInputFactory InputOrMicrophone(TListeningSession::TInputFact
 }  // namespace
 
 TScoreTimelineSettings ScoreGrid(const TScore& score) {
-  return {.BeatMillis = score.BeatMillis(), .BeatsInSect = score.BeatsInSect, .BeatUnit = score.BeatUnit,
-          .Tune = score.Tune, .Click = score.Metronome};
+  return {.BeatMillis = score.BeatMillis(),
+          .BeatsInSect = score.BeatsInSect,
+          .BeatUnit = score.BeatUnit,
+          .Tune = score.Tune,
+          .Click = score.Metronome};
 }
 
 TPracticeSession::TPracticeSession(TMidiOutHandle midiOut, QString programFolder,
-                                   TListeningSession::TInputFactory listeningInput,
-                                   std::shared_ptr<TPlayerClock> clock, QObject* parent)
+                                   TListeningSession::TInputFactory listeningInput, std::shared_ptr<TPlayerClock> clock,
+                                   QObject* parent)
     : QObject(parent),
       FProgramFolder(std::move(programFolder)),
       FPlayer(std::move(midiOut), std::move(clock)),
@@ -99,7 +102,8 @@ void TPracticeSession::Stop() {
 }
 
 void TPracticeSession::PlayNote(const QString& pitch, int tune) {
-  const std::uint32_t beatMillis = FScore ? FScore->BeatMillis() : static_cast<std::uint32_t>(BeatMillisFor(DefaultBeatSpeed));
+  const std::uint32_t beatMillis =
+      FScore ? FScore->BeatMillis() : static_cast<std::uint32_t>(BeatMillisFor(DefaultBeatSpeed));
   FPlayer.Start(NoteTimeline(ExplorerChannel, beatMillis, tune, pitch, u"4", ExplorerVelocity), FPlayer.Clock().Now());
 }
 
@@ -184,8 +188,8 @@ void TPracticeSession::Calibrate() {
   const TPlayTime period = ClickPeriod(CalibrationBeatMillis, 4);
   std::vector<TPlayInstant> clicks;
   for (int k = 0; k < CalibrationClicks; ++k) clicks.push_back(origin + period * k);
-  FCalibrationRun =
-      FPlayer.Start(MetronomeTimeline(MetronomeChannel, CalibrationBeatMillis, CalibrationClicks, 4, ClickVelocity), origin);
+  FCalibrationRun = FPlayer.Start(
+      MetronomeTimeline(MetronomeChannel, CalibrationBeatMillis, CalibrationClicks, 4, ClickVelocity), origin);
   FListening.CalibrateLatency(clicks);
   emit StatusText(QStringLiteral("正在校准延迟：请保持安静，程序会发出 %1 下节拍声").arg(CalibrationClicks));
 }

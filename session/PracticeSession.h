@@ -118,7 +118,7 @@ class TPracticeSession : public QObject {
   TListeningControl FListening;
   TScorePtr FScore;
   QStringList FHoles;
-  std::optional<TRunId> FCalibrationRun;     // the clicks of a calibration under way
+  std::optional<TRunId> FCalibrationRun;      // the clicks of a calibration under way
   bool FCalibrationStartedListening = false;  // the calibration turned the microphone on
   bool FRunActive = false;                    // a practice run has played since the last summary
   bool FFailureShown = false;                 // the status bar says the microphone failed

@@ -63,13 +63,12 @@ QStringList ReadExtraOptions(TExtraOptions& options, const QStringList& lines) {
       continue;
     }
     if (key == TuningHarmonicaKey) {
-      if (!seen.insert(key).second)
-        faults << QStringLiteral("%1 given twice").arg(key);
-      else
-        options.listeningTuningHarmonica = ValueAfterKey(line, key);
+      if (!seen.insert(key).second) faults << QStringLiteral("%1 given twice").arg(key);
+      else options.listeningTuningHarmonica = ValueAfterKey(line, key);
       continue;
     }
-    const auto field = std::find_if(std::begin(Fields), std::end(Fields), [&](const TField& f) { return f.Key == key; });
+    const auto field =
+        std::find_if(std::begin(Fields), std::end(Fields), [&](const TField& f) { return f.Key == key; });
     if (field == std::end(Fields)) {
       options.OtherLines << line;
       continue;
@@ -79,10 +78,8 @@ QStringList ReadExtraOptions(TExtraOptions& options, const QStringList& lines) {
       continue;
     }
     const auto value = ToInt(ValueAfterKey(line, key));
-    if (!value || *value < field->Min || *value > field->Max)
-      faults << key;
-    else
-      options.*(field->Value) = *value;
+    if (!value || *value < field->Min || *value > field->Max) faults << key;
+    else options.*(field->Value) = *value;
   }
   return faults;
 }
@@ -116,10 +113,8 @@ TLoadExtraOptionsResult LoadExtraOptions(TExtraOptions& options, const QString& 
     return result;
   }
   result.Faults = ReadExtraOptions(options, file.Lines);
-  if (file.Unreadable)
-    result.Faults.prepend(QStringLiteral("the file cannot be read"));
-  else if (file.Damaged)
-    result.Faults.prepend(QStringLiteral("the file holds bytes that are not text"));
+  if (file.Unreadable) result.Faults.prepend(QStringLiteral("the file cannot be read"));
+  else if (file.Damaged) result.Faults.prepend(QStringLiteral("the file holds bytes that are not text"));
   if (!result.Faults.isEmpty()) {
     // Keep what the user had, then write the repaired options; without a copy the file
     // stays as it is.

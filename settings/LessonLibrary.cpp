@@ -201,7 +201,9 @@ TLoadLessonsResult TLessonLibrary::Load(const QString& programFolder, TAccess ac
   if (const std::optional<qint64> size = SizeAbove(FPath, MaxLessonFileBytes)) {
     result.TooLarge = true;
     FAccess = TAccess::ReadOnly;
-    result.Problems << QStringLiteral("课程文件有 %1 KB，超过程序读取的上限 %2 KB，没有读取，也不会被改动；本次只有临时课程，课程的修改不会保存。")
+    result.Problems << QStringLiteral(
+                           "课程文件有 %1 KB，超过程序读取的上限 %2 "
+                           "KB，没有读取，也不会被改动；本次只有临时课程，课程的修改不会保存。")
                            .arg(QString::number((*size + 1023) / 1024), QString::number(MaxLessonFileBytes / 1024));
   }
   const TTextFile file = result.TooLarge ? TTextFile{} : ReadTextLines(FPath);

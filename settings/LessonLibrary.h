@@ -52,9 +52,9 @@ QStringList GetLessonNames(const QStringList& lines);
 int LessonBlockSize(const QStringList& lines, int index);
 
 struct TReadLesson {
-  TLessonInfo Lesson;      // NotSet false
-  QStringList BadFields;   // keys of the fields that were missing or not numbers
-  bool CutShort = false;   // the block has fewer than ten lines
+  TLessonInfo Lesson;     // NotSet false
+  QStringList BadFields;  // keys of the fields that were missing or not numbers
+  bool CutShort = false;  // the block has fewer than ten lines
 };
 
 // Reads the block whose name line is at `index`, each line by its position with
@@ -94,15 +94,15 @@ enum class TLibraryResult {
 QString LibraryResultText(TLibraryResult result, const QString& name);
 
 struct TLoadLessonsResult {
-  TLessonInfo CurrentLesson;     // the temporary lesson, sound (see TLessonLibrary::Load)
-  bool FirstStart = false;       // lesson.dat was missing
-  bool TemporaryCreated = false; // the temporary lesson was missing and was added
-  bool WriteFailed = false;      // a needed write of lesson.dat failed
-  TFileResult Failure;           // why, when it failed
-  bool TooLarge = false;         // lesson.dat is larger than MaxLessonFileBytes: not read,
-                                 // the library is read-only with the temporary lesson only
-  QStringList Problems;          // what was found damaged or repaired, in Chinese
-  QString DamagedCopy;           // where the damaged file was copied before rewriting
+  TLessonInfo CurrentLesson;      // the temporary lesson, sound (see TLessonLibrary::Load)
+  bool FirstStart = false;        // lesson.dat was missing
+  bool TemporaryCreated = false;  // the temporary lesson was missing and was added
+  bool WriteFailed = false;       // a needed write of lesson.dat failed
+  TFileResult Failure;            // why, when it failed
+  bool TooLarge = false;          // lesson.dat is larger than MaxLessonFileBytes: not read,
+                                  // the library is read-only with the temporary lesson only
+  QStringList Problems;           // what was found damaged or repaired, in Chinese
+  QString DamagedCopy;            // where the damaged file was copied before rewriting
 };
 
 class TLessonLibrary {

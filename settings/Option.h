@@ -26,25 +26,25 @@ std::optional<TTrainMode> TrainModeFromCode(int code);
 enum class TWindowState : unsigned char { Normal = 0, Minimized = 1, Maximized = 2 };
 
 struct TGlobalOption {
-  int sectH = 3;                 // measures per score line, 1..3
-  int sectV = 2;                 // score lines, 1..10
-  int beatSpeed = 88;            // quarter notes per minute, one of BeatSpeeds
-  int beatMillis = 60000 / 88;   // derived: 60000 div beatSpeed (not stored)
+  int sectH = 3;                // measures per score line, 1..3
+  int sectV = 2;                // score lines, 1..10
+  int beatSpeed = 88;           // quarter notes per minute, one of BeatSpeeds
+  int beatMillis = 60000 / 88;  // derived: 60000 div beatSpeed (not stored)
   bool metronomeEnable = true;
   TTrainMode trainMode = TTrainMode::Manual;
-  int tune = 0;                  // key signature, -7..7
+  int tune = 0;                     // key signature, -7..7
   int playingNoteColor = 15572116;  // 0x00BBGGRR
-  int timbre = 22;               // GM program of the demonstration voice: 22, 0, 40, 25
-  QString harmonica;             // name of a harmonica block, empty = none
+  int timbre = 22;                  // GM program of the demonstration voice: 22, 0, 40, 25
+  QString harmonica;                // name of a harmonica block, empty = none
   int formWidth = 1024;
   int formHeight = 800;
   int formLeft = 0;
   int formTop = 0;
   TWindowState windowState = TWindowState::Normal;
-  int showNotation = 0;          // 1 = numbered notation under the staff
-  int auto2Pause = 1;            // pause after each measure in mode two: 1 or 2 measures
-  int chromaticStartc1 = 0;      // hole numbering: 0 from hole 1, 1 from the c1 hole
-  QString harmonicaView;         // chosen view caption, empty = default view
+  int showNotation = 0;      // 1 = numbered notation under the staff
+  int auto2Pause = 1;        // pause after each measure in mode two: 1 or 2 measures
+  int chromaticStartc1 = 0;  // hole numbering: 0 from hole 1, 1 from the c1 hole
+  QString harmonicaView;     // chosen view caption, empty = default view
   friend bool operator==(const TGlobalOption&, const TGlobalOption&) = default;
 };
 
@@ -52,7 +52,6 @@ struct TGlobalOption {
 inline constexpr int BeatSpeeds[] = {40, 46, 52, 56, 66, 69, 88, 108, 132, 152, 184, 208};
 // The four demonstration voices (General MIDI programs, 0-based).
 inline constexpr int Timbres[] = {22, 0, 40, 25};
-
 
 // Fills every stored field with the first-start defaults for a screen of that size; the
 // harmonica is the first of `harmonicaNames` (empty when there is none).
@@ -73,11 +72,11 @@ QString OptionFilePath(const QString& programFolder);
 TFileResult SaveOptions(const TGlobalOption& option, const QString& programFolder);
 
 struct TLoadOptionsResult {
-  bool FirstStart = false;   // option.dat was missing and the defaults were written
-  bool Saved = true;         // false when a needed write of option.dat failed
-  TFileResult Failure;       // why, when it failed
-  QStringList BadFields;     // keys of the fields that were missing or unreadable
-  QString DamagedCopy;       // where the damaged file was copied, when it was
+  bool FirstStart = false;  // option.dat was missing and the defaults were written
+  bool Saved = true;        // false when a needed write of option.dat failed
+  TFileResult Failure;      // why, when it failed
+  QStringList BadFields;    // keys of the fields that were missing or unreadable
+  QString DamagedCopy;      // where the damaged file was copied, when it was
 };
 
 // The start-up load: reads option.dat (bad fields take their defaults; a damaged file is

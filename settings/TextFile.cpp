@@ -3,10 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
@@ -118,7 +118,8 @@ TFileResult Succeeded(const QString& path) {
 // Makes a completed rename durable: the folder's entry is synchronised too.
 void SyncFolderOf(const QString& path) {
 #ifdef Q_OS_UNIX
-  const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd =
+      ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
@@ -167,7 +168,8 @@ QString FileFaultReason(const TFileResult& result) {
     case TFileFault::Missing: return QStringLiteral("文件不存在");
     case TFileFault::CutShort: return QStringLiteral("文件的最后一行不完整");
     case TFileFault::Other:
-      return result.SystemText.isEmpty() ? QStringLiteral("系统错误") : QStringLiteral("系统错误：%1").arg(result.SystemText);
+      return result.SystemText.isEmpty() ? QStringLiteral("系统错误")
+                                         : QStringLiteral("系统错误：%1").arg(result.SystemText);
   }
   return {};
 }
@@ -257,9 +259,10 @@ QStringList RemoveStrayTemporaryFiles(const QString& folder, const QStringList& 
   const QDir dir(folder);
   for (const QString& name : names) {
     // The save's temporary name: the file's name (or a damaged copy's) and six letters or digits.
-    const QRegularExpression temporary(QStringLiteral("^%1(\\.damaged(\\.[0-9]+)?)?\\.[A-Za-z0-9]{6}$")
-                                           .arg(QRegularExpression::escape(name)));
-    for (const QFileInfo& info : dir.entryInfoList({name + QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System)) {
+    const QRegularExpression temporary(
+        QStringLiteral("^%1(\\.damaged(\\.[0-9]+)?)?\\.[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(name)));
+    for (const QFileInfo& info :
+         dir.entryInfoList({name + QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System)) {
       if (info.isSymLink() || !temporary.match(info.fileName()).hasMatch()) continue;
       if (QFile::remove(info.absoluteFilePath())) removed << info.absoluteFilePath();
     }

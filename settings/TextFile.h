@@ -33,14 +33,14 @@ QByteArray EncodeTextLines(const QStringList& lines);
 // Why a file could not be written (or read, for TooLarge), as the user is told.
 enum class TFileFault {
   None,
-  DiskFull,     // no space left on the device (or over a quota, or a size limit)
-  ReadOnly,     // the file system is mounted read-only
-  Permission,   // no permission to write the file or its folder
-  NotAFile,     // a folder or something else stands where the file belongs
-  TooLarge,     // the file is larger than the program reads (see the callers' bounds)
-  Missing,      // there is no file (appending needs one)
-  CutShort,     // the file's last line is not whole (appending needs one)
-  Other,        // anything else; SystemText says what
+  DiskFull,    // no space left on the device (or over a quota, or a size limit)
+  ReadOnly,    // the file system is mounted read-only
+  Permission,  // no permission to write the file or its folder
+  NotAFile,    // a folder or something else stands where the file belongs
+  TooLarge,    // the file is larger than the program reads (see the callers' bounds)
+  Missing,     // there is no file (appending needs one)
+  CutShort,    // the file's last line is not whole (appending needs one)
+  Other,       // anything else; SystemText says what
 };
 
 // The outcome of writing (or appending to, or copying) one file. True when it succeeded.

@@ -45,13 +45,13 @@ const QColor VisitedColor(0x80, 0x00, 0x80);  // purple
 
 }  // namespace
 
-const QStringList AboutTune{
-    QStringLiteral("g2,8"),  QStringLiteral("b2,8."), QStringLiteral("a2,16"), QStringLiteral("d2,4."),
-    QStringLiteral("d2,8"),  QStringLiteral("f2,8."), QStringLiteral("d2,16"), QStringLiteral("g2,4."),
-    QStringLiteral("g2,8"),  QStringLiteral("f2,8"),  QStringLiteral("e2,8"),  QStringLiteral("f2,4."),
-    QStringLiteral("f2,8"),  QStringLiteral("e2,8"),  QStringLiteral("d2,8"),  QStringLiteral("c2,4."),
-    QStringLiteral("d2,16"), QStringLiteral("c2,16"), QStringLiteral("b1,8"),  QStringLiteral("c2,8"),
-    QStringLiteral("d2,4.")};
+const QStringList AboutTune{QStringLiteral("g2,8"),  QStringLiteral("b2,8."), QStringLiteral("a2,16"),
+                            QStringLiteral("d2,4."), QStringLiteral("d2,8"),  QStringLiteral("f2,8."),
+                            QStringLiteral("d2,16"), QStringLiteral("g2,4."), QStringLiteral("g2,8"),
+                            QStringLiteral("f2,8"),  QStringLiteral("e2,8"),  QStringLiteral("f2,4."),
+                            QStringLiteral("f2,8"),  QStringLiteral("e2,8"),  QStringLiteral("d2,8"),
+                            QStringLiteral("c2,4."), QStringLiteral("d2,16"), QStringLiteral("c2,16"),
+                            QStringLiteral("b1,8"),  QStringLiteral("c2,8"),  QStringLiteral("d2,4.")};
 
 QString GetNoticeText() { return QStringLiteral("口琴视奏练习软件 · 许可：GPL-3.0+"); }
 QString GetEmailText() { return QStringLiteral("使用说明随程序安装，无需联网即可阅读"); }
@@ -113,7 +113,8 @@ void TDlgAbout::FormCreate() {
   if (FPlayer) {
     connect(FPlayer.data(), &TPlayer::NoteEnded, this, [this](TRunId run, int, TPlayInstant) { NoteDone(run); });
     // The first note starts once the box's event loop runs, as a report of "no run" would.
-    QMetaObject::invokeMethod(this, [this] { NoteDone(0); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { NoteDone(0); }, Qt::QueuedConnection);
   }
 }
 
@@ -127,8 +128,9 @@ void TDlgAbout::NoteDone(TRunId run) {
   QString pitch, duration;
   SplitToken(TuneNotes[NextNote], pitch, duration);
   const std::uint8_t velocity = AboutVelocities[static_cast<std::size_t>(NextNote)];
-  PlayId = FPlayer->Start(NoteTimeline(AboutChannel, AboutBeatMillis, AboutTuneKey, pitch, duration, velocity, NextNote),
-                          FPlayer->Clock().Now());
+  PlayId =
+      FPlayer->Start(NoteTimeline(AboutChannel, AboutBeatMillis, AboutTuneKey, pitch, duration, velocity, NextNote),
+                     FPlayer->Clock().Now());
   ++NextNote;
 }
 

@@ -23,8 +23,8 @@ extern const QStringList AboutTune;
 inline constexpr int AboutTuneKey = -2;
 inline constexpr std::uint32_t AboutBeatMillis = 681;
 inline constexpr std::uint8_t AboutChannel = 2;
-inline constexpr std::array<std::uint8_t, 21> AboutVelocities{80, 90, 90, 109, 80, 90, 90,  109, 80, 90, 90,
-                                                              109, 90, 90, 90, 100, 90, 90, 95, 95, 109};
+inline constexpr std::array<std::uint8_t, 21> AboutVelocities{80,  90, 90, 109, 80,  90, 90, 109, 80, 90, 90,
+                                                              109, 90, 90, 90,  100, 90, 90, 95,  95, 109};
 
 // The maker's texts: what the program is and its licence, where help is found, and the
 // link to the user guide as shown.

@@ -26,10 +26,10 @@ void SetFixedDialog(QDialog& dialog, const QString& caption, int width, int heig
   dialog.setWindowTitle(caption);
   dialog.setFont(font);
   dialog.setFixedSize(width, height);
-  dialog.setWindowFlags((dialog.windowFlags() | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                         Qt::WindowTitleHint | Qt::WindowCloseButtonHint) &
-                        ~(Qt::WindowContextHelpButtonHint | Qt::WindowMaximizeButtonHint |
-                          Qt::WindowMinimizeButtonHint));
+  dialog.setWindowFlags(
+      (dialog.windowFlags() | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+       Qt::WindowCloseButtonHint) &
+      ~(Qt::WindowContextHelpButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint));
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
     dialog.move(area.left() + (area.width() - width) / 2, area.top() + (area.height() - height) / 2);

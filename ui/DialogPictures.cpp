@@ -29,8 +29,8 @@ QRect DrawnBounds(const QImage& image) {
 
 // Key-signature pictures are drawn at this scale first.
 constexpr int KeyScale = 2;
-constexpr int KeyStaffTop = 28;     // top staff line, at the drawing scale
-constexpr int KeyStaffStep = 12;    // line to line, as on the score page
+constexpr int KeyStaffTop = 28;   // top staff line, at the drawing scale
+constexpr int KeyStaffStep = 12;  // line to line, as on the score page
 constexpr int KeyClefLeft = 6;
 constexpr int KeyClefRight = 36;
 constexpr int KeyClefOverhang = 15;

@@ -98,8 +98,8 @@ void TExplorerView::PaintStaff(TCanvas& canvas) const {
     return;
   }
   if (FHover) {
-    DrawNoteSymbol(canvas, FLayout.playingNoteColor, PitchOf(*FHover) + QStringLiteral(",4"), ExplorerNoteX(FHover->Column),
-                   bottomLine, true, true);
+    DrawNoteSymbol(canvas, FLayout.playingNoteColor, PitchOf(*FHover) + QStringLiteral(",4"),
+                   ExplorerNoteX(FHover->Column), bottomLine, true, true);
     return;
   }
   for (int i = 0; i < FHoleNotes.size(); ++i)

@@ -25,7 +25,8 @@ THarmonicaView::THarmonicaView(QWidget* parent) : TPaintBox(parent) {
   });
   connect(this, &TPaintBox::Click, this, [this](int x, int y) {
     if (!FHarmonica) return;
-    if (const auto cell = HoleAt(*FHarmonica, FLayout, x, y)) emit CellClicked(FHarmonica->CellPitch(cell->Row, cell->Hole));
+    if (const auto cell = HoleAt(*FHarmonica, FLayout, x, y))
+      emit CellClicked(FHarmonica->CellPitch(cell->Row, cell->Hole));
   });
 }
 

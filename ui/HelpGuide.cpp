@@ -16,8 +16,9 @@ const QString DataFolder = QStringLiteral("quibra-harmonica");
 
 QStringList HelpGuideCandidates() {
   const QString programDir = QCoreApplication::applicationDirPath();
-  QStringList candidates{QDir(programDir).filePath(GuideFile),
-                         QDir(programDir).filePath(QStringLiteral("../share/") + DataFolder + QLatin1Char('/') + GuideFile)};
+  QStringList candidates{
+      QDir(programDir).filePath(GuideFile),
+      QDir(programDir).filePath(QStringLiteral("../share/") + DataFolder + QLatin1Char('/') + GuideFile)};
   for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
     candidates << QDir(data).filePath(DataFolder + QLatin1Char('/') + GuideFile);
 #ifdef QH_SOURCE_HELP_DIR
@@ -39,8 +40,9 @@ void OpenHelpGuide(QWidget* owner) {
   if (url.isEmpty()) {
     QStringList places;
     for (const QString& path : HelpGuideCandidates()) places << QDir::toNativeSeparators(path);
-    QMessageBox::information(owner, QStringLiteral("提示"),
-                             QStringLiteral("找不到用户指南。程序在这些位置查找过：\n") + places.join(QLatin1Char('\n')));
+    QMessageBox::information(
+        owner, QStringLiteral("提示"),
+        QStringLiteral("找不到用户指南。程序在这些位置查找过：\n") + places.join(QLatin1Char('\n')));
     return;
   }
   // What the browser makes of it is not looked at, as with any link the desktop opens.

@@ -3,8 +3,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -50,9 +50,7 @@ QComboBox* AddList(QWidget* parent, const char* name, const QStringList& items, 
   return list;
 }
 
-void ShowNotice(QWidget* parent, const QString& text) {
-  QMessageBox::information(parent, NoticeCaption, text);
-}
+void ShowNotice(QWidget* parent, const QString& text) { QMessageBox::information(parent, NoticeCaption, text); }
 
 }  // namespace
 
@@ -77,8 +75,8 @@ void TdlgLessonInfo::CreateControls() {
   pnlName->setIndent(4);
   pnlName->setGeometry(118, 29, 355, 25);
 
-  const std::pair<const char*, int> labels[] = {{"节拍类型：", 101}, {"音高边界1：", 129}, {"音高边界2：", 157},
-                                                {"相邻音差max：", 185}, {"休止符：", 213}, {"升调号：", 241},
+  const std::pair<const char*, int> labels[] = {{"节拍类型：", 101},    {"音高边界1：", 129}, {"音高边界2：", 157},
+                                                {"相邻音差max：", 185}, {"休止符：", 213},    {"升调号：", 241},
                                                 {"降调号：", 269}};
   for (const auto& [text, top] : labels) AddLabel(this, QString::fromUtf8(text), LabelLeft, top);
 
@@ -103,9 +101,9 @@ void TdlgLessonInfo::CreateControls() {
     int PictureLeft, PictureTop;
   };
   const TBoxPlace places[] = {
-      {&cb2d, "cb2d", 25, 32, u"2.", 44, 24},    {&cb2, "cb2", 92, 32, u"2", 111, 24},
-      {&cb4d, "cb4d", 159, 32, u"4.", 178, 24},  {&cb4, "cb4", 25, 88, u"4", 44, 80},
-      {&cb8d, "cb8d", 92, 88, u"8.", 109, 80},   {&cb8, "cb8", 159, 88, u"8", 177, 80},
+      {&cb2d, "cb2d", 25, 32, u"2.", 44, 24},      {&cb2, "cb2", 92, 32, u"2", 111, 24},
+      {&cb4d, "cb4d", 159, 32, u"4.", 178, 24},    {&cb4, "cb4", 25, 88, u"4", 44, 80},
+      {&cb8d, "cb8d", 92, 88, u"8.", 109, 80},     {&cb8, "cb8", 159, 88, u"8", 177, 80},
       {&cb16d, "cb16d", 25, 144, u"16.", 44, 136}, {&cb16, "cb16", 92, 144, u"16", 110, 136},
       {&cb32, "cb32", 159, 144, u"32", 177, 130},
   };
@@ -127,9 +125,9 @@ void TdlgLessonInfo::CreateControls() {
   btnClose = AddButton(this, "btnClose", QStringLiteral("关闭(&C)"), 414, 320);
   btnOk->setDefault(true);
 
-  QWidget* order[] = {cmbBeat, cmbPitch1, cmbPitch2, cmbSpace, cmbPause, cmbAscend, cmbDescend,
-                      cb2d,    cb2,       cb4d,      cb4,      cb8d,     cb8,       cb16d,
-                      cb16,    cb32,      btnDelete, btnSaveAs, btnOk,   btnClose};
+  QWidget* order[] = {cmbBeat, cmbPitch1, cmbPitch2, cmbSpace,  cmbPause, cmbAscend, cmbDescend,
+                      cb2d,    cb2,       cb4d,      cb4,       cb8d,     cb8,       cb16d,
+                      cb16,    cb32,      btnDelete, btnSaveAs, btnOk,    btnClose};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
   connect(cmbBeat, &QComboBox::activated, this, &TdlgLessonInfo::cmbBeatChange);
@@ -211,9 +209,9 @@ void TdlgLessonInfo::btnOkClick() {
 
 void TdlgLessonInfo::ShowLibraryProblem(TLibraryResult result, const QString& name) {
   if (result == TLibraryResult::WriteFailed && FHost.Library)
-    ShowNotice(this, LibraryResultText(result, name) + QLatin1Char('\n') + SaveFailureText(FHost.Library->LastFailure()));
-  else if (result != TLibraryResult::Done)
-    ShowNotice(this, LibraryResultText(result, name));
+    ShowNotice(this,
+               LibraryResultText(result, name) + QLatin1Char('\n') + SaveFailureText(FHost.Library->LastFailure()));
+  else if (result != TLibraryResult::Done) ShowNotice(this, LibraryResultText(result, name));
 }
 
 TLibraryResult TdlgLessonInfo::AddAsLesson(const QString& name) {
@@ -278,7 +276,8 @@ void LessonToDialog(const TLessonInfo& lesson, TdlgLessonInfo& dialog) {
   dialog.cmbBeat->setCurrentIndex(dialog.cmbBeat->findText(
       QString::number(lesson.BeatsInSect) + QLatin1Char('/') + QString::number(lesson.OneBeatLength),
       Qt::MatchExactly | Qt::MatchCaseSensitive));
-  for (auto [list, pitch] : {std::pair{dialog.cmbPitch1, &lesson.Pitch1}, std::pair{dialog.cmbPitch2, &lesson.Pitch2}}) {
+  for (auto [list, pitch] :
+       {std::pair{dialog.cmbPitch1, &lesson.Pitch1}, std::pair{dialog.cmbPitch2, &lesson.Pitch2}}) {
     list->setCurrentIndex(-1);
     for (int i = list->count() - 1; i >= 0; --i) {
       if (list->itemText(i) == *pitch) {
@@ -287,10 +286,10 @@ void LessonToDialog(const TLessonInfo& lesson, TdlgLessonInfo& dialog) {
       }
     }
   }
-  dialog.cmbSpace->setCurrentIndex(lesson.PitchSpace == NoPitchSpaceLimit
-                                       ? 0
-                                       : dialog.cmbSpace->findText(QString::number(lesson.PitchSpace),
-                                                                   Qt::MatchExactly | Qt::MatchCaseSensitive));
+  dialog.cmbSpace->setCurrentIndex(
+      lesson.PitchSpace == NoPitchSpaceLimit
+          ? 0
+          : dialog.cmbSpace->findText(QString::number(lesson.PitchSpace), Qt::MatchExactly | Qt::MatchCaseSensitive));
   const auto level = [](int value) { return value >= 0 && value <= MaxRandomLevel ? value : -1; };
   dialog.cmbPause->setCurrentIndex(level(lesson.RandomPause));
   dialog.cmbAscend->setCurrentIndex(level(lesson.RandomAscend));

@@ -58,8 +58,8 @@ class TdlgLessonInfo : public QDialog {
 
   // The controls, named as in the dialog's design.
   QLabel* pnlName = nullptr;
-  QComboBox *cmbBeat = nullptr, *cmbPitch1 = nullptr, *cmbPitch2 = nullptr, *cmbSpace = nullptr,
-            *cmbPause = nullptr, *cmbAscend = nullptr, *cmbDescend = nullptr;
+  QComboBox *cmbBeat = nullptr, *cmbPitch1 = nullptr, *cmbPitch2 = nullptr, *cmbSpace = nullptr, *cmbPause = nullptr,
+            *cmbAscend = nullptr, *cmbDescend = nullptr;
   QGroupBox* GroupBox1 = nullptr;
   QCheckBox *cb2d = nullptr, *cb2 = nullptr, *cb4d = nullptr, *cb4 = nullptr, *cb8d = nullptr, *cb8 = nullptr,
             *cb16d = nullptr, *cb16 = nullptr, *cb32 = nullptr;

@@ -28,8 +28,8 @@ class TListeningView : public QObject {
 
  public:
   // Puts the toggle into `toolBar` after the widget `after`, sized like `sizeLike`.
-  TListeningView(TPracticeSession& session, TProgramState& state, QToolBar& toolBar, QWidget* after,
-                 QWidget* sizeLike, QObject* parent = nullptr);
+  TListeningView(TPracticeSession& session, TProgramState& state, QToolBar& toolBar, QWidget* after, QWidget* sizeLike,
+                 QObject* parent = nullptr);
   ~TListeningView() override;
 
   // Turns listening on as remembered in optionex.dat, with the stored latency (once the
@@ -58,7 +58,7 @@ class TListeningView : public QObject {
 
   TPracticeSession& FSession;
   TProgramState& FState;
-  bool FWanted = false;               // the learner asked for listening (not the calibration)
+  bool FWanted = false;              // the learner asked for listening (not the calibration)
   std::optional<TLivePitch> FShown;  // the live pitch on show
   QTimer FHideTimer;                 // takes it away once the sound has stopped
 };

@@ -30,9 +30,9 @@
 #include "ui/Hint.h"
 #include "ui/ListeningView.h"
 #include "ui/MenuText.h"
-#include "ui/StartupFiles.h"
 #include "ui/PaintBox.h"
 #include "ui/ScoreView.h"
+#include "ui/StartupFiles.h"
 #include "ui/ToolPictures.h"
 
 namespace qh {
@@ -122,9 +122,9 @@ void TfrmMain::CreateControls() {
   CoolBar1 = new QFrame(central);
   CoolBar1->setObjectName(QStringLiteral("CoolBar1"));
   CoolBar1->setFixedHeight(CoolBarHeight);
-  CoolBar1->setStyleSheet(QStringLiteral(
-      "#CoolBar1 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fbfcfe, stop:1 #dfe5ee);"
-      " border-bottom: 1px solid #b9c2cf; }"));
+  CoolBar1->setStyleSheet(
+      QStringLiteral("#CoolBar1 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fbfcfe, stop:1 #dfe5ee);"
+                     " border-bottom: 1px solid #b9c2cf; }"));
   auto* band = new QHBoxLayout(CoolBar1);
   band->setContentsMargins(2, (CoolBarHeight - ToolBarHeight) / 2, 2, (CoolBarHeight - ToolBarHeight) / 2);
   band->setSpacing(0);
@@ -134,7 +134,8 @@ void TfrmMain::CreateControls() {
   ToolBar1->setIconSize(QSize(ToolPictureSize, ToolPictureSize));
   ToolBar1->setMovable(false);
   ToolBar1->setFloatable(false);
-  ToolBar1->setStyleSheet(QStringLiteral("QToolBar { background: transparent; border: none; spacing: 0px; padding: 0px; }"));
+  ToolBar1->setStyleSheet(
+      QStringLiteral("QToolBar { background: transparent; border: none; spacing: 0px; padding: 0px; }"));
   ToolBar1->layout()->setContentsMargins(0, 0, 0, 0);
   ToolBar1->layout()->setSpacing(0);
   band->addWidget(ToolBar1);
@@ -143,14 +144,15 @@ void TfrmMain::CreateControls() {
 
   btnLesson = AddToolButton(0, QStringLiteral("课程管理|管理练习课程"), &TfrmMain::btnLessonClick);
   AddToolSeparator();
-  btnGenerate = AddToolButton(1, QStringLiteral("生成乐谱|根据当前选择的课程选项，随机生成乐谱"), &TfrmMain::btnGenerateClick);
+  btnGenerate =
+      AddToolButton(1, QStringLiteral("生成乐谱|根据当前选择的课程选项，随机生成乐谱"), &TfrmMain::btnGenerateClick);
   AddToolSeparator();
-  btnModeManual = AddToolButton(
-      2, QStringLiteral("练习模式一|练习模式一： 示范一小节后停止，按空格键可控制继续示范下一小节"),
-      &TfrmMain::btnModeManualClick);
-  btnModeAuto2 = AddToolButton(
-      3, QStringLiteral("练习模式二|练习模式二： 示范一小节后暂停一段时间，随后自动示范下一小节"),
-      &TfrmMain::btnModeAuto2Click);
+  btnModeManual =
+      AddToolButton(2, QStringLiteral("练习模式一|练习模式一： 示范一小节后停止，按空格键可控制继续示范下一小节"),
+                    &TfrmMain::btnModeManualClick);
+  btnModeAuto2 =
+      AddToolButton(3, QStringLiteral("练习模式二|练习模式二： 示范一小节后暂停一段时间，随后自动示范下一小节"),
+                    &TfrmMain::btnModeAuto2Click);
   btnModeAuto1 = AddToolButton(4, QStringLiteral("练习模式三|练习模式三： 从第一小节示范至最后一小节，中间不停顿"),
                                &TfrmMain::btnModeAuto1Click);
   AddToolSeparator();
@@ -160,7 +162,8 @@ void TfrmMain::CreateControls() {
   AddToolSeparator();
   btnFirst = AddToolButton(8, QStringLiteral("第一小节|示范第一小节"), &TfrmMain::btnFirstClick);
   btnNext = AddToolButton(9, QStringLiteral("下一小节|示范下一小节 (快捷键：空格)"), &TfrmMain::btnNextClick);
-  btnCurrent = AddToolButton(10, QStringLiteral("当前小节|再次示范当前小节 (快捷键：回车)"), &TfrmMain::btnCurrentClick);
+  btnCurrent =
+      AddToolButton(10, QStringLiteral("当前小节|再次示范当前小节 (快捷键：回车)"), &TfrmMain::btnCurrentClick);
   AddToolSeparator();
   btnOption = AddToolButton(11, QStringLiteral("选项|设置程序选项"), &TfrmMain::btnOptionClick);
   AddToolSeparator();
@@ -241,7 +244,8 @@ void TfrmMain::CreateControls() {
                           spellings);
     pbMusic2->SetHoleNotes(spellings);
   });
-  connect(pbHarmonica, &THarmonicaView::CellClicked, this, [this](const QString& pitch) { FSession.PlayNote(pitch, 0); });
+  connect(pbHarmonica, &THarmonicaView::CellClicked, this,
+          [this](const QString& pitch) { FSession.PlayNote(pitch, 0); });
   row->addWidget(pnlMusic2);
   row->addWidget(pnlHarmonica, 1);
   column->addWidget(pnlBottom);
@@ -314,7 +318,7 @@ void TfrmMain::FormCreate() {
     FStartupNotice += HarmonicaFileTooLargeText(FState.ProgramFolder, *size) + QLatin1Char('\n');
   // The options, and the harmonica they select.
   const TLoadOptionsResult options = LoadOptions(FState.GlobalOption, FState.ProgramFolder, ScreenSize(),
-                                                     GetHarmonicaNames(ReadHarmonicaLines(FState.ProgramFolder)));
+                                                 GetHarmonicaNames(ReadHarmonicaLines(FState.ProgramFolder)));
   FKeepOptionFile = !options.FirstStart && !options.Saved;
   if (!options.DamagedCopy.isEmpty()) {
     FStartupNotice += QStringLiteral("选项文件 %1 已损坏，已按默认值修复；原文件保存为 %2。\n")
@@ -332,8 +336,7 @@ void TfrmMain::FormCreate() {
     FStartupNotice += QStringLiteral("选项文件 %1 已损坏，已修复；原文件保存为 %2。\n")
                           .arg(QDir::toNativeSeparators(ExtraOptionFilePath(FState.ProgramFolder)),
                                QFileInfo(extra.DamagedCopy).fileName());
-  else if (!extra.Saved)
-    FStartupNotice += SaveFailureText(extra.Failure) + QLatin1Char('\n');
+  else if (!extra.Saved) FStartupNotice += SaveFailureText(extra.Failure) + QLatin1Char('\n');
   ApplyHarmonica();
   // The caption; the hints reach the status bar through ShowLongHint (see event()).
   setWindowTitle(ProgramCaption);
@@ -449,9 +452,9 @@ void TfrmMain::btnGenerateClick() {
   if (CurrentLesson.NotSet) return;
   const TGlobalOption& option = FState.GlobalOption;
   const TNotesGenerator generator(CurrentLesson, option.sectH * option.sectV, option.tune);
-  FScore = MakeScore(generator.GetNotes(), generator.GetBeatsInSect(), generator.GetOneBeatLength(), option.tune,
-                     option.beatSpeed, option.timbre, option.metronomeEnable, CurrentLesson.LessonName,
-                     generator.GetSeed());
+  FScore =
+      MakeScore(generator.GetNotes(), generator.GetBeatsInSect(), generator.GetOneBeatLength(), option.tune,
+                option.beatSpeed, option.timbre, option.metronomeEnable, CurrentLesson.LessonName, generator.GetSeed());
   PresentScore();
 }
 
@@ -646,7 +649,6 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
-
 // ---------------------------------------------------------------- the tool bar's commands
 
 void TfrmMain::btnModeManualClick() { SelectTrainMode(TTrainMode::Manual); }
@@ -671,9 +673,7 @@ void TfrmMain::SelectTrainMode(TTrainMode mode) {
 
 void TfrmMain::btnExitClick() { close(); }
 
-void TfrmMain::pmMusicPopup() {
-  (FState.GlobalOption.auto2Pause == 2 ? miPause2 : miPause1)->setChecked(true);
-}
+void TfrmMain::pmMusicPopup() { (FState.GlobalOption.auto2Pause == 2 ? miPause2 : miPause1)->setChecked(true); }
 
 void TfrmMain::miPause1Click() {
   FState.GlobalOption.auto2Pause = 1;

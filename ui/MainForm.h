@@ -140,11 +140,9 @@ class TfrmMain : public QMainWindow {
   // The controls, named as in the window's design.
   QToolBar* ToolBar1 = nullptr;
   QToolButton *btnLesson = nullptr, *btnGenerate = nullptr, *btnModeManual = nullptr, *btnModeAuto2 = nullptr,
-              *btnModeAuto1 = nullptr, *btnPlay = nullptr, *btnPause = nullptr, *btnStop = nullptr,
-              *btnFirst = nullptr, *btnNext = nullptr, *btnCurrent = nullptr, *btnOption = nullptr,
-              *btnExit = nullptr, *btnHelp = nullptr;
-  QFrame *CoolBar1 = nullptr, *pnlMusic = nullptr, *pnlBottom = nullptr, *pnlMusic2 = nullptr,
-         *pnlHarmonica = nullptr;
+              *btnModeAuto1 = nullptr, *btnPlay = nullptr, *btnPause = nullptr, *btnStop = nullptr, *btnFirst = nullptr,
+              *btnNext = nullptr, *btnCurrent = nullptr, *btnOption = nullptr, *btnExit = nullptr, *btnHelp = nullptr;
+  QFrame *CoolBar1 = nullptr, *pnlMusic = nullptr, *pnlBottom = nullptr, *pnlMusic2 = nullptr, *pnlHarmonica = nullptr;
   TScoreView* sbMusic = nullptr;  // the score page's scroll box
   TPaintBox* pbMusic = nullptr;   // the score page
   TExplorerView* pbMusic2 = nullptr;

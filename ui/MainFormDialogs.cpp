@@ -7,13 +7,13 @@
 #include <QToolButton>
 
 #include "harmonica/HarmonicaHelper.h"
+#include "session/PracticeSession.h"
 #include "ui/AboutDialog.h"
 #include "ui/HelpGuide.h"
 #include "ui/LessonInfoDialog.h"
 #include "ui/MainForm.h"
 #include "ui/OptionDialog.h"
 #include "ui/VoiceLoader.h"
-#include "session/PracticeSession.h"
 
 namespace qh {
 

@@ -31,18 +31,11 @@ bool TfrmMain::FormKeyDown(int key) {
 
 bool TfrmMain::FormKeyUp(int key) {
   switch (key) {
-    case Qt::Key_Space:
-      FSession.SpaceKey();
-      return true;
+    case Qt::Key_Space: FSession.SpaceKey(); return true;
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-      FSession.EnterKey();
-      return true;
-    case Qt::Key_F1:
-      btnHelpClick();
-      return true;
-    default:
-      return false;
+    case Qt::Key_Enter: FSession.EnterKey(); return true;
+    case Qt::Key_F1: btnHelpClick(); return true;
+    default: return false;
   }
 }
 
@@ -92,7 +85,8 @@ void TfrmMain::HarmonicaChanged() {
   // New symbols and cells for the same score; the demonstration goes on.
   FTablature = ScoreTablatureNow();
   pbHarmonica->SetSounding({}, FState.GlobalOption.tune, std::nullopt);
-  sbMusic->SetTablature(band ? FTablature : TTablature{}, FState.CurrentHarmonica ? FState.CurrentHarmonica->Name() : QString());
+  sbMusic->SetTablature(band ? FTablature : TTablature{},
+                        FState.CurrentHarmonica ? FState.CurrentHarmonica->Name() : QString());
 }
 
 }  // namespace qh

@@ -21,7 +21,6 @@ namespace {
 // The spacing of the lists' rows.
 constexpr int RowHeight = 27;
 
-
 constexpr int ListLeft = 109;
 constexpr int ListWidth = 150;
 constexpr int ListHeight = 20;
@@ -56,14 +55,14 @@ TDlgOption::TDlgOption(QWidget* parent) : QDialog(parent) {
   AddFrame(this, 16, 16, 401, 225 + RowHeight);
 
   const std::pair<const char*, int> labels[] = {{"练习谱行数：", 44}, {"每行小节数：", 71}, {"节拍速度：", 98},
-                                                {"节拍器：", 125},   {"简谱：", 151},      {"口琴谱：", 178},
-                                                {"示范音色：", 205}, {"口琴：", 232}};
+                                                {"节拍器：", 125},    {"简谱：", 151},      {"口琴谱：", 178},
+                                                {"示范音色：", 205},  {"口琴：", 232}};
   for (const auto& [text, top] : labels) AddLabel(this, QString::fromUtf8(text), LabelLeft, top);
 
   QStringList lines, sects, tempos, timbres;
   for (int i = 1; i <= 10; ++i) lines << QString::number(i);
   for (int i = 1; i <= 3; ++i) sects << QString::number(i);
-  const char* tempoNames[] = {"庄板", "广板", "慢板", "柔板", "行板", "小行板",
+  const char* tempoNames[] = {"庄板", "广板",   "慢板", "柔板", "行板", "小行板",
                               "中板", "小快板", "快板", "速板", "急板", "最急板"};
   for (std::size_t i = 0; i < std::size(BeatSpeeds); ++i)
     tempos << QStringLiteral("%1 (1/4 = %2)").arg(QString::fromUtf8(tempoNames[i])).arg(BeatSpeeds[i]);
@@ -117,8 +116,8 @@ TDlgOption::TDlgOption(QWidget* parent) : QDialog(parent) {
   connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-  QWidget* order[] = {cmbLines,  cmbSects, cmbBeatSpeed, cmbMetronome, cmbNotation, cmbTablature, cmbTimbre,
-                      cmbHarmonica, pnlColor, sbTune,    btnOk,        btnCancel};
+  QWidget* order[] = {cmbLines,  cmbSects,     cmbBeatSpeed, cmbMetronome, cmbNotation, cmbTablature,
+                      cmbTimbre, cmbHarmonica, pnlColor,     sbTune,       btnOk,       btnCancel};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
   ShowKeyImage(0);
 }
@@ -175,8 +174,7 @@ void TDlgOption::SetTimbre(int program) {
 
 int TDlgOption::GetTimbre() const {
   const int index = cmbTimbre->currentIndex();
-  return index >= 0 && index < static_cast<int>(std::size(TimbreItems)) ? TimbreItems[index].Program
-                                                                          : DefaultTimbre;
+  return index >= 0 && index < static_cast<int>(std::size(TimbreItems)) ? TimbreItems[index].Program : DefaultTimbre;
 }
 
 int TDlgOption::TempoOfItem(const QString& text) {
@@ -212,8 +210,7 @@ void TDlgOption::pnlColorClick() {
 
 bool TDlgOption::eventFilter(QObject* watched, QEvent* event) {
   if (watched == pnlColor) {
-    if (event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
       pnlColorClick();
       return true;
     }

@@ -16,11 +16,11 @@
 namespace qh {
 
 struct TProgramState {
-  QString ProgramFolder;                 // storage/ and module/ lie in it
-  TGlobalOption GlobalOption;            // the options (storage/option.dat)
-  TExtraOptions ExtraOptions;            // the newer options (storage/optionex.dat)
-  TMidiOutHandle MidiOut;                // the shared MIDI output
-  TLessonLibrary LessonList;             // the lesson library (storage/lesson.dat)
+  QString ProgramFolder;                         // storage/ and module/ lie in it
+  TGlobalOption GlobalOption;                    // the options (storage/option.dat)
+  TExtraOptions ExtraOptions;                    // the newer options (storage/optionex.dat)
+  TMidiOutHandle MidiOut;                        // the shared MIDI output
+  TLessonLibrary LessonList;                     // the lesson library (storage/lesson.dat)
   std::unique_ptr<THarmonica> CurrentHarmonica;  // the model of the selected harmonica, if any
   // Failed saves the program made by itself, each shown once (quiet while the session ends).
   TSaveFailureNotice SaveNotices;

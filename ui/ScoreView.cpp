@@ -137,8 +137,7 @@ void TScoreView::Paint(TCanvas& canvas) const {
     const TScoreNote& note = notes[static_cast<std::size_t>(token)];
     if (note.IsRest || !measures.contains(note.Measure)) continue;
     const auto mark = FMarks.find(token);
-    if (mark == FMarks.end())
-      RedrawScoreNote(canvas, layout, notes, token, ClBlack);
+    if (mark == FMarks.end()) RedrawScoreNote(canvas, layout, notes, token, ClBlack);
     else
       DrawGradeMark(canvas, layout, notes, token, ListeningMarkColor(mark->second.Mark),
                     ListeningMarkLabel(mark->second, FScore->Tune));

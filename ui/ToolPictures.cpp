@@ -10,9 +10,9 @@ namespace qh {
 
 namespace {
 
-const std::array<const char*, ToolPictureCount> ToolPictureNames{
-    "lesson", "generate", "mode1", "mode2", "mode3", "play", "pause",
-    "stop",   "first",    "next",  "current", "options", "exit", "help"};
+const std::array<const char*, ToolPictureCount> ToolPictureNames{"lesson",  "generate", "mode1", "mode2", "mode3",
+                                                                 "play",    "pause",    "stop",  "first", "next",
+                                                                 "current", "options",  "exit",  "help"};
 
 }  // namespace
 

@@ -100,8 +100,10 @@ std::optional<std::vector<TNoteGrade>> GradeByMeasure(const TTakeScore& score, c
   for (std::size_t m = 0; m < measures.size(); ++m) {
     const auto [first, last] = measures[m];
     const auto written = WrittenNotes(score.Tokens, grid, SynthSampleRate, first, last);
-    const std::int64_t begin = take.LeadIn + (ScoreTimeline(score.Tokens, grid, 0, first).End.count() * SynthSampleRate + 500000) / 1000000;
-    const std::int64_t length = (ScoreTimeline(score.Tokens, grid, first, last).End.count() * SynthSampleRate + 500000) / 1000000;
+    const std::int64_t begin =
+        take.LeadIn + (ScoreTimeline(score.Tokens, grid, 0, first).End.count() * SynthSampleRate + 500000) / 1000000;
+    const std::int64_t length =
+        (ScoreTimeline(score.Tokens, grid, first, last).End.count() * SynthSampleRate + 500000) / 1000000;
     session.GradeMeasureAt(static_cast<int>(m), written, begin, length);
   }
   session.Start();
@@ -186,7 +188,8 @@ int main(int argc, char** argv) {
       const TMadeTake take = MakeTake(*synth, score, v);
       int extra = 0;
       const auto grades = GradeByMeasure(score, take, extra);
-      const QString label = QStringLiteral("window, %1 / %2").arg(QLatin1String(variant.Name), QLatin1String(score.Name));
+      const QString label =
+          QStringLiteral("window, %1 / %2").arg(QLatin1String(variant.Name), QLatin1String(score.Name));
       if (!grades) {
         std::printf("%s: not graded\n", qPrintable(label));
         continue;

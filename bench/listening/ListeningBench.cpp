@@ -41,10 +41,9 @@ namespace {
 
 using namespace qh;
 
-
-const QStringList Take{"c1,4", "e1,8", "e1,8", "g1,4", "a1,8", "g1,8", "f1,8", "f1,8", "e1,4", "d1,4", "e1,8", "d1,8",
-                       "c1,4", "e1,4", "g1,4", "c2,4", "b1,8", "a1,8", "g1,4", "a1,8", "b1,8", "c2,4", "a1,4", "g1,8",
-                       "e1,8", "d1,4", "c1,4", "d1,8", "e1,8", "f1,4", "a1,4", "g1,2", "e1,2"};
+const QStringList Take{"c1,4", "e1,8", "e1,8", "g1,4", "a1,8", "g1,8", "f1,8", "f1,8", "e1,4", "d1,4", "e1,8",
+                       "d1,8", "c1,4", "e1,4", "g1,4", "c2,4", "b1,8", "a1,8", "g1,4", "a1,8", "b1,8", "c2,4",
+                       "a1,4", "g1,8", "e1,8", "d1,4", "c1,4", "d1,8", "e1,8", "f1,4", "a1,4", "g1,2", "e1,2"};
 
 struct TRendered {
   TAudioBuffer Audio;
@@ -72,8 +71,12 @@ const TRendered& Rendered() {
     std::mt19937 random(11);
     std::normal_distribution<float> noise(0.0f, static_cast<float>(noiseRms));
     for (float& s : r.Audio.Samples) s += noise(random);
-    r.Notes = WrittenNotes(Take, {.BeatMillis = static_cast<std::uint32_t>(PerformanceBeatMillis(p)), .BeatsInSect = 4,
-                                  .BeatUnit = 4, .Tune = 0, .Click = false},
+    r.Notes = WrittenNotes(Take,
+                           {.BeatMillis = static_cast<std::uint32_t>(PerformanceBeatMillis(p)),
+                            .BeatsInSect = 4,
+                            .BeatUnit = 4,
+                            .Tune = 0,
+                            .Click = false},
                            r.Audio.SampleRate);
     return r;
   }();
@@ -174,7 +177,9 @@ void DisplayDelay(benchmark::State& state) {
     std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
     return v[v.size() / 2];
   };
-  const auto worst = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); };
+  const auto worst = [](const std::vector<double>& v) {
+    return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
+  };
   state.counters["analysis_ms_median"] = median(analysis);
   state.counters["analysis_ms_max"] = worst(analysis);
   state.counters["block_ms_median"] = median(block);
@@ -184,9 +189,11 @@ void DisplayDelay(benchmark::State& state) {
 BENCHMARK(DisplayDelay)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(2205)->Arg(882)->Arg(768);
 
 TResultMeasure SampleMeasure(int n) {
-  TResultMeasure m{QDateTime(QDate(2026, 12, 16), QTime(18, 0)).addSecs(n), QStringLiteral("临时课程"), 0, 88, n % 12, 3, {}};
+  TResultMeasure m{
+      QDateTime(QDate(2026, 12, 16), QTime(18, 0)).addSecs(n), QStringLiteral("临时课程"), 0, 88, n % 12, 3, {}};
   for (int k = 0; k < 6; ++k)
-    m.Notes.push_back({QStringLiteral("g1"), QStringLiteral("-2"), QStringLiteral("right"), QStringLiteral("g1"), -4, 12});
+    m.Notes.push_back(
+        {QStringLiteral("g1"), QStringLiteral("-2"), QStringLiteral("right"), QStringLiteral("g1"), -4, 12});
   return m;
 }
 

@@ -77,7 +77,8 @@ void PlayerTiming(benchmark::State& state) {
     std::sort(sorted.begin(), sorted.end(), [](double a, double b) { return std::abs(a) < std::abs(b); });
     const auto p99 = sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(std::ceil(0.99 * sorted.size())) - 1)];
     double firstTen = 0;
-    for (std::size_t i = 0; i < std::min<std::size_t>(10, errors.size()); ++i) firstTen = std::max(firstTen, std::abs(errors[i]));
+    for (std::size_t i = 0; i < std::min<std::size_t>(10, errors.size()); ++i)
+      firstTen = std::max(firstTen, std::abs(errors[i]));
     double clickMax = 0;
     for (double e : clickErrors) clickMax = std::max(clickMax, std::abs(e));
 

@@ -26,9 +26,9 @@
 #include "playback/MidiOutput.h"
 #include "playback/MidiUtil.h"
 #include "playback/Player.h"
+#include "session/PracticeSession.h"
 #include "settings/Option.h"
 #include "settings/TextFile.h"
-#include "session/PracticeSession.h"
 #include "ui/MainForm.h"
 
 using namespace qh;
@@ -113,10 +113,9 @@ void BM_Demonstration(benchmark::State& state) {
     // When each sound's highlight was drawn (the player's report reaches the window first),
     // with the sound's ideal onset.
     std::vector<std::pair<TPlayInstant, TMidiClock::time_point>> highlighted;
-    QObject::connect(&session.Player(), &TPlayer::NoteStarted, &window,
-                     [&](TRunId, int, TPlayInstant ideal, TPlayInstant) {
-                       highlighted.emplace_back(ideal, TMidiClock::now());
-                     });
+    QObject::connect(
+        &session.Player(), &TPlayer::NoteStarted, &window,
+        [&](TRunId, int, TPlayInstant ideal, TPlayInstant) { highlighted.emplace_back(ideal, TMidiClock::now()); });
 
     TSpinners spinners(busy);
     midi->Clear();
@@ -124,7 +123,8 @@ void BM_Demonstration(benchmark::State& state) {
     window.btnPlayClick();
     QElapsedTimer timeout;
     timeout.start();
-    while (!window.btnPlay->isEnabled() && timeout.elapsed() < 600000) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (!window.btnPlay->isEnabled() && timeout.elapsed() < 600000)
+      QApplication::processEvents(QEventLoop::AllEvents, 5);
 
     // The grid.
     std::vector<TMicros> noteGrid;
@@ -165,22 +165,26 @@ void BM_Demonstration(benchmark::State& state) {
     state.counters["notes"] = static_cast<double>(noteOns.size());
     state.counters["notes_expected"] = static_cast<double>(noteGrid.size());
     state.counters["note_p50_ms"] = Percentile(std::vector<double>(noteErrors), 0.5);
-    state.counters["note_p99_ms"] = Percentile([&] {
-      std::vector<double> a;
-      for (double e : noteErrors) a.push_back(std::abs(e));
-      return a;
-    }(), 0.99);
+    state.counters["note_p99_ms"] = Percentile(
+        [&] {
+          std::vector<double> a;
+          for (double e : noteErrors) a.push_back(std::abs(e));
+          return a;
+        }(),
+        0.99);
     state.counters["note_max_ms"] = MaxAbs(noteErrors);
     state.counters["last_note_ms"] = noteErrors.empty() ? 0 : noteErrors.back();
-    state.counters["first10_max_ms"] =
-        MaxAbs(std::vector<double>(noteErrors.begin(), noteErrors.begin() + std::min<std::size_t>(10, noteErrors.size())));
+    state.counters["first10_max_ms"] = MaxAbs(
+        std::vector<double>(noteErrors.begin(), noteErrors.begin() + std::min<std::size_t>(10, noteErrors.size())));
     state.counters["clicks"] = static_cast<double>(clickErrors.size());
     state.counters["click_max_ms"] = MaxAbs(clickErrors);
-    state.counters["highlight_p99_ms"] = Percentile([&] {
-      std::vector<double> a;
-      for (double e : highlightOffsets) a.push_back(std::abs(e));
-      return a;
-    }(), 0.99);
+    state.counters["highlight_p99_ms"] = Percentile(
+        [&] {
+          std::vector<double> a;
+          for (double e : highlightOffsets) a.push_back(std::abs(e));
+          return a;
+        }(),
+        0.99);
     state.counters["highlight_max_ms"] = MaxAbs(highlightOffsets);
   }
 }

@@ -27,8 +27,8 @@ const QDate Today(2026, 6, 30);
 // middle octave of a ten-hole harmonica in C with their holes, every mark, cents and
 // timings spread as a learner plays them.
 QStringList ResultsLines(int measures) {
-  static const char* const pitches[][2] = {{"c1", "4"},  {"d1", "-4"}, {"e1", "5"}, {"f1", "-5"},
-                                           {"g1", "6"},  {"a1", "-6"}, {"b1", "-7"}, {"c2", "7"}};
+  static const char* const pitches[][2] = {{"c1", "4"}, {"d1", "-4"}, {"e1", "5"},  {"f1", "-5"},
+                                           {"g1", "6"}, {"a1", "-6"}, {"b1", "-7"}, {"c2", "7"}};
   static const char* const marks[] = {"right", "right", "right", "out of tune", "early", "late", "wrong", "missed"};
   TRandomSource random(2026);
   QStringList lines;

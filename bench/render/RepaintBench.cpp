@@ -79,9 +79,13 @@ void HighlightAndRestoreOneNote(benchmark::State& state, int style) {
     i = (i + 1) % static_cast<int>(notes.size());
   }
 }
-void BM_HighlightAndRestoreOneNote(benchmark::State& state) { HighlightAndRestoreOneNote(state, ScoreStyleTraditional); }
+void BM_HighlightAndRestoreOneNote(benchmark::State& state) {
+  HighlightAndRestoreOneNote(state, ScoreStyleTraditional);
+}
 BENCHMARK(BM_HighlightAndRestoreOneNote)->Unit(benchmark::kMicrosecond);
-void BM_HighlightAndRestoreOneNoteModern(benchmark::State& state) { HighlightAndRestoreOneNote(state, ScoreStyleModern); }
+void BM_HighlightAndRestoreOneNoteModern(benchmark::State& state) {
+  HighlightAndRestoreOneNote(state, ScoreStyleModern);
+}
 BENCHMARK(BM_HighlightAndRestoreOneNoteModern)->Unit(benchmark::kMicrosecond);
 
 // The largest page with the tablature band of the ten-hole harmonica, and a label of
@@ -98,7 +102,8 @@ void BM_RepaintWithTablatureAndLongName(benchmark::State& state) {
   }
   const std::vector<qh::TScoreNote>& notes = page.Score.GetScoreNotes();
   const TTablature tablature = ScoreTablature(*harmonica, notes, page.Layout.tune);
-  const QString label = QString(QStringLiteral("口琴名称")).repeated(static_cast<int>(state.range(0) / 4 + 1)).left(state.range(0));
+  const QString label =
+      QString(QStringLiteral("口琴名称")).repeated(static_cast<int>(state.range(0) / 4 + 1)).left(state.range(0));
   QImage image(page.Layout.PageWidth, page.Layout.sectV * page.Layout.LineHeight(), QImage::Format_RGB32);
   for (auto _ : state) {
     image.fill(Qt::white);

@@ -19,8 +19,8 @@ TEST(DeferredMidiOutput, NotesBeforeTheSynthesizerIsReadyAreSilentButTheVoicesAr
   TMidiOutHandle handle = deferred;
   MidiProgramChange(handle, 1, 115);
   MidiProgramChange(handle, 0, 40);
-  MidiProgramChange(handle, 0, 22);  // the later voice of a channel wins
-  handle->ShortMsg(PackShortMsg(NoteOnStatus + 2, 60, 127));    // silent: nothing to play it on yet
+  MidiProgramChange(handle, 0, 22);                           // the later voice of a channel wins
+  handle->ShortMsg(PackShortMsg(NoteOnStatus + 2, 60, 127));  // silent: nothing to play it on yet
   EXPECT_TRUE(deferred->IsSilent());
 
   auto synth = std::make_shared<TRecordingMidiOutput>();

@@ -62,8 +62,7 @@ struct TSaveCase {
 };
 
 const TSaveCase SaveCases[] = {
-    {"option.dat",
-     [](TTempProgramFolder& f) { ASSERT_TRUE(SaveOptions(TGlobalOption{}, f.Path())); },
+    {"option.dat", [](TTempProgramFolder& f) { ASSERT_TRUE(SaveOptions(TGlobalOption{}, f.Path())); },
      [](TTempProgramFolder& f) {
        TGlobalOption option;
        option.trainMode = TTrainMode::Auto2;
@@ -75,8 +74,7 @@ const TSaveCase SaveCases[] = {
        TGlobalOption option;
        return LoadOptions(option, f.Path(), QSize(1920, 1080), {}).Failure;
      }},
-    {"optionex.dat",
-     [](TTempProgramFolder& f) { ASSERT_TRUE(SaveExtraOptions(TExtraOptions{}, f.Path())); },
+    {"optionex.dat", [](TTempProgramFolder& f) { ASSERT_TRUE(SaveExtraOptions(TExtraOptions{}, f.Path())); },
      [](TTempProgramFolder& f) {
        TExtraOptions options;
        options.showTablature = 1;
@@ -121,8 +119,7 @@ const TSaveCase SaveCases[] = {
        f.WriteBytes("storage/results.dat", bytes);
      },
      [](TTempProgramFolder& f) { return AppendListeningResult(f.Path(), Measure(1)).Failure; }},
-    {"harmonica.txt, the defaults written at the first start",
-     [](TTempProgramFolder&) {},
+    {"harmonica.txt, the defaults written at the first start", [](TTempProgramFolder&) {},
      [](TTempProgramFolder& f) { return EnsureHarmonicaFile(f.Path()); }},
 };
 

@@ -38,7 +38,7 @@ TEST(Program, TheFirstScoreIsPaintedBeforeTheSynthesizerIsReadyAndItsVoicesFollo
     std::vector<std::uint32_t> programs;
     for (const TRecordedMidiMessage& message : synth->Messages()) programs.push_back(message.Message);
     EXPECT_EQ(programs, (std::vector<std::uint32_t>{PackShortMsg(0xC0, 22, 0), PackShortMsg(0xC1, 115, 0),
-                                                     PackShortMsg(0xC2, 22, 0)}));
+                                                    PackShortMsg(0xC2, 22, 0)}));
   }
   EXPECT_TRUE(synth->IsClosed()) << "the shutdown closes the real output";
 }

@@ -66,9 +66,7 @@ QByteArray Gb18030(const QString& text) {
   return encoder.encode(text);
 }
 
-QString FixturePath(const QString& name) {
-  return QDir(QStringLiteral(QH_FIXTURES_DIR)).filePath(name);
-}
+QString FixturePath(const QString& name) { return QDir(QStringLiteral(QH_FIXTURES_DIR)).filePath(name); }
 
 bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs) {
   QElapsedTimer timer;

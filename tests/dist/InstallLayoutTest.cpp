@@ -109,8 +109,10 @@ TEST(ManualPage, DescribesExactlyTheFlagsOfQuibraSheet) {
   QStringList described;
   for (const QByteArray& line : page.readAll().split('\n'))
     if (line.startsWith(".B ") || line.startsWith(".BI ")) {
-      const QString flag = QString::fromUtf8(line.mid(line.indexOf(' ') + 1)).section(QLatin1Char(' '), 0, 0)
-                               .remove(QLatin1Char('"')).remove(QLatin1Char('\\'));
+      const QString flag = QString::fromUtf8(line.mid(line.indexOf(' ') + 1))
+                               .section(QLatin1Char(' '), 0, 0)
+                               .remove(QLatin1Char('"'))
+                               .remove(QLatin1Char('\\'));
       if (flag.startsWith(QLatin1String("--"))) described << flag;
     }
   QStringList flags;

@@ -55,7 +55,7 @@ TEST(DefaultHarmonicas, HasTheFiveBlocksAndTheirViews) {
     const char* Name;
     QStringList Views;
   } cases[] = {
-      {"半音阶-16孔-C调", {"简谱"}}, {"半音阶-14孔-C调", {}}, {"半音阶-12孔-C调", {}},
+      {"半音阶-16孔-C调", {"简谱"}},  {"半音阶-14孔-C调", {}},     {"半音阶-12孔-C调", {}},
       {"布鲁斯-10孔-C调", positions}, {"复音-24孔-C调", {"简谱"}},
   };
   for (const auto& c : cases) {
@@ -151,14 +151,17 @@ TEST(CellToToken, TurnsSignsIntoTokenSigns) {
       {"#c1", "+c1"}, {"bb3", "-b3"}, {"#c", "+c"}, {"bg", "-g"}, {"be3", "-e3"},
       {"c1", "c1"},   {"b3", "b3"},   {"b", "b"},   {"g", "g"},   {"0", "0"},
   };
-  for (const auto& c : cases) EXPECT_EQ(CellToToken(QString::fromLatin1(c.Cell)), QString::fromLatin1(c.Token)) << c.Cell;
+  for (const auto& c : cases)
+    EXPECT_EQ(CellToToken(QString::fromLatin1(c.Cell)), QString::fromLatin1(c.Token)) << c.Cell;
 }
 
 // ---------------------------------------------------------------- block lines
 
 TEST(BlockLines, NameTypeAndHoleLines) {
-  for (const char* line : {"name:x", "name:", "name:  布鲁斯  "}) EXPECT_TRUE(StartsBlock(QString::fromUtf8(line))) << line;
-  for (const char* line : {"name", " name:x", "Name:x", "nam:xx", ""}) EXPECT_FALSE(StartsBlock(QString::fromUtf8(line))) << line;
+  for (const char* line : {"name:x", "name:", "name:  布鲁斯  "})
+    EXPECT_TRUE(StartsBlock(QString::fromUtf8(line))) << line;
+  for (const char* line : {"name", " name:x", "Name:x", "nam:xx", ""})
+    EXPECT_FALSE(StartsBlock(QString::fromUtf8(line))) << line;
 
   EXPECT_EQ(KindOfTypeLine(u"type:CHROMATIC"), KindChromatic);
   EXPECT_EQ(KindOfTypeLine(u"xxxxxBRUCE"), KindBruce);  // the key's own text is not compared
@@ -169,7 +172,8 @@ TEST(BlockLines, NameTypeAndHoleLines) {
   EXPECT_EQ(HoleCountOfLine(u"hole:16"), 16);
   EXPECT_EQ(HoleCountOfLine(u"hole: 1 "), 1);
   EXPECT_EQ(HoleCountOfLine(u"hole:64"), MaxHoleCount);
-  for (const char16_t* line : {u"hole:0", u"hole:-3", u"hole:65", u"hole:2147483648", u"hole:ten", u"hole:", u"hole:1 6"})
+  for (const char16_t* line :
+       {u"hole:0", u"hole:-3", u"hole:65", u"hole:2147483648", u"hole:ten", u"hole:", u"hole:1 6"})
     EXPECT_FALSE(HoleCountOfLine(QStringView(line))) << QString::fromUtf16(line).toStdString();
 }
 
@@ -209,16 +213,11 @@ TEST(CreateHarmonica, RefusesUnusableBlocks) {
     int Line;
     const char* Text;
   } cases[] = {
-      {"empty name", 0, "name:   "},
-      {"unknown kind", 1, "type:HARP"},
-      {"lower-case kind", 1, "type:tremolo"},
-      {"hole count not a number", 2, "hole:two"},
-      {"hole count zero", 2, "hole:0"},
-      {"hole count negative", 2, "hole:-2"},
-      {"one cell too many", 3, "c1,0,0"},
-      {"one cell too few", 4, "#d1"},
-      {"not a pitch cell", 4, "0,#h1"},
-      {"empty cell", 3, "c1,"},
+      {"empty name", 0, "name:   "},          {"unknown kind", 1, "type:HARP"},
+      {"lower-case kind", 1, "type:tremolo"}, {"hole count not a number", 2, "hole:two"},
+      {"hole count zero", 2, "hole:0"},       {"hole count negative", 2, "hole:-2"},
+      {"one cell too many", 3, "c1,0,0"},     {"one cell too few", 4, "#d1"},
+      {"not a pitch cell", 4, "0,#h1"},       {"empty cell", 3, "c1,"},
       {"empty cell inside", 3, ",,c1"},
   };
   for (const auto& c : cases) {
@@ -236,7 +235,8 @@ TEST(CreateHarmonica, HoleCountBound) {
   const auto block = [](int holes) {
     QStringList cells;
     for (int k = 0; k < holes; ++k) cells.append(QStringLiteral("c1"));
-    return QStringList{"name:long", "type:TREMOLO", QStringLiteral("hole:%1").arg(holes), cells.join(','), cells.join(',')};
+    return QStringList{"name:long", "type:TREMOLO", QStringLiteral("hole:%1").arg(holes), cells.join(','),
+                       cells.join(',')};
   };
   const auto largest = CreateHarmonica(block(MaxHoleCount), 0, 0, {});
   ASSERT_NE(largest, nullptr);
@@ -248,17 +248,40 @@ TEST(CreateHarmonica, HoleCountBound) {
 
 TEST(HarmonicaViews, OnlyUsableViewsOfTheBlockAreOffered) {
   const QStringList lines = Lines({
-      "name:t", "type:TREMOLO", "hole:2", "c1,d1", "e1,f1",
-      ":好",    "1,2",          "3,4",                     // usable
-      ":",      "1,2",          "3,4",                     // no name: never listed
-      ":短",    "1,2",          "3",                       // a row of the wrong length
-      ": 好 ",  "x,y",          "z,w",                     // same name again: the first counts
-      ":坏在前", "1",           "3,4",                     // first of its name unusable ...
-      ":坏在前", "1,2",         "3,4",                     // ... so the usable second is not offered
+      "name:t",
+      "type:TREMOLO",
+      "hole:2",
+      "c1,d1",
+      "e1,f1",
+      ":好",
+      "1,2",
+      "3,4",  // usable
+      ":",
+      "1,2",
+      "3,4",  // no name: never listed
+      ":短",
+      "1,2",
+      "3",  // a row of the wrong length
+      ": 好 ",
+      "x,y",
+      "z,w",  // same name again: the first counts
+      ":坏在前",
+      "1",
+      "3,4",  // first of its name unusable ...
+      ":坏在前",
+      "1,2",
+      "3,4",  // ... so the usable second is not offered
       "",
-      "name:u", "type:TREMOLO", "hole:2", "c1,d1", "e1,f1",
-      ":别的",  "1,2",          "3,4",
-      ":尾",    "1,2",                                     // runs past the end of the file
+      "name:u",
+      "type:TREMOLO",
+      "hole:2",
+      "c1,d1",
+      "e1,f1",
+      ":别的",
+      "1,2",
+      "3,4",
+      ":尾",
+      "1,2",  // runs past the end of the file
   });
   EXPECT_EQ(GetHarmonicaViews(lines, u"t"), QStringList({"好"}));
   EXPECT_EQ(GetHarmonicaViews(lines, u"u"), QStringList({"别的"}));
@@ -302,14 +325,14 @@ TEST(HarmonicaViews, ABlockWithoutKindOrHoleCountOffersNone) {
 TEST(HarmonicaFile, OddBytesAndLongLinesNeverBreakTheReader) {
   TTempProgramFolder folder;
   QByteArray bytes = Gb18030(QStringLiteral("name:坏\r\ntype:BRUCE\r\nhole:10\r\n"));
-  bytes += QByteArray("\x81\x30\xff\x00\xfe\r\n", 7);         // not GB18030, with a NUL byte
-  bytes += "name:" + QByteArray(1 << 17, 'x') + "\r\n";       // a name of 131,072 characters
-  bytes += "type:CHROMATIC\rhole:3\n";                        // lone CR and LF
+  bytes += QByteArray("\x81\x30\xff\x00\xfe\r\n", 7);    // not GB18030, with a NUL byte
+  bytes += "name:" + QByteArray(1 << 17, 'x') + "\r\n";  // a name of 131,072 characters
+  bytes += "type:CHROMATIC\rhole:3\n";                   // lone CR and LF
   QByteArray longRow;
   for (int k = 0; k < 40000; ++k) longRow += "c1,";
   bytes += longRow + "\r\n" + longRow + "\r\n" + longRow + "\r\n" + longRow + "\r\n";
-  bytes += ":" + QByteArray(1 << 17, ',') + "\r\n";            // a view header of commas
-  bytes += "\xff\xfe\xfd";                                      // cut short, no line end
+  bytes += ":" + QByteArray(1 << 17, ',') + "\r\n";  // a view header of commas
+  bytes += "\xff\xfe\xfd";                           // cut short, no line end
   folder.WriteBytes("module/harmonica.txt", bytes);
 
   const QStringList lines = ReadHarmonicaLines(folder.Path());

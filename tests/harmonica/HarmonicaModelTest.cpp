@@ -135,9 +135,9 @@ TEST(HarmonicaModel, NoteCellsFindEveryCellOfTheNote) {
       {Blues, "c4", 0, {{3, 10}}},
       {Blues, "-b3", 0, {{1, 10}}},
       {Blues, "b3", -2, {{1, 10}}},
-      {Blues, "c", 0, {}},     // below the harmonica
-      {Blues, "0", 0, {}},     // a rest
-      {Blues, "", 0, {}},      // no pitch at all
+      {Blues, "c", 0, {}},  // below the harmonica
+      {Blues, "0", 0, {}},  // a rest
+      {Blues, "", 0, {}},   // no pitch at all
       {Tremolo, "e4", 0, {{0, 23}}},
   };
   for (const auto& c : cases) {
@@ -236,8 +236,9 @@ TEST(HarmonicaModel, CaptionsAndStateColours) {
     QStringList Captions;  // top to bottom; the number row has none
   } cases[] = {
       {Chromatic16, {"Blow & Press", "Blow", "", "Draw", "Draw & Press"}},
-      {Blues, {"Overblow", "Blow Bend2", "Blow Bend1", "Blow", "", "Draw", "Draw Bend1", "Draw Bend2", "Draw Bend3",
-               "Overdraw"}},
+      {Blues,
+       {"Overblow", "Blow Bend2", "Blow Bend1", "Blow", "", "Draw", "Draw Bend1", "Draw Bend2", "Draw Bend3",
+        "Overdraw"}},
       {Tremolo, {"Blow", "", "Draw"}},
   };
   for (const auto& c : cases) {
@@ -265,4 +266,3 @@ TEST(HarmonicaModel, CaptionsAndStateColours) {
     }
   }
 }
-

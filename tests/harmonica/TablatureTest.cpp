@@ -131,15 +131,15 @@ TEST(Tablature, PathChoiceOnSmallScores) {
       // c1 is blown in hole 4 or 5 of the 16-hole chromatic; the draw-with-slide cell #b of
       // hole 4 sounds c1 too but is never taken, since blowing hole 4 is plainer.
       {Chromatic16, "c1", "4"},
-      {Chromatic16, "c1 d1", "5 -5"},       // d1 is drawn in hole 5 only: look ahead
-      {Chromatic16, "b c1", "-4 4"},        // b is drawn in hole 4 only
+      {Chromatic16, "c1 d1", "5 -5"},  // d1 is drawn in hole 5 only: look ahead
+      {Chromatic16, "b c1", "-4 4"},   // b is drawn in hole 4 only
       {Chromatic16, "b c1 b", "-4 4 -4"},
       {Chromatic16, "+d1 c1", "-5< 5"},
-      {Chromatic16, "c1 c2 c1", "5 8 5"},   // 5, 8, 5 moves 6 holes; 4, 8, 4 would move 8
+      {Chromatic16, "c1 c2 c1", "5 8 5"},  // 5, 8, 5 moves 6 holes; 4, 8, 4 would move 8
       // g1 is blown in hole 3 or drawn in hole 2 of the blues harmonica.
       {Blues, "d1 g1 d1", "-1 -2 -1"},
       {Blues, "d2 g1 d2", "-4 3 -4"},
-      {Blues, "g1 d1", "-2 -1"},            // the first note chosen for the second
+      {Blues, "g1 d1", "-2 -1"},  // the first note chosen for the second
       {Blues, "g1 d2", "3 -4"},
       // c2 is blown in hole 4 or overblown in hole 3: plain blowing wins even next to hole 3.
       {Blues, "a1 c2", "-3'' 4"},

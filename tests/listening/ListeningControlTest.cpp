@@ -60,14 +60,17 @@ class TSteppedInput final : public TAudioInput {
   void Stop() override { FContext.reset(); }
   // Safe from any thread once the input has started.
   void DeliverNext() {
-    QMetaObject::invokeMethod(FContext.get(), [this] {
-      if (FPart >= FPartEnds.size()) return;
-      TAudioBlock block;
-      block.Position = FDelivered;
-      block.Samples.assign(FAudio.Samples.begin() + FDelivered, FAudio.Samples.begin() + FPartEnds[FPart]);
-      FDelivered = FPartEnds[FPart++];
-      FSink(block);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        FContext.get(),
+        [this] {
+          if (FPart >= FPartEnds.size()) return;
+          TAudioBlock block;
+          block.Position = FDelivered;
+          block.Samples.assign(FAudio.Samples.begin() + FDelivered, FAudio.Samples.begin() + FPartEnds[FPart]);
+          FDelivered = FPartEnds[FPart++];
+          FSink(block);
+        },
+        Qt::QueuedConnection);
   }
 
  private:
@@ -134,7 +137,7 @@ TEST(ListeningControl, ARepetitionIsGradedIntoMarksTheResultsFileAndTheStatusBar
   EXPECT_EQ(results.Measures[0].Measure, 0);
   ASSERT_EQ(results.Measures[0].Notes.size(), 4u);
   EXPECT_EQ(results.Measures[0].Notes[2], (TResultNote{"f1", "-5", "right", "f1", results.Measures[0].Notes[2].Cents,
-                                                      results.Measures[0].Notes[2].TimingMillis}));
+                                                       results.Measures[0].Notes[2].TimingMillis}));
 
   // Played again, the measure's marks go; a new score clears everything.
   control.ClearMarks(0, 4);
@@ -151,9 +154,12 @@ TEST(ListeningControl, RunSummaryGivesSharesRoundedHalfUp) {
     TGradeSummary Summary;
     const char* Text;
   } cases[] = {
-      {{.Notes = 8, .Right = 7, .InTune = 6, .OnTime = 8}, "听音总结：音符正确 7/8（88%），音准 6/8（75%），节奏准 8/8（100%）"},
-      {{.Notes = 3, .Right = 1, .InTune = 2, .OnTime = 0}, "听音总结：音符正确 1/3（33%），音准 2/3（67%），节奏准 0/3（0%）"},
-      {{.Notes = 200, .Right = 1, .InTune = 199, .OnTime = 3}, "听音总结：音符正确 1/200（1%），音准 199/200（100%），节奏准 3/200（2%）"},
+      {{.Notes = 8, .Right = 7, .InTune = 6, .OnTime = 8},
+       "听音总结：音符正确 7/8（88%），音准 6/8（75%），节奏准 8/8（100%）"},
+      {{.Notes = 3, .Right = 1, .InTune = 2, .OnTime = 0},
+       "听音总结：音符正确 1/3（33%），音准 2/3（67%），节奏准 0/3（0%）"},
+      {{.Notes = 200, .Right = 1, .InTune = 199, .OnTime = 3},
+       "听音总结：音符正确 1/200（1%），音准 199/200（100%），节奏准 3/200（2%）"},
   };
   for (const auto& c : cases) EXPECT_EQ(RunSummaryText(c.Summary), QString::fromUtf8(c.Text));
 }
@@ -244,7 +250,9 @@ TEST(ListeningControl, FinishRunSummarizesTheRunOnceEveryPendingGradeHasArrived)
   EXPECT_EQ(control.Marks().size(), 4u);
   EXPECT_EQ(control.Marks().count(4), 0u);
   // The measures never begun are not on file (the appends run on the listening thread).
-  const auto stored = [&] { return ParseResultLines(ReadTextLines(ListeningResultsPath(t.Folder.Path())).Lines).Measures.size(); };
+  const auto stored = [&] {
+    return ParseResultLines(ReadTextLines(ListeningResultsPath(t.Folder.Path())).Lines).Measures.size();
+  };
   WaitFor([&] { return stored() >= 2; }, 2000);
   EXPECT_EQ(stored(), 2u);
 }

@@ -3,9 +3,9 @@
 
 #include <cerrno>
 
-#include "tests/common/TestUtil.h"
 #include "listening/ListeningResults.h"
 #include "settings/TextFile.h"
+#include "tests/common/TestUtil.h"
 
 using namespace qh;
 

@@ -6,9 +6,9 @@
 #include <QDeadlineTimer>
 
 #include "ListeningTestUtil.h"
-#include "tests/common/TestUtil.h"
 #include "listening/ListeningSession.h"
 #include "listening/MicrophoneInput.h"
+#include "tests/common/TestUtil.h"
 
 using namespace qh;
 
@@ -35,8 +35,11 @@ TEST(ListeningSession, FramesArriveInOrderAndTheMeasureIsGraded) {
   auto events = TakeEvents(p);
   constexpr std::int64_t Lead = SynthSampleRate / 2;
   for (TTakeEvent& e : events) e.Frame += Lead;
-  const TScoreTimelineSettings grid{.BeatMillis = static_cast<std::uint32_t>(PerformanceBeatMillis(p)), .BeatsInSect = 4,
-                                    .BeatUnit = 4, .Tune = 0, .Click = false};
+  const TScoreTimelineSettings grid{.BeatMillis = static_cast<std::uint32_t>(PerformanceBeatMillis(p)),
+                                    .BeatsInSect = 4,
+                                    .BeatUnit = 4,
+                                    .Tune = 0,
+                                    .Click = false};
   const auto written = WrittenNotes(Measure, grid, SynthSampleRate);
   const std::int64_t length = ScoreTimeline(Measure, grid).End.count() * SynthSampleRate / 1000000;
   TAudioBuffer take;
@@ -121,8 +124,8 @@ constexpr std::int64_t Ms = SynthSampleRate / 1000;
 struct TModeOneTake {
   TAudioBuffer Audio;
   std::vector<TWrittenNote> Written;
-  std::int64_t Length = 0;       // of the measure
-  std::int64_t DemoEnd = 0;      // the learner may begin here
+  std::int64_t Length = 0;        // of the measure
+  std::int64_t DemoEnd = 0;       // the learner may begin here
   std::int64_t LearnerStart = 0;  // and begins here
 };
 
@@ -134,7 +137,10 @@ const TModeOneTake& ModeOneTake(TFluidSynth& synth) {
     p.Click = false;
     p.BeatSpeed = 88;
     const TScoreTimelineSettings grid{.BeatMillis = static_cast<std::uint32_t>(PerformanceBeatMillis(p)),
-                                      .BeatsInSect = 4, .BeatUnit = 4, .Tune = 0, .Click = false};
+                                      .BeatsInSect = 4,
+                                      .BeatUnit = 4,
+                                      .Tune = 0,
+                                      .Click = false};
     t.Written = WrittenNotes(Measure, grid, SynthSampleRate);
     t.Length = ScoreTimeline(Measure, grid).End.count() * SynthSampleRate / 1000000;
     t.DemoEnd = t.Length;
@@ -159,9 +165,9 @@ struct TModeOneRequest {
 struct TModeOneCase {
   const char* Name;
   std::vector<TModeOneRequest> Requests;
-  std::optional<std::int64_t> EndAt;  // EndRepetitionsAt after the requests
+  std::optional<std::int64_t> EndAt;   // EndRepetitionsAt after the requests
   std::vector<TModeOneRequest> Later;  // requests made after it
-  std::int64_t Heard;                 // samples of the take the input delivers
+  std::int64_t Heard;                  // samples of the take the input delivers
   // Per tag in order of arrival: the marks, or nothing when the request is dropped.
   std::vector<std::pair<int, std::optional<std::vector<TNoteMark>>>> Expected;
 };
@@ -182,18 +188,41 @@ TEST(ListeningSession, ModeOneRepetitionIsTimedFromTheLearnersFirstNoteAndEndsWh
   const std::int64_t fourth = t.LearnerStart + t.Written[3].Onset;
   const std::int64_t all = static_cast<std::int64_t>(t.Audio.Samples.size());
   const std::vector<TModeOneCase> cases{
-      {"a late start is graded with the whole measure", {{1, t.DemoEnd, true}}, std::nullopt, {}, afterRepetition,
+      {"a late start is graded with the whole measure",
+       {{1, t.DemoEnd, true}},
+       std::nullopt,
+       {},
+       afterRepetition,
        {{1, AllRight}}},
       {"closed before any note: dropped, and the next measure's request still works",
-       {{1, t.DemoEnd, true}}, t.LearnerStart - 200 * Ms, {{2, t.LearnerStart - 200 * Ms, true}}, afterRepetition,
+       {{1, t.DemoEnd, true}},
+       t.LearnerStart - 200 * Ms,
+       {{2, t.LearnerStart - 200 * Ms, true}},
+       afterRepetition,
        {{1, std::nullopt}, {2, AllRight}}},
-      {"cut at the next demonstration: nothing after it is taken", {{1, t.DemoEnd, true}}, fourth - 60 * Ms, {},
-       afterRepetition, {{1, std::vector<TNoteMark>{R, R, R, M, M, M}}}},
-      {"a request on the grid is cut at the next demonstration too", {{1, t.LearnerStart, false}}, fourth - 60 * Ms, {},
-       afterRepetition, {{1, std::vector<TNoteMark>{R, R, R, M, M, M}}}},
-      {"a request on the grid keeps its window up to the cut", {{1, t.LearnerStart, false}}, learnerEnd + 30 * Ms, {},
-       afterRepetition, {{1, AllRight}}},
-      {"nothing played for ten seconds: dropped", {{1, learnerEnd + 500 * Ms, true}}, std::nullopt, {}, all,
+      {"cut at the next demonstration: nothing after it is taken",
+       {{1, t.DemoEnd, true}},
+       fourth - 60 * Ms,
+       {},
+       afterRepetition,
+       {{1, std::vector<TNoteMark>{R, R, R, M, M, M}}}},
+      {"a request on the grid is cut at the next demonstration too",
+       {{1, t.LearnerStart, false}},
+       fourth - 60 * Ms,
+       {},
+       afterRepetition,
+       {{1, std::vector<TNoteMark>{R, R, R, M, M, M}}}},
+      {"a request on the grid keeps its window up to the cut",
+       {{1, t.LearnerStart, false}},
+       learnerEnd + 30 * Ms,
+       {},
+       afterRepetition,
+       {{1, AllRight}}},
+      {"nothing played for ten seconds: dropped",
+       {{1, learnerEnd + 500 * Ms, true}},
+       std::nullopt,
+       {},
+       all,
        {{1, std::nullopt}}},
   };
   for (const TModeOneCase& c : cases) {
@@ -212,9 +241,11 @@ TEST(ListeningSession, ModeOneRepetitionIsTimedFromTheLearnersFirstNoteAndEndsWh
     });
     QObject::connect(&session, &TListeningSession::MeasureDropped,
                      [&](int tag) { outcomes.emplace_back(tag, std::nullopt); });
-    for (const TModeOneRequest& r : c.Requests) session.GradeMeasureAt(r.Tag, t.Written, r.Start, t.Length, r.FromFirstNote);
+    for (const TModeOneRequest& r : c.Requests)
+      session.GradeMeasureAt(r.Tag, t.Written, r.Start, t.Length, r.FromFirstNote);
     if (c.EndAt) session.EndRepetitionsAt(*c.EndAt);
-    for (const TModeOneRequest& r : c.Later) session.GradeMeasureAt(r.Tag, t.Written, r.Start, t.Length, r.FromFirstNote);
+    for (const TModeOneRequest& r : c.Later)
+      session.GradeMeasureAt(r.Tag, t.Written, r.Start, t.Length, r.FromFirstNote);
     session.Start();
     ASSERT_TRUE(WaitFor([&] { return outcomes.size() >= c.Expected.size(); }));
     EXPECT_EQ(outcomes, c.Expected);

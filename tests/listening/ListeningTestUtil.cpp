@@ -37,13 +37,15 @@ std::vector<std::int64_t> ClickFrames(const std::vector<TTakeEvent>& events) {
 std::uint32_t PitchBendMessage(std::uint8_t channel, double cents) {
   constexpr double BendCentre = 8192;
   constexpr double BendRangeCents = 200;
-  const int value = std::clamp(static_cast<int>(std::lround(BendCentre + BendCentre * cents / BendRangeCents)), 0, 16383);
+  const int value =
+      std::clamp(static_cast<int>(std::lround(BendCentre + BendCentre * cents / BendRangeCents)), 0, 16383);
   return PackShortMsg(static_cast<std::uint8_t>(0xE0 | channel), static_cast<std::uint8_t>(value & 0x7F),
                       static_cast<std::uint8_t>(value >> 7));
 }
 
 std::vector<float> RenderTake(TFluidSynth& synth, std::vector<TTakeEvent> events, std::int64_t frames) {
-  std::stable_sort(events.begin(), events.end(), [](const TTakeEvent& a, const TTakeEvent& b) { return a.Frame < b.Frame; });
+  std::stable_sort(events.begin(), events.end(),
+                   [](const TTakeEvent& a, const TTakeEvent& b) { return a.Frame < b.Frame; });
   std::vector<float> out(static_cast<std::size_t>(frames));
   std::vector<float> left(4096), right(4096);
   std::int64_t rendered = 0;
@@ -103,15 +105,37 @@ const std::vector<TTakeScore>& TakeScores() {
       {"4/4 legato repeats at 88",
        {"c1,4", "e1,8", "e1,8", "g1,4", "a1,8", "g1,8", "f1,8", "f1,8", "e1,4", "d1,4", "e1,8", "d1,8", "c1,4", "e1,4",
         "g1,4", "c2,4"}},
-      {"3/4 in G at 120", {"g1,4", "f1,8", "g1,8", "a1,4", "b1,4", "b1,4", "a1,4", "d2,2", "b1,4", "g1,2", "d1,4"}, 3, 4, 1, 120},
-      {"2/4 in F at 66", {"f1,8", "a1,8", "c2,8", "b1,8", "a1,4", "g1,4", "f1,8", "f1,8", "f1,8", "g1,8", "a1,2"}, 2, 4, -1, 66},
+      {"3/4 in G at 120",
+       {"g1,4", "f1,8", "g1,8", "a1,4", "b1,4", "b1,4", "a1,4", "d2,2", "b1,4", "g1,2", "d1,4"},
+       3,
+       4,
+       1,
+       120},
+      {"2/4 in F at 66",
+       {"f1,8", "a1,8", "c2,8", "b1,8", "a1,4", "g1,4", "f1,8", "f1,8", "f1,8", "g1,8", "a1,2"},
+       2,
+       4,
+       -1,
+       66},
       {"4/4 scale at 152",
-       {"c1,8", "d1,8", "e1,8", "f1,8", "g1,8", "a1,8", "b1,8", "c2,8", "c2,8", "b1,8", "a1,8", "g1,8", "f1,8", "e1,8",
-        "d1,8", "c1,8", "e1,4", "e1,4", "e1,4", "e1,4"},
-       4, 4, 0, 152},
-      {"4/4 high d2 at 100", {"c2,4", "d2,4", "e2,4", "d2,8", "c2,8", "a1,4", "d2,4", "d2,4", "a1,4", "g1,2", "c2,2"}, 4, 4, 0, 100},
-      {"4/4 in six sharps at 76", {"f1,4", "g1,8", "a1,8", "b1,4", "c2,4", "d2,8", "c2,8", "b1,4", "a1,2", "g1,4", "e1,4", "f1,2",
-                                   "f1,2"}, 4, 4, 6, 76},
+       {"c1,8", "d1,8", "e1,8", "f1,8", "g1,8", "a1,8", "b1,8", "c2,8", "c2,8", "b1,8",
+        "a1,8", "g1,8", "f1,8", "e1,8", "d1,8", "c1,8", "e1,4", "e1,4", "e1,4", "e1,4"},
+       4,
+       4,
+       0,
+       152},
+      {"4/4 high d2 at 100",
+       {"c2,4", "d2,4", "e2,4", "d2,8", "c2,8", "a1,4", "d2,4", "d2,4", "a1,4", "g1,2", "c2,2"},
+       4,
+       4,
+       0,
+       100},
+      {"4/4 in six sharps at 76",
+       {"f1,4", "g1,8", "a1,8", "b1,4", "c2,4", "d2,8", "c2,8", "b1,4", "a1,2", "g1,4", "e1,4", "f1,2", "f1,2"},
+       4,
+       4,
+       6,
+       76},
   };
   return scores;
 }
@@ -129,8 +153,11 @@ TPerformance TakePerformance(const TTakeScore& score) {
 }
 
 TScoreTimelineSettings TakeGrid(const TPerformance& p) {
-  return {.BeatMillis = static_cast<std::uint32_t>(PerformanceBeatMillis(p)), .BeatsInSect = p.BeatsInSect,
-          .BeatUnit = p.BeatUnit, .Tune = p.Tune, .Click = p.Click};
+  return {.BeatMillis = static_cast<std::uint32_t>(PerformanceBeatMillis(p)),
+          .BeatsInSect = p.BeatsInSect,
+          .BeatUnit = p.BeatUnit,
+          .Tune = p.Tune,
+          .Click = p.Click};
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> NoteEventsAt(const std::vector<TTakeEvent>& events, int n) {
@@ -154,7 +181,8 @@ TMadeTake MakeTake(TFluidSynth& synth, const TTakeScore& score, const TTakeVaria
   const auto written = WrittenNotes(score.Tokens, TakeGrid(performance), SynthSampleRate);
   TMadeTake take;
   take.Expected.assign(written.size(), TNoteMark::Right);
-  const std::int64_t end = PerformanceEndTick(performance) * PerformanceBeatMillis(performance) * FramesPerMs / TicksPerQuarter;
+  const std::int64_t end =
+      PerformanceEndTick(performance) * PerformanceBeatMillis(performance) * FramesPerMs / TicksPerQuarter;
 
   // Breath dips: the expression falls by BreathDipDb over 40 ms and comes back over 40 ms,
   // in the middle of every note of a quarter or longer (the level is 40 log10 of the value).
@@ -166,9 +194,9 @@ TMadeTake MakeTake(TFluidSynth& synth, const TTakeScore& score, const TTakeVaria
       for (int ms = -40; ms <= 40; ms += 5) {
         const double depth = 1.0 - std::abs(ms) / 40.0;
         const int value = static_cast<int>(std::lround(127 - (127 - low) * depth));
-        events.push_back({middle + ms * FramesPerMs,
-                          PackShortMsg(static_cast<std::uint8_t>(0xB0 | ScoreChannel), ExpressionController,
-                                       static_cast<std::uint8_t>(value))});
+        events.push_back(
+            {middle + ms * FramesPerMs, PackShortMsg(static_cast<std::uint8_t>(0xB0 | ScoreChannel),
+                                                     ExpressionController, static_cast<std::uint8_t>(value))});
       }
     }
   }
@@ -182,7 +210,8 @@ TMadeTake MakeTake(TFluidSynth& synth, const TTakeScore& score, const TTakeVaria
   }
   if (variant.SharpCents != 0 || variant.VibratoCents != 0) {
     for (std::int64_t ms = 0; ms * FramesPerMs < end + 1000 * FramesPerMs; ms += 5) {
-      const double vibrato = variant.VibratoCents * std::sin(2 * 3.14159265358979 * variant.VibratoHz * static_cast<double>(ms) / 1000);
+      const double vibrato =
+          variant.VibratoCents * std::sin(2 * 3.14159265358979 * variant.VibratoHz * static_cast<double>(ms) / 1000);
       events.push_back({ms * FramesPerMs, PitchBendMessage(ScoreChannel, variant.SharpCents + vibrato)});
       if (variant.VibratoCents == 0) break;
     }
@@ -238,7 +267,8 @@ QByteArray WavBytes(const std::vector<std::vector<float>>& channels) {
   data.reserve(static_cast<qsizetype>(frames * count * 2));
   for (std::size_t f = 0; f < frames; ++f)
     for (const auto& c : channels)
-      put(data, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(std::clamp(c[f], -1.0f, 1.0f) * 32767))), 2);
+      put(data,
+          static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(std::clamp(c[f], -1.0f, 1.0f) * 32767))), 2);
   QByteArray b("RIFF");
   put(b, static_cast<std::uint32_t>(36 + data.size()), 4);
   b.append("WAVEfmt ");

@@ -45,7 +45,8 @@ void AddWhiteNoise(std::vector<float>& samples, double snrDb, unsigned seed);
 
 // Analyses a whole take in blocks of 2205 samples (the microphone's 50 ms), with the clicks
 // registered before their sound.
-std::unique_ptr<TNoteListener> ListenTo(const std::vector<float>& samples, const std::vector<std::int64_t>& clicks = {});
+std::unique_ptr<TNoteListener> ListenTo(const std::vector<float>& samples,
+                                        const std::vector<std::int64_t>& clicks = {});
 
 // A score the takes of the tables are played from, on the harmonica voice without clicks.
 struct TTakeScore {
@@ -66,15 +67,15 @@ TScoreTimelineSettings TakeGrid(const TPerformance& performance);
 enum class TStereo { Mono, OppositePolarity, SpacedPair };
 struct TTakeVariant {
   const char* Name;
-  bool LeftOut = false;        // the middle note is removed from the MIDI (not silenced in the audio)
-  double LeadInSeconds = 0;    // silence (or noise) before the first beat
-  bool LeadInNoise = false;    // room noise 30 dB below the take, over the whole recording
-  double VibratoCents = 0;     // pitch vibrato: +-cents at VibratoHz, from the first note to the end
+  bool LeftOut = false;      // the middle note is removed from the MIDI (not silenced in the audio)
+  double LeadInSeconds = 0;  // silence (or noise) before the first beat
+  bool LeadInNoise = false;  // room noise 30 dB below the take, over the whole recording
+  double VibratoCents = 0;   // pitch vibrato: +-cents at VibratoHz, from the first note to the end
   double VibratoHz = 0;
-  double SharpCents = 0;       // the whole harmonica tuned this sharp
-  double BreathDipDb = 0;      // a dip of the breath in the middle of every note of a quarter or more
+  double SharpCents = 0;   // the whole harmonica tuned this sharp
+  double BreathDipDb = 0;  // a dip of the breath in the middle of every note of a quarter or more
   TStereo Stereo = TStereo::Mono;
-  double NoiseSnrDb = 0;       // white noise at this SNR (0: none)
+  double NoiseSnrDb = 0;  // white noise at this SNR (0: none)
 };
 
 struct TMadeTake {

@@ -10,22 +10,22 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
-#include <atomic>
 #include <string>
 
-#include "listening/MicrophoneInput.h"
 #include "listening/ListeningResults.h"
+#include "listening/MicrophoneInput.h"
 #include "listening/ScheduledAudioInput.h"
+#include "session/PracticeSession.h"
 #include "tests/common/TestUtil.h"
 #include "tests/ui/MainFormFixture.h"
-#include "session/PracticeSession.h"
 #include "ui/ExplorerView.h"
 #include "ui/HarmonicaView.h"
 #include "ui/ListeningView.h"
-#include "ui/ScoreView.h"
 #include "ui/PaintBox.h"
+#include "ui/ScoreView.h"
 
 using namespace qh;
 
@@ -56,7 +56,9 @@ struct TInputHandle {
       return input;
     };
   }
-  bool Made() { return ProcessEventsUntil([&] { return Input.load() != nullptr; }, 5000); }
+  bool Made() {
+    return ProcessEventsUntil([&] { return Input.load() != nullptr; }, 5000);
+  }
 };
 
 const QRgb HeardBlue = qRgb(0, 130, 200);
@@ -115,8 +117,10 @@ TEST(ListeningWindow, ASuccessfulStartClearsTheNoticeOfAFailedOne) {
   ASSERT_TRUE(ProcessEventsUntil([&] { return window.StatusPanel->text() == NoMicrophoneText.toString(); }));
   EXPECT_FALSE(toggle->isChecked());
   toggle->click();
-  ASSERT_TRUE(ProcessEventsUntil([&] { return attempts == 2 && program.Session().IsListening() && toggle->isChecked() &&
-                                              window.StatusPanel->text().isEmpty(); }));
+  ASSERT_TRUE(ProcessEventsUntil([&] {
+    return attempts == 2 && program.Session().IsListening() && toggle->isChecked() &&
+           window.StatusPanel->text().isEmpty();
+  }));
   EXPECT_TRUE(program.ReadBytes("storage/optionex.dat").contains("listening:1\r\n"));
 }
 
@@ -176,7 +180,8 @@ class TListeningPractice {
 
   // Waits for the microphone and takes the first measure of the score.
   bool Ready() {
-    if (!ProcessEventsUntil([&] { return Window->Listening()->btnListen->isChecked(); }, 5000) || !Input.Made()) return false;
+    if (!ProcessEventsUntil([&] { return Window->Listening()->btnListen->isChecked(); }, 5000) || !Input.Made())
+      return false;
     const TScorePtr score = Window->Score();
     if (!score || !score->HasToken(0)) return false;
     const int last = score->MeasureRange(0).second;
@@ -240,7 +245,8 @@ TEST(ListeningWindow, ModeTwoGradesTheRepetitionInThePause) {
   const auto take = practice.Take([&](const TWrittenNote& w) { return w.Midi + (w.Tag == wrongTag ? 1 : 0); });
   ASSERT_TRUE(practice.PlayAndGrade(take, std::chrono::milliseconds(0)));
   for (const TWrittenNote& w : practice.Written)
-    EXPECT_EQ(practice.Grade(w).Mark, w.Tag == wrongTag ? TNoteMark::Wrong : TNoteMark::Right) << Describe(practice.Grade(w));
+    EXPECT_EQ(practice.Grade(w).Mark, w.Tag == wrongTag ? TNoteMark::Wrong : TNoteMark::Right)
+        << Describe(practice.Grade(w));
   TfrmMain& window = *practice.Window;
   const int n = static_cast<int>(practice.Written.size());
   EXPECT_TRUE(window.StatusPanel->text().startsWith(QStringLiteral("听音：音符正确 %1/%2").arg(n - 1).arg(n)))
@@ -249,7 +255,8 @@ TEST(ListeningWindow, ModeTwoGradesTheRepetitionInThePause) {
   EXPECT_EQ(CountColor(window.pbMusic->Image(), qRgb(0, 160, 0)) > 0, n > 1);  // the right ones
   EXPECT_TRUE(ProcessEventsUntil([&] { return !practice.Program.ReadBytes("storage/results.dat").isEmpty(); }));
   window.btnStopClick();
-  ASSERT_TRUE(ProcessEventsUntil([&] { return window.StatusPanel->text().startsWith(QStringLiteral("听音总结")); }, 5000))
+  ASSERT_TRUE(
+      ProcessEventsUntil([&] { return window.StatusPanel->text().startsWith(QStringLiteral("听音总结")); }, 5000))
       << window.StatusPanel->text().toStdString();
   EXPECT_TRUE(window.StatusPanel->text().startsWith(QStringLiteral("听音总结：音符正确 %1/%2（").arg(n - 1).arg(n)));
 }
@@ -272,7 +279,8 @@ TEST(ListeningWindow, AStopInModeTwosPauseGradesNothing) {
   ProcessEventsUntil([] { return false; }, 1500);
   EXPECT_TRUE(session.Marks().empty());
   EXPECT_TRUE(practice.Program.ReadBytes("storage/results.dat").isEmpty());
-  EXPECT_FALSE(window.StatusPanel->text().startsWith(QStringLiteral("听音"))) << window.StatusPanel->text().toStdString();
+  EXPECT_FALSE(window.StatusPanel->text().startsWith(QStringLiteral("听音")))
+      << window.StatusPanel->text().toStdString();
 }
 
 // Practice mode one: after the measure's demonstration the learner takes a second before
@@ -280,8 +288,10 @@ TEST(ListeningWindow, AStopInModeTwosPauseGradesNothing) {
 TEST(ListeningWindow, ModeOneGradesARepetitionThatStartsLate) {
   TListeningPractice practice(TTrainMode::Manual);
   ASSERT_TRUE(practice.Ready());
-  ASSERT_TRUE(practice.PlayAndGrade(practice.Take([](const TWrittenNote& w) { return w.Midi; }), std::chrono::milliseconds(1000)));
-  for (const TWrittenNote& w : practice.Written) EXPECT_EQ(practice.Grade(w).Mark, TNoteMark::Right) << Describe(practice.Grade(w));
+  ASSERT_TRUE(practice.PlayAndGrade(practice.Take([](const TWrittenNote& w) { return w.Midi; }),
+                                    std::chrono::milliseconds(1000)));
+  for (const TWrittenNote& w : practice.Written)
+    EXPECT_EQ(practice.Grade(w).Mark, TNoteMark::Right) << Describe(practice.Grade(w));
 }
 
 // The calibration from the listening menu: the program's clicks come back through the room
@@ -323,7 +333,8 @@ TEST(ListeningWindow, TheCalibrationMeasuresTheLatencyAndStoresIt) {
     EXPECT_FALSE(program.Session().IsListening());
     const QByteArray file = program.ReadBytes("storage/optionex.dat");
     if (echo) {
-      EXPECT_NEAR(window.State().ExtraOptions.listeningLatency, InputLag.count() + 150, 15) << window.StatusPanel->text().toStdString();
+      EXPECT_NEAR(window.State().ExtraOptions.listeningLatency, InputLag.count() + 150, 15)
+          << window.StatusPanel->text().toStdString();
       EXPECT_TRUE(file.contains(QByteArray("listeningLatency:") +
                                 QByteArray::number(window.State().ExtraOptions.listeningLatency) + "\r\n"));
       EXPECT_TRUE(window.StatusPanel->text().startsWith(QStringLiteral("延迟校准完成")));
@@ -359,7 +370,8 @@ TEST(ListeningWindow, MarkLabelsNameWhatWasWrong) {
       {grade(TNoteMark::Missed), 0, "漏"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(ListeningMarkLabel(c.Grade, c.Tune), c.Label) << NoteMarkName(c.Grade.Mark).toStdString() << " " << c.Tune;
+    EXPECT_EQ(ListeningMarkLabel(c.Grade, c.Tune), c.Label)
+        << NoteMarkName(c.Grade.Mark).toStdString() << " " << c.Tune;
 }
 
 // Turning the microphone off during a calibration ends it: its clicks stop, no result comes,

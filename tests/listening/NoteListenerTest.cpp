@@ -105,13 +105,14 @@ TEST(NoteListener, TheProgramsOwnClicksAreNotNotes) {
       samples[at + i] += static_cast<float>(0.5 * std::exp(-decay * static_cast<double>(i) / Rate) *
                                             std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / Rate));
   };
-  burst(Rate / 4, 830.6, 0.09, 20.0);  // a woodblock-like click at MIDI 80, 90 ms
-  burst(Rate, 440.0, 0.8, 0.0);        // a held a1 ...
+  burst(Rate / 4, 830.6, 0.09, 20.0);      // a woodblock-like click at MIDI 80, 90 ms
+  burst(Rate, 440.0, 0.8, 0.0);            // a held a1 ...
   burst(Rate * 5 / 4, 830.6, 0.09, 20.0);  // ... with a click in its middle
   const std::vector<std::int64_t> clicks{Rate / 4, Rate * 5 / 4};
   const auto unmasked = ListenTo(samples);
   const auto heard = unmasked->Notes(0, unmasked->Position());
-  EXPECT_TRUE(std::any_of(heard.begin(), heard.end(), [](const TDetectedNote& n) { return std::abs(n.Midi - 80) < 0.5; }));
+  EXPECT_TRUE(
+      std::any_of(heard.begin(), heard.end(), [](const TDetectedNote& n) { return std::abs(n.Midi - 80) < 0.5; }));
   const auto masked = ListenTo(samples, clicks);
   auto notes = masked->Notes(0, masked->Position());
   ASSERT_EQ(notes.size(), 1u);
@@ -131,7 +132,7 @@ TEST(NoteListener, TuningOffsetIsTheMedianDeviationWithinItsLimit) {
     for (double p : pitches) n.push_back({0, 1, p});
     return n;
   };
-  EXPECT_EQ(TuningOffsetCents(notes({60.2, 62.2})), 0.0);  // too few to tell
+  EXPECT_EQ(TuningOffsetCents(notes({60.2, 62.2})), 0.0);                        // too few to tell
   EXPECT_NEAR(TuningOffsetCents(notes({60.12, 62.1, 64.08, 64.6})), 9.0, 1e-9);  // one note 40 cents flat of the rest
   EXPECT_NEAR(TuningOffsetCents(notes({59.7, 61.7, 63.72})), -30.0, 1e-9);
   EXPECT_NEAR(TuningOffsetCents(notes({60.42, 62.42, 64.42})), MaxTuningCents, 1e-9);
@@ -161,5 +162,6 @@ TEST(NoteListener, LatencyIsTheMedianDelayOfTheClicksHeardBack) {
   EXPECT_NEAR(static_cast<double>(*latency) / 44.1, 37.0, 6.0);
   // Nothing heard, or clicks that disagree, give no estimate.
   EXPECT_FALSE(EstimateLatency(played, {}, SynthSampleRate));
-  EXPECT_FALSE(EstimateLatency({0, 44100, 88200, 132300}, {441, 44100 + 8820, 88200 + 2000, 132300 + 13000}, SynthSampleRate));
+  EXPECT_FALSE(
+      EstimateLatency({0, 44100, 88200, 132300}, {441, 44100 + 8820, 88200 + 2000, 132300 + 13000}, SynthSampleRate));
 }

@@ -6,8 +6,8 @@
 #include <QTemporaryDir>
 
 #include "listening/AudioInput.h"
-#include "tests/common/TestUtil.h"
 #include "playback/FluidSynthOutput.h"
+#include "tests/common/TestUtil.h"
 #include "tools/sheet/SheetGrade.h"
 
 using namespace qh;
@@ -27,13 +27,16 @@ TEST(SheetGrade, ItsOwnDemonstrationWithClicksIsGradedRight) {
   ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
   QStringList lines = run.Out.split('\n', Qt::SkipEmptyParts);
   ASSERT_GE(lines.size(), 3);
-  EXPECT_EQ(lines.takeFirst(), QStringLiteral("start: first beat at 0 ms of the recording (expected at 0 ms), the average of 2 channels"));
+  EXPECT_EQ(lines.takeFirst(),
+            QStringLiteral("start: first beat at 0 ms of the recording (expected at 0 ms), the average of 2 channels"));
   for (const QString& line : lines.mid(0, lines.size() - 1))
-    EXPECT_TRUE(line.contains(QRegularExpression(R"(^\d\.\d \S+,\S+ \[\S+\]: right, heard \S+, [-+]?\d+ cents, [-+]?\d+ ms$)")))
+    EXPECT_TRUE(
+        line.contains(QRegularExpression(R"(^\d\.\d \S+,\S+ \[\S+\]: right, heard \S+, [-+]?\d+ cents, [-+]?\d+ ms$)")))
         << line.toStdString();
   const int notes = static_cast<int>(lines.size()) - 1;
   EXPECT_EQ(lines.last(), QStringLiteral("summary: right %1/%1 (100%), in tune %1/%1 (100%), on time %1/%1 (100%); "
-                                         "tuning 0 cents, 0 extra notes").arg(notes))
+                                         "tuning 0 cents, 0 extra notes")
+                              .arg(notes))
       << run.Out.toStdString();
 }
 
@@ -48,7 +51,8 @@ TEST(SheetGrade, CountInShiftsTheFirstBeatByOneMeasure) {
   TWavReadResult read = DecodeWav(*wav);
   ASSERT_TRUE(read.Audio);
   const TPerformance p = SheetPerformance(*prepared.Sheet);
-  const auto measure = static_cast<std::size_t>(std::int64_t{PerformanceBeatMillis(p)} * 4 / p.BeatUnit * p.BeatsInSect * 441 / 10);
+  const auto measure =
+      static_cast<std::size_t>(std::int64_t{PerformanceBeatMillis(p)} * 4 / p.BeatUnit * p.BeatsInSect * 441 / 10);
   TAudioBuffer counted = *read.Audio;
   counted.Samples.insert(counted.Samples.begin(), measure, 0.0f);
   const auto marks = [](const TTakeGrade& g) {
@@ -61,7 +65,8 @@ TEST(SheetGrade, CountInShiftsTheFirstBeatByOneMeasure) {
   // Taken as starting at the first beat, the take is a measure late: at most a note that
   // the second measure repeats at the same place can be right.
   EXPECT_LE(marks(GradeSheetRecording(*prepared.Sheet, counted, false)), 1);
-  EXPECT_EQ(marks(GradeSheetRecording(*prepared.Sheet, *read.Audio, false)), static_cast<int>(withCountIn.Notes.size()));
+  EXPECT_EQ(marks(GradeSheetRecording(*prepared.Sheet, *read.Audio, false)),
+            static_cast<int>(withCountIn.Notes.size()));
 }
 
 TEST(SheetGrade, BadRecordingsExitWithOneLine) {

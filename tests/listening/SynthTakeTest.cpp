@@ -34,8 +34,11 @@ TPerformance MeasurePerformance(const QStringList& tokens, bool click) {
 }
 
 TScoreTimelineSettings GridOf(const TPerformance& p) {
-  return {.BeatMillis = static_cast<std::uint32_t>(PerformanceBeatMillis(p)), .BeatsInSect = p.BeatsInSect,
-          .BeatUnit = p.BeatUnit, .Tune = p.Tune, .Click = p.Click};
+  return {.BeatMillis = static_cast<std::uint32_t>(PerformanceBeatMillis(p)),
+          .BeatsInSect = p.BeatsInSect,
+          .BeatUnit = p.BeatUnit,
+          .Tune = p.Tune,
+          .Click = p.Click};
 }
 
 // The note-on and note-off of the score's n-th note.
@@ -95,8 +98,8 @@ struct TCondition {
   bool Noise;
   bool Clicks;
 };
-const TCondition Conditions[] = {{"clean", false, false}, {"noise 20 dB", true, false},
-                                 {"clicks", false, true}, {"noise and clicks", true, true}};
+const TCondition Conditions[] = {
+    {"clean", false, false}, {"noise 20 dB", true, false}, {"clicks", false, true}, {"noise and clicks", true, true}};
 
 struct TGraded {
   TTakeGrade Grade;
@@ -108,14 +111,17 @@ TGraded GradeRendered(TFluidSynth& synth, const QStringList& tokens, const TCond
   const TPerformance performance = MeasurePerformance(tokens, condition.Clicks);
   std::vector<TTakeEvent> events = TakeEvents(performance);
   change(events);
-  const std::int64_t length = PerformanceEndTick(performance) * PerformanceBeatMillis(performance) * FramesPerMs / TicksPerQuarter + 400 * FramesPerMs;
+  const std::int64_t length =
+      PerformanceEndTick(performance) * PerformanceBeatMillis(performance) * FramesPerMs / TicksPerQuarter +
+      400 * FramesPerMs;
   std::vector<float> samples = RenderTake(synth, events, length);
   if (condition.Noise) AddWhiteNoise(samples, 20.0, 7);
   const auto listener = ListenTo(samples, condition.Clicks ? ClickFrames(events) : std::vector<std::int64_t>{});
   TGraded graded;
   graded.Heard = listener->Notes(0, listener->Position());
   const auto written = WrittenNotes(tokens, GridOf(performance), SynthSampleRate);
-  graded.Grade = GradeTake(written, graded.Heard, TGradeSettings{.SampleRate = SynthSampleRate, .TuningCents = std::nullopt});
+  graded.Grade =
+      GradeTake(written, graded.Heard, TGradeSettings{.SampleRate = SynthSampleRate, .TuningCents = std::nullopt});
   return graded;
 }
 
@@ -175,7 +181,8 @@ TEST(SynthTake, OctaveProneFlatHarmonicaIsGradedRight) {
   for (const TCondition& condition : {Conditions[0], Conditions[3]}) {
     SCOPED_TRACE(condition.Name);
     const TGraded graded = GradeRendered(*synth, tokens, condition, [](auto&) {});
-    EXPECT_EQ(MarksOf(graded.Grade), std::vector<TNoteMark>(6, R)) << DescribeGrade(graded.Grade, graded.Heard).toStdString();
+    EXPECT_EQ(MarksOf(graded.Grade), std::vector<TNoteMark>(6, R))
+        << DescribeGrade(graded.Grade, graded.Heard).toStdString();
     EXPECT_LT(graded.Grade.TuningCents, -10.0);
   }
 }
@@ -256,7 +263,9 @@ TEST(SynthTake, SharpHarmonicaInShortMeasuresIsJudgedWithTheTuningOfTheRun) {
   QObject::connect(&session, &TListeningSession::MeasureGraded, [&](int tag, const TTakeGrade& g) { grades[tag] = g; });
   const auto measures = MeasureTokens(score);
   ASSERT_EQ(measures.size(), 4u);
-  const auto samples = [](TPlayTime t) { return (static_cast<std::int64_t>(t.count()) * SynthSampleRate + 500000) / 1000000; };
+  const auto samples = [](TPlayTime t) {
+    return (static_cast<std::int64_t>(t.count()) * SynthSampleRate + 500000) / 1000000;
+  };
   for (std::size_t m = 0; m < measures.size(); ++m) {
     const auto [first, last] = measures[m];
     session.GradeMeasureAt(static_cast<int>(m), WrittenNotes(score.Tokens, grid, SynthSampleRate, first, last),
@@ -265,13 +274,15 @@ TEST(SynthTake, SharpHarmonicaInShortMeasuresIsJudgedWithTheTuningOfTheRun) {
   }
   session.Start();
   QDeadlineTimer deadline(20000);
-  while (grades.size() < measures.size() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  while (grades.size() < measures.size() && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   ASSERT_EQ(grades.size(), measures.size());
   // The first measure has two notes only: the tuning is not known yet there.
   for (std::size_t m = 1; m < measures.size(); ++m) {
     SCOPED_TRACE(m);
     EXPECT_NEAR(grades[static_cast<int>(m)].TuningCents, 30.0, 6.0);
-    for (const TNoteGrade& g : grades[static_cast<int>(m)].Notes) EXPECT_EQ(g.Mark, R) << DescribeGrade(grades[static_cast<int>(m)], {}).toStdString();
+    for (const TNoteGrade& g : grades[static_cast<int>(m)].Notes)
+      EXPECT_EQ(g.Mark, R) << DescribeGrade(grades[static_cast<int>(m)], {}).toStdString();
   }
 }
 

@@ -43,8 +43,8 @@ TEST(TakeGrader, OneNoteAgainstTheTolerances) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Onset << " ms, MIDI " << c.Midi);
-    const TTakeGrade grade = GradeTake(Written({{1000, 60}}), {{c.Onset, c.Onset + 200, c.Midi}},
-                                       {.SampleRate = Rate, .TuningCents = 0.0});
+    const TTakeGrade grade =
+        GradeTake(Written({{1000, 60}}), {{c.Onset, c.Onset + 200, c.Midi}}, {.SampleRate = Rate, .TuningCents = 0.0});
     ASSERT_EQ(grade.Notes.size(), 1u);
     EXPECT_EQ(grade.Notes[0].Mark, c.Mark);
     EXPECT_EQ(grade.Notes[0].InTune, c.InTune);
@@ -78,7 +78,8 @@ TEST(TakeGrader, LatencyTuningAndTimingFromTheFirstNote) {
   const auto written = Written({{0, 69}, {500, 71}, {1000, 72}});
   // A harmonica 20 cents sharp, heard 120 ms late through the loudspeaker-microphone path.
   const std::vector<TDetectedNote> heard{{2120, 2400, 69.2}, {2620, 2900, 71.2}, {3120, 3400, 72.2}};
-  TTakeGrade g = GradeTake(written, heard, {.SampleRate = Rate, .Origin = 2000, .LatencySamples = 120, .TuningCents = std::nullopt});
+  TTakeGrade g = GradeTake(written, heard,
+                           {.SampleRate = Rate, .Origin = 2000, .LatencySamples = 120, .TuningCents = std::nullopt});
   EXPECT_NEAR(g.TuningCents, 20.0, 1e-9);
   EXPECT_EQ(Marks(g), std::vector<TNoteMark>(3, TNoteMark::Right));
   for (const TNoteGrade& n : g.Notes) EXPECT_NEAR(n.Cents, 0.0, 1e-9);

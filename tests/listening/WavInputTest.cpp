@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tests/common/TestUtil.h"
 #include "listening/AudioInput.h"
+#include "tests/common/TestUtil.h"
 
 using namespace qh;
 
@@ -86,8 +86,13 @@ TEST(WavInput, BadFilesAreRefusedWithOneLine) {
   Put(odd, 0, 4);
   const QByteArray cut = Wav(1, 1, 44100, 16, QByteArray(100, '\0')).left(30);
   const QByteArray cases[] = {
-      QByteArray(),  QByteArray("RIFF\0\0\0\0AVI LIST"), Wav(2, 1, 44100, 4, odd) /* ADPCM */,
-      Wav(1, 1, 44100, 12, odd), Wav(1, 1, 4000, 16, odd), Wav(1, 0, 44100, 16, odd), cut,
+      QByteArray(),
+      QByteArray("RIFF\0\0\0\0AVI LIST"),
+      Wav(2, 1, 44100, 4, odd) /* ADPCM */,
+      Wav(1, 1, 44100, 12, odd),
+      Wav(1, 1, 4000, 16, odd),
+      Wav(1, 0, 44100, 16, odd),
+      cut,
   };
   for (const QByteArray& bytes : cases) {
     const TWavReadResult r = DecodeWav(bytes);
@@ -134,7 +139,8 @@ TEST(WavInput, FileNamesThatAreNotUtf8AreOpened) {
   const QByteArray bytes = Wav(1, 1, 44100, 16, QByteArray(8, '\0'));
   FILE* file = std::fopen(name.constData(), "wb");
   ASSERT_TRUE(file);
-  ASSERT_EQ(std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), file), static_cast<std::size_t>(bytes.size()));
+  ASSERT_EQ(std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), file),
+            static_cast<std::size_t>(bytes.size()));
   std::fclose(file);
   QString error;
   const auto recording = TWavRecording::OpenFile(name, error);

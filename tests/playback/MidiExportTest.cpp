@@ -26,10 +26,10 @@ TPerformance OneMeasure() {
 
 TEST(MidiExport, EventsLieOnTheGridNoteOffFirstAtOneInstant) {
   const std::vector<TMidiEvent> expected{
-      {0, 0x000028C0},    {0, 0x000073C1},    {0, 0x000016C2},  // programs: violin, woodblock, harmonica
-      {0, 0x007F3C90},    {0, 0x00634691},                      // c1 and the first click
-      {4, 0x00634681},                                          // the click lasts 5 ms
-      {240, 0x007F3C80},  {240, 0x007F3C90},                    // the same key again: off, then on
+      {0, 0x000028C0},    {0, 0x000073C1},    {0, 0x000016C2},    // programs: violin, woodblock, harmonica
+      {0, 0x007F3C90},    {0, 0x00634691},                        // c1 and the first click
+      {4, 0x00634681},                                            // the click lasts 5 ms
+      {240, 0x007F3C80},  {240, 0x007F3C90},                      // the same key again: off, then on
       {480, 0x007F3C80},  {480, 0x00634691},  {484, 0x00634681},  // the rest is only time
       {960, 0x007F4290},  {960, 0x00634691},  {964, 0x00634681},  // f1 is f sharp in G
       {1440, 0x00634691}, {1444, 0x00634681}, {1920, 0x007F4280},
@@ -39,7 +39,13 @@ TEST(MidiExport, EventsLieOnTheGridNoteOffFirstAtOneInstant) {
 }
 
 TEST(MidiExport, ClicksFollowTheTimeSignatureAndCanBeOff) {
-  struct TCase { int Beats, Unit, Speed; bool Click; QStringList Tokens; int Clicks; std::int64_t BeatTicks, EndTick; };
+  struct TCase {
+    int Beats, Unit, Speed;
+    bool Click;
+    QStringList Tokens;
+    int Clicks;
+    std::int64_t BeatTicks, EndTick;
+  };
   const TCase cases[] = {
       {6, 8, 208, true, {"c1,4.", "d1,4."}, 6, 240, 1440},
       {3, 4, 40, true, {"c1,2.", "d1,4"}, 6, 480, 2880},  // the last measure is filled up
@@ -73,7 +79,11 @@ struct TReadMidi {
 TReadMidi ReadMidi(const QByteArray& bytes) {
   TReadMidi r;
   const auto u8 = [&](qsizetype i) { return static_cast<std::uint8_t>(bytes.at(i)); };
-  const auto be = [&](qsizetype i, int n) { std::uint32_t v = 0; for (int k = 0; k < n; ++k) v = v << 8 | u8(i + k); return v; };
+  const auto be = [&](qsizetype i, int n) {
+    std::uint32_t v = 0;
+    for (int k = 0; k < n; ++k) v = v << 8 | u8(i + k);
+    return v;
+  };
   if (bytes.left(4) != "MThd" || be(4, 4) != 6 || bytes.mid(14, 4) != "MTrk") return r;
   r.Format = int(be(8, 2)), r.Tracks = int(be(10, 2)), r.Division = int(be(12, 2));
   const qsizetype end = 22 + be(18, 4);
@@ -83,7 +93,10 @@ TReadMidi ReadMidi(const QByteArray& bytes) {
   while (i < end) {
     std::uint64_t delta = 0;
     std::uint8_t b;
-    do { b = u8(i++); delta = delta << 7 | (b & 0x7F); } while (b & 0x80);
+    do {
+      b = u8(i++);
+      delta = delta << 7 | (b & 0x7F);
+    } while (b & 0x80);
     tick += std::int64_t(delta);
     const std::uint8_t status = u8(i++);
     if (status == 0xFF) {
@@ -124,7 +137,9 @@ TEST(MidiExport, MidiFileHoldsTheEventsTempoAndSignatures) {
 }
 
 TEST(MidiExport, MidiFileTimeSignatureFollowsTheBeatUnit) {
-  struct TCase { int Beats, Unit, Power, Clocks; };
+  struct TCase {
+    int Beats, Unit, Power, Clocks;
+  };
   for (const TCase c : {TCase{6, 8, 3, 12}, TCase{2, 2, 1, 48}, TCase{3, 4, 2, 24}}) {
     TPerformance p = OneMeasure();
     p.BeatsInSect = c.Beats;
@@ -162,7 +177,7 @@ TEST(MidiExport, WavSoundsEveryNoteInTuneAtItsPlace) {
   ASSERT_NE(synth, nullptr);
   TPerformance p;
   p.Tokens = {"c1,4", "e1,4", "0,4", "b1,4"};
-  p.Tune = -1;  // b1 is b flat
+  p.Tune = -1;        // b1 is b flat
   p.BeatSpeed = 108;  // 555 ms per quarter
   p.Timbre = 22;
   p.Click = false;
@@ -177,8 +192,8 @@ TEST(MidiExport, WavSoundsEveryNoteInTuneAtItsPlace) {
   EXPECT_EQ(bytes.left(4), "RIFF");
   EXPECT_EQ(le(4, 4), std::uint32_t(bytes.size() - 8));
   EXPECT_EQ(bytes.mid(8, 8), "WAVEfmt ");
-  EXPECT_EQ(le(20, 2), 1u);      // PCM
-  EXPECT_EQ(le(22, 2), 2u);      // stereo
+  EXPECT_EQ(le(20, 2), 1u);  // PCM
+  EXPECT_EQ(le(22, 2), 2u);  // stereo
   EXPECT_EQ(le(24, 4), 44100u);
   EXPECT_EQ(le(34, 2), 16u);
   EXPECT_EQ(bytes.mid(36, 4), "data");
@@ -194,7 +209,7 @@ TEST(MidiExport, WavSoundsEveryNoteInTuneAtItsPlace) {
     for (int f = from; f < from + count; ++f) sum += double(mono[f]) * mono[f];
     return std::sqrt(sum / count);
   };
-  constexpr int Quarter = 24476;  // 555 ms at 44.1 kHz
+  constexpr int Quarter = 24476;              // 555 ms at 44.1 kHz
   constexpr int Skip = 4410, Window = 17640;  // 100 ms in, 400 ms long
   const int notes[] = {60, 64, 0, 70};
   const double sounding = rms(Skip, Window);

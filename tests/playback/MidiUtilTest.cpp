@@ -148,8 +148,10 @@ TEST(SoundFont, FluidSynthDiagnosticsGoToTheSoundCategory) {
   static QStringList categories;
   categories.clear();
   QLoggingCategory::setFilterRules(QStringLiteral("qh.sound=true"));
-  const QtMessageHandler previous = qInstallMessageHandler(
-      [](QtMsgType, const QMessageLogContext& context, const QString&) { categories << QLatin1String(context.category); });
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString&) {
+        categories << QLatin1String(context.category);
+      });
   EXPECT_EQ(TFluidSynth::Create(folder.File("module/Broken.sf2")), nullptr);
   EXPECT_EQ(TFluidSynth::Create(folder.File("module/Missing.sf2")), nullptr);
   qInstallMessageHandler(previous);

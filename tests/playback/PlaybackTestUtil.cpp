@@ -54,18 +54,18 @@ bool TManualPlayerClock::WaitUntilIdle(int timeoutMs) const {
 }
 
 TPlayerLog::TPlayerLog(TPlayer& player) {
-  connect(&player, &TPlayer::NoteStarted, this,
-          [this](TRunId run, int tag, TPlayInstant ideal, TPlayInstant sent) {
-            Reports.push_back({Started, run, tag, ideal, sent});
-          });
+  connect(&player, &TPlayer::NoteStarted, this, [this](TRunId run, int tag, TPlayInstant ideal, TPlayInstant sent) {
+    Reports.push_back({Started, run, tag, ideal, sent});
+  });
   connect(&player, &TPlayer::NoteEnded, this, [this](TRunId run, int tag, TPlayInstant ideal) {
     Reports.push_back({Ended, run, tag, ideal, {}});
   });
   connect(&player, &TPlayer::RunEnded, this, [this](TRunId run, TPlayInstant ideal) {
     Reports.push_back({RunEnded, run, NoTag, ideal, {}});
   });
-  connect(&player, &TPlayer::RunStopped, this,
-          [this](TRunId run) { Reports.push_back({RunStopped, run, NoTag, {}, {}}); });
+  connect(&player, &TPlayer::RunStopped, this, [this](TRunId run) {
+    Reports.push_back({RunStopped, run, NoTag, {}, {}});
+  });
 }
 
 std::vector<TPlayerLog::TReport> TPlayerLog::Of(TRunId run, TKind kind) const {
@@ -78,8 +78,9 @@ std::vector<TPlayerLog::TReport> TPlayerLog::Of(TRunId run, TKind kind) const {
 bool TPlayerLog::WaitForEnd(TRunId run, int timeoutMs) {
   const auto deadline = TMidiClock::now() + std::chrono::milliseconds(timeoutMs);
   const auto ended = [this, run] {
-    return std::any_of(Reports.begin(), Reports.end(),
-                       [run](const TReport& r) { return r.Run == run && (r.Kind == RunEnded || r.Kind == RunStopped); });
+    return std::any_of(Reports.begin(), Reports.end(), [run](const TReport& r) {
+      return r.Run == run && (r.Kind == RunEnded || r.Kind == RunStopped);
+    });
   };
   while (!ended()) {
     if (TMidiClock::now() > deadline) return false;

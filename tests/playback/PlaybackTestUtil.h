@@ -23,8 +23,7 @@ class TManualPlayerClock final : public TPlayerClock {
  public:
   TManualPlayerClock() = default;
   TPlayInstant Now() const override;
-  void WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
-                 TPlayInstant deadline) override;
+  void WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& wake, TPlayInstant deadline) override;
   void AdvanceTo(TPlayInstant time);
   // Waits (real time) until the scheduler, after this call began, has gone to sleep towards
   // a deadline still ahead of the clock: everything due by now, and every change the test

@@ -266,10 +266,10 @@ TEST(Player, AtOneInstantTheNoteOffComesBeforeTheNoteOnOfTheSameKey) {
   for (const auto& r : f.Log.Reports)
     if (r.Run == twice) reports.emplace_back(r.Kind, r.Tag);
   EXPECT_EQ(reports, (std::vector<std::pair<TPlayerLog::TKind, int>>{{TPlayerLog::Started, 0},
-                                                                       {TPlayerLog::Ended, 0},
-                                                                       {TPlayerLog::Started, 1},
-                                                                       {TPlayerLog::Ended, 1},
-                                                                       {TPlayerLog::RunEnded, NoTag}}));
+                                                                     {TPlayerLog::Ended, 0},
+                                                                     {TPlayerLog::Started, 1},
+                                                                     {TPlayerLog::Ended, 1},
+                                                                     {TPlayerLog::RunEnded, NoTag}}));
 }
 
 #ifdef __linux__
@@ -283,7 +283,8 @@ TEST(Player, OneSchedulerThreadServesEveryRun) {
   EXPECT_EQ(ThreadsOfThisProcess(), before + 1);
   // Twenty metronome measures, each a run, all waiting at once: no thread is started.
   std::vector<TRunId> runs;
-  for (int m = 0; m < 20; ++m) runs.push_back(f.Player.Start(MetronomeTimeline(1, 100, 4, 4, 99), f.Origin + m * 400ms));
+  for (int m = 0; m < 20; ++m)
+    runs.push_back(f.Player.Start(MetronomeTimeline(1, 100, 4, 4, 99), f.Origin + m * 400ms));
   EXPECT_EQ(ThreadsOfThisProcess(), before + 1);
   for (int beat = 0; beat < 80; ++beat) f.Step(beat * 100ms);
   f.Clock->AdvanceTo(f.Origin + 8000ms);
@@ -337,7 +338,8 @@ TEST(Player, OutputIsHandedEveryMessageWithItsInstantOnTheGrid) {
   std::multiset<std::pair<TPlayInstant, std::uint32_t>> expected;
   for (const TPlayEvent& e : timeline.Events)
     if (e.Key) {
-      expected.insert({origin + e.Onset, PackShortMsg(static_cast<std::uint8_t>(NoteOnStatus + e.Channel), *e.Key, e.Velocity)});
+      expected.insert(
+          {origin + e.Onset, PackShortMsg(static_cast<std::uint8_t>(NoteOnStatus + e.Channel), *e.Key, e.Velocity)});
       expected.insert({origin + e.Onset + e.Length,
                        PackShortMsg(static_cast<std::uint8_t>(NoteOffStatus + e.Channel), *e.Key, e.Velocity)});
     }

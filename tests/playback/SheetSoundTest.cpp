@@ -20,7 +20,8 @@ namespace {
 using namespace qh;
 
 TEST(SheetSound, FlagsSetTempoVoiceAndClick) {
-  const auto parsed = ParseSheetArguments({"--tempo", "208", "--voice=40", "--no-click", "--midi", "a.mid", "--wav", "b.wav"});
+  const auto parsed =
+      ParseSheetArguments({"--tempo", "208", "--voice=40", "--no-click", "--midi", "a.mid", "--wav", "b.wav"});
   ASSERT_TRUE(parsed.Error.isEmpty()) << parsed.Error.toStdString();
   EXPECT_EQ(parsed.Options.BeatSpeed, 208);
   EXPECT_EQ(parsed.Options.Timbre, 40);
@@ -32,9 +33,8 @@ TEST(SheetSound, FlagsSetTempoVoiceAndClick) {
 
 TEST(SheetSound, BadValuesNameTheFlag) {
   const std::vector<QStringList> cases = {
-      {"--tempo", "100"}, {"--tempo", "0"},  {"--tempo", "88.0"}, {"--tempo", " 88"}, {"--tempo"},
-      {"--voice", "1"},   {"--voice", "22x"}, {"--voice", "-22"}, {"--midi", ""},     {"--wav", ""},
-      {"--click=1"},      {"--no-click=0"},
+      {"--tempo", "100"}, {"--tempo", "0"},   {"--tempo", "88.0"}, {"--tempo", " 88"}, {"--tempo"},   {"--voice", "1"},
+      {"--voice", "22x"}, {"--voice", "-22"}, {"--midi", ""},      {"--wav", ""},      {"--click=1"}, {"--no-click=0"},
   };
   for (const QStringList& arguments : cases) {
     const auto parsed = ParseSheetArguments(arguments);
@@ -44,7 +44,8 @@ TEST(SheetSound, BadValuesNameTheFlag) {
 }
 
 TEST(SheetSound, PerformanceTakesTheScoreAndThePlayingOptions) {
-  const auto parsed = ParseSheetArguments({"--seed", "3", "--time", "6/8", "--key", "2", "--tempo", "132", "--voice", "25"});
+  const auto parsed =
+      ParseSheetArguments({"--seed", "3", "--time", "6/8", "--key", "2", "--tempo", "132", "--voice", "25"});
   ASSERT_TRUE(parsed.Error.isEmpty());
   const TPreparedSheet prepared = PrepareSheet(parsed.Options);
   ASSERT_TRUE(prepared.Sheet) << prepared.Error.toStdString();
@@ -78,7 +79,8 @@ QStringList PrintedTokens(const QString& out) {
 TEST(SheetSoundProgram, MidiFileHoldsThePrintedScore) {
   TTempProgramFolder folder;
   const QString midi = folder.File("score.mid");
-  const QStringList common{"--seed", "21", "--key", "-2", "--time", "3/4", "--lines", "2", "--tempo", "152", "--voice", "0"};
+  const QStringList common{"--seed",  "21", "--key",   "-2",  "--time",  "3/4",
+                           "--lines", "2",  "--tempo", "152", "--voice", "0"};
   const TProcessRun run = RunSheet(common + QStringList{"--tokens", "--click", "--midi", midi});
   ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
   const QStringList tokens = PrintedTokens(run.Out);
@@ -104,7 +106,7 @@ TEST(SheetSoundProgram, WavSoundsThePrintedNotesInTuneOnTheirBeats) {
   const QString wav = folder.File("score.wav");
   // Half notes at 108: 1110 ms each, long enough to measure every pitch.
   const TProcessRun run = RunSheet({"--seed", "8", "--key", "3", "--values", "2", "--range", "c1:c3", "--lines", "1",
-                             "--measures", "2", "--tempo", "108", "--no-click", "--tokens", "--wav", wav});
+                                    "--measures", "2", "--tempo", "108", "--no-click", "--tokens", "--wav", wav});
   ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
   const QStringList tokens = PrintedTokens(run.Out);
   ASSERT_EQ(tokens.size(), 4);

@@ -17,7 +17,7 @@ namespace {
 
 using namespace qh;
 
-constexpr int LowestNote = 48;   // c
+constexpr int LowestNote = 48;  // c
 constexpr int HighestNote = 100;
 constexpr double ToleranceCents = 10.0;
 // The analysed window: 0.7 s from 150 ms after the onset (past the attack).
@@ -68,8 +68,8 @@ TEST(SynthTuning, HarmonicaIsInTuneFromCToE4) {
     const auto peak = PeakInBand(render.Render(note), expected);
     ASSERT_TRUE(peak.has_value()) << "note " << note << ": no fundamental near " << expected << " Hz";
     const double cents = CentsBetween(expected, *peak);
-    EXPECT_LE(std::abs(cents), ToleranceCents) << "note " << note << " is " << cents << " cents off with "
-                                               << synth->SoundFont().toStdString();
+    EXPECT_LE(std::abs(cents), ToleranceCents)
+        << "note " << note << " is " << cents << " cents off with " << synth->SoundFont().toStdString();
     worst = std::max(worst, std::abs(cents));
   }
   RecordProperty("worst_cents", std::to_string(worst));

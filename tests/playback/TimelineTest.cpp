@@ -11,21 +11,20 @@ using namespace qh;
 using namespace std::chrono_literals;
 
 TEST(Timeline, NoteMillisRoundsHalvesToEven) {
-  struct TCase { const char* Duration; std::uint32_t BeatMillis; int Expected; };
+  struct TCase {
+    const char* Duration;
+    std::uint32_t BeatMillis;
+    int Expected;
+  };
   const TCase cases[] = {
-      {"4", 681, 681},     // a quarter lasts beatMillis
-      {"8", 681, 340},     // 340.5 -> even neighbour below
-      {"8", 227, 114},     // 113.5 -> even neighbour above
-      {"8.", 681, 511},    // 510.75
-      {"16", 681, 170},    // 170.25
-      {"32", 681, 85},     // 85.125
-      {"2", 681, 1362},
-      {"1", 288, 1152},
-      {"16.", 288, 108},
-      {"x", 681, 0},       // not a note value
-      {"0", 681, 0},
-      {".", 681, 0},
-      {"", 681, 0},
+      {"4", 681, 681},                                                       // a quarter lasts beatMillis
+      {"8", 681, 340},                                                       // 340.5 -> even neighbour below
+      {"8", 227, 114},                                                       // 113.5 -> even neighbour above
+      {"8.", 681, 511},                                                      // 510.75
+      {"16", 681, 170},                                                      // 170.25
+      {"32", 681, 85},                                                       // 85.125
+      {"2", 681, 1362}, {"1", 288, 1152}, {"16.", 288, 108}, {"x", 681, 0},  // not a note value
+      {"0", 681, 0},    {".", 681, 0},    {"", 681, 0},
   };
   for (const auto& c : cases)
     EXPECT_EQ(NoteMillis(QString::fromLatin1(c.Duration), c.BeatMillis), c.Expected)
@@ -33,16 +32,28 @@ TEST(Timeline, NoteMillisRoundsHalvesToEven) {
 }
 
 TEST(Timeline, ClickPeriodIsFourBeatsMillisOverTheBeatUnitOnTheGrid) {
-  struct TCase { std::uint32_t BeatMillis; int BeatUnit; TPlayTime Expected; };
-  const TCase cases[] = {{681, 4, 681ms}, {681, 8, 340500us}, {681, 2, 1362ms}, {288, 8, 144ms},
-                         {1500, 2, 3000ms}, {681, 0, 0us},     {681, -4, 0us},  {681, 3, 0us}};
+  struct TCase {
+    std::uint32_t BeatMillis;
+    int BeatUnit;
+    TPlayTime Expected;
+  };
+  const TCase cases[] = {{681, 4, 681ms},   {681, 8, 340500us}, {681, 2, 1362ms}, {288, 8, 144ms},
+                         {1500, 2, 3000ms}, {681, 0, 0us},      {681, -4, 0us},   {681, 3, 0us}};
   for (const auto& c : cases)
     EXPECT_EQ(ClickPeriod(c.BeatMillis, c.BeatUnit), c.Expected) << c.BeatMillis << " / " << c.BeatUnit;
 }
 
 TEST(Timeline, SingleNoteHasItsKeyChannelVelocityAndLength) {
-  struct TCase { std::uint8_t Channel; int Tune; const char* Pitch; const char* Duration; std::uint8_t Velocity;
-                 std::optional<std::uint8_t> Key; TPlayEventKind Kind; TPlayTime Length; };
+  struct TCase {
+    std::uint8_t Channel;
+    int Tune;
+    const char* Pitch;
+    const char* Duration;
+    std::uint8_t Velocity;
+    std::optional<std::uint8_t> Key;
+    TPlayEventKind Kind;
+    TPlayTime Length;
+  };
   const TCase cases[] = {
       {0, 0, "c1", "4", 127, 60, TPlayEventKind::Note, 681ms},
       {0, 1, "f1", "8", 127, 66, TPlayEventKind::Note, 340ms},   // the key sharpens f

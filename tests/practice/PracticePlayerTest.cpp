@@ -6,9 +6,9 @@
 #include "playback/Player.h"
 #include "practice/PracticePlayer.h"
 #include "practice/StatusControl.h"
+#include "score/NotesGenerator.h"
 #include "tests/common/TestUtil.h"
 #include "tests/playback/PlaybackTestUtil.h"
-#include "score/NotesGenerator.h"
 
 using namespace qh;
 using namespace std::chrono_literals;

@@ -109,8 +109,7 @@ class TFakeHost : public TPracticeHost {
     return false;
   }
   void RunToEnd() {
-    while (Step()) {
-    }
+    while (Step()) {}
   }
   // Runs until token `token` has begun.
   void RunUntilStarted(int token) {
@@ -129,9 +128,8 @@ class TFakeHost : public TPracticeHost {
   }
   // Metronomes that clicked (were not stopped before their onset).
   int ClickingMetronomes() const {
-    return static_cast<int>(std::count_if(Metronomes.begin(), Metronomes.end(), [](const TMetronome& m) {
-      return !m.StoppedAt || *m.StoppedAt > m.Onset;
-    }));
+    return static_cast<int>(std::count_if(Metronomes.begin(), Metronomes.end(),
+                                          [](const TMetronome& m) { return !m.StoppedAt || *m.StoppedAt > m.Onset; }));
   }
   void Forget() {
     std::erase_if(Sounds, [](const TQueued& q) { return q.Ended; });
@@ -165,7 +163,9 @@ struct TFixture {
     Control.SetSettings({mode, auto2Pause});
     SetScore(4, 4);
   }
-  void SetScore(int beatsInSect, int beatUnit) { Control.SetScore(ShareScore(Score, beatsInSect, beatUnit, BeatMillis)); }
+  void SetScore(int beatsInSect, int beatUnit) {
+    Control.SetScore(ShareScore(Score, beatsInSect, beatUnit, BeatMillis));
+  }
 };
 
 std::vector<int> Range(int first, int last) {
@@ -231,7 +231,7 @@ TEST(StatusControl, ModeThreePauseInMeasureThreeFinishesItAndSpaceResumesWithMea
   EXPECT_EQ(f.Host.Buttons, Idle);
   ASSERT_TRUE(f.Control.SpaceKey());
   EXPECT_EQ(f.Host.Buttons, Playing);
-  f.Host.RunUntilStarted(11);  // the second token of measure 3
+  f.Host.RunUntilStarted(11);         // the second token of measure 3
   ASSERT_TRUE(f.Control.SpaceKey());  // pause
   EXPECT_EQ(f.Host.Buttons, Buttons({&TTransportButtons::btnStop})) << "pausing";
   f.Host.RunToEnd();
@@ -429,7 +429,7 @@ TEST(StatusControl, NoteAndPauseLengthsLieExactlyOnTheTempoGrid) {
     int BeatMillis, Length32;
     microseconds Length;
   } cases[] = {{681, 8, microseconds(681000)}, {681, 4, microseconds(340500)}, {681, 12, microseconds(1021500)},
-               {909, 2, microseconds(227250)}, {681, 1, microseconds(85125)}, {288, 2, microseconds(72000)}};
+               {909, 2, microseconds(227250)}, {681, 1, microseconds(85125)},  {288, 2, microseconds(72000)}};
   for (const auto& c : cases) {
     TFixture f(TTrainMode::Auto1, 1, c.BeatMillis);
     f.Score = MakeScore({{c.Length32}});

@@ -75,8 +75,8 @@ TEST(ProgressModel, DamagedLinesAreListedAndLeftOut) {
   const TProgressModel model = FixtureModel();
   const QStringList& faults = model.Faults();
   EXPECT_EQ(faults.size(), 9) << faults.join('\n').toStdString();
-  for (const char* part : {"line 6:", "line 7:", "line 8:", "line 16:", "line 17:", "splendid", "h9",
-                           "heard nothing", "line 23: cut short"})
+  for (const char* part : {"line 6:", "line 7:", "line 8:", "line 16:", "line 17:", "splendid", "h9", "heard nothing",
+                           "line 23: cut short"})
     EXPECT_EQ(faults.filter(QString::fromUtf8(part)).size(), 1) << part;
   EXPECT_EQ(model.Today(), FixtureToday);
 }
@@ -169,7 +169,9 @@ TEST(ProgressModel, CellsOfSeveralHarmonicas) {
     for (const TCellProgress& cell : model.Cells(*harmonica)) {
       EXPECT_EQ(TabSymbol(*harmonica, cell.Cell), cell.Symbol);
       EXPECT_EQ(PitchTextToMidi(harmonica->CellPitch(cell.Cell.Row, cell.Cell.Hole), 0), cell.Midi);
-      cells << QStringLiteral("%1 %2 %3").arg(cell.Symbol, ProgressPitchText(cell.Midi)).arg(cell.Stats[P::AllTime].Graded);
+      cells << QStringLiteral("%1 %2 %3")
+                   .arg(cell.Symbol, ProgressPitchText(cell.Midi))
+                   .arg(cell.Stats[P::AllTime].Graded);
     }
     EXPECT_EQ(cells.join(", ").toStdString(), c.Cells) << c.Harmonica;
   }
@@ -183,13 +185,13 @@ TEST(ProgressModel, PeriodBoundaries) {
     int DaysAgo;
     bool In7, In30;
   };
-  const TCase cases[] = {{0, true, true}, {6, true, true}, {7, false, true}, {29, false, true},
-                         {30, false, false}, {-1, false, false}};
+  const TCase cases[] = {{0, true, true},   {6, true, true},    {7, false, true},
+                         {29, false, true}, {30, false, false}, {-1, false, false}};
   for (const TCase& c : cases) {
     TParsedResults results;
     // Just before midnight: the date, not the hour, decides.
-    results.Measures.push_back(Measure(QDateTime(today.addDays(-c.DaysAgo), QTime(23, 59, 59)), 0,
-                                       {{"c1", "1", "right", "c1", 0, 0}}));
+    results.Measures.push_back(
+        Measure(QDateTime(today.addDays(-c.DaysAgo), QTime(23, 59, 59)), 0, {{"c1", "1", "right", "c1", 0, 0}}));
     const TProgressModel model = ComputeProgress(results, today);
     EXPECT_EQ(model.Total()[P::AllTime].Graded, 1) << c.DaysAgo;
     EXPECT_EQ(model.Total()[P::Last7Days].Graded, c.In7 ? 1 : 0) << c.DaysAgo;

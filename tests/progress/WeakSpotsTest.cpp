@@ -70,12 +70,12 @@ TMeanAndError MeanAndError(const std::vector<double>& values) {
 // pitch was graded then, otherwise all time.
 TEST(WeakSpots, MissedShareOfAPitch) {
   TParsedResults results;
-  AddGrades(results, "c1", "missed", 8, 2);      // 60: always missed lately
-  AddGrades(results, "d1", "right", 8, 2);       // 62: always right lately
-  AddGrades(results, "e1", "late", 3, 100);      // 64: missed long ago only
-  AddGrades(results, "f1", "wrong", 10, 100);    // 65: missed long ago ...
-  AddGrades(results, "f1", "right", 2, 29);      //     ... right within the last 30 days
-  AddGrades(results, "g1", "right", 1, 0);       // 67: one grade, not decisive
+  AddGrades(results, "c1", "missed", 8, 2);    // 60: always missed lately
+  AddGrades(results, "d1", "right", 8, 2);     // 62: always right lately
+  AddGrades(results, "e1", "late", 3, 100);    // 64: missed long ago only
+  AddGrades(results, "f1", "wrong", 10, 100);  // 65: missed long ago ...
+  AddGrades(results, "f1", "right", 2, 29);    //     ... right within the last 30 days
+  AddGrades(results, "g1", "right", 1, 0);     // 67: one grade, not decisive
   const TProgressModel model = ComputeProgress(results, Today);
   struct TCase {
     int Midi;

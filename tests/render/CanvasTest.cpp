@@ -49,22 +49,20 @@ TEST_P(CanvasLine, PaintsTheStartAndStopsShortOfTheEnd) {
   EXPECT_EQ(bounds->bottom(), c.Expected.bottom());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rules, CanvasLine,
-    ::testing::Values(
-        TLineCase{"thin_right", 1, {5, 5}, {15, 5}, Box(5, 5, 14, 5)},
-        TLineCase{"thin_left", 1, {15, 5}, {5, 5}, Box(6, 5, 15, 5)},
-        TLineCase{"thin_down", 1, {5, 5}, {5, 15}, Box(5, 5, 5, 14)},
-        TLineCase{"thin_up", 1, {5, 15}, {5, 5}, Box(5, 6, 5, 15)},
-        TLineCase{"thin_diagonal", 1, {5, 5}, {15, 15}, Box(5, 5, 14, 14)},
-        TLineCase{"thin_steep", 1, {5, 5}, {8, 25}, Box(5, 5, 8, 24)},
-        TLineCase{"thin_one_pixel", 1, {5, 5}, {6, 5}, Box(5, 5, 5, 5)},
-        TLineCase{"wide_right", 2, {5, 5}, {15, 5}, Box(5, 4, 14, 5)},
-        TLineCase{"wide_left", 2, {15, 5}, {5, 5}, Box(6, 4, 15, 5)},
-        TLineCase{"wide_down", 2, {5, 5}, {5, 15}, Box(4, 5, 5, 14)},
-        TLineCase{"wide_up", 2, {5, 15}, {5, 5}, Box(4, 6, 5, 15)},
-        TLineCase{"three_right", 3, {5, 5}, {15, 5}, Box(5, 4, 14, 6)}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Rules, CanvasLine,
+                         ::testing::Values(TLineCase{"thin_right", 1, {5, 5}, {15, 5}, Box(5, 5, 14, 5)},
+                                           TLineCase{"thin_left", 1, {15, 5}, {5, 5}, Box(6, 5, 15, 5)},
+                                           TLineCase{"thin_down", 1, {5, 5}, {5, 15}, Box(5, 5, 5, 14)},
+                                           TLineCase{"thin_up", 1, {5, 15}, {5, 5}, Box(5, 6, 5, 15)},
+                                           TLineCase{"thin_diagonal", 1, {5, 5}, {15, 15}, Box(5, 5, 14, 14)},
+                                           TLineCase{"thin_steep", 1, {5, 5}, {8, 25}, Box(5, 5, 8, 24)},
+                                           TLineCase{"thin_one_pixel", 1, {5, 5}, {6, 5}, Box(5, 5, 5, 5)},
+                                           TLineCase{"wide_right", 2, {5, 5}, {15, 5}, Box(5, 4, 14, 5)},
+                                           TLineCase{"wide_left", 2, {15, 5}, {5, 5}, Box(6, 4, 15, 5)},
+                                           TLineCase{"wide_down", 2, {5, 5}, {5, 15}, Box(4, 5, 5, 14)},
+                                           TLineCase{"wide_up", 2, {5, 15}, {5, 5}, Box(4, 6, 5, 15)},
+                                           TLineCase{"three_right", 3, {5, 5}, {15, 5}, Box(5, 4, 14, 6)}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(Canvas, ZeroLengthLinePaintsNothing) {
   const QImage image = Painted([](TCanvas& canvas) {
@@ -87,7 +85,11 @@ TEST(Canvas, ShapesFillTheirBoundingBoxWithoutRightAndBottomEdge) {
       {"large ellipse", [](TCanvas& c) { c.Ellipse(10, 20, 40, 32); }, Box(10, 20, 39, 31)},
       {"rectangle", [](TCanvas& c) { c.Rectangle(2, 3, 10, 7); }, Box(2, 3, 9, 6)},
       {"fill rect", [](TCanvas& c) { c.FillRect(2, 3, 10, 7); }, Box(2, 3, 9, 6)},
-      {"polygon", [](TCanvas& c) { c.Polygon({{5, 5}, {5, 11}, {17, 17}}); }, Box(5, 5, 17, 17)},
+      {"polygon",
+       [](TCanvas& c) {
+         c.Polygon({{5, 5}, {5, 11}, {17, 17}});
+       },
+       Box(5, 5, 17, 17)},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -171,8 +173,9 @@ TEST(Canvas, TextCellIsFilledWithTheSolidBrushAndMeasured) {
   const QRect cell(10, 20, width, height);
   // Outside the cell nothing changed; inside, only white and the font colour.
   EXPECT_EQ(CountColor(image, 0xFFFFFF) + CountColor(image, 0xFF0000), width * height);
-  EXPECT_EQ(ColorBounds(image, 0xFFFFFF, QRect(0, 0, 80, 60)).value_or(QRect()).united(
-                ColorBounds(image, 0xFF0000).value_or(QRect())),
+  EXPECT_EQ(ColorBounds(image, 0xFFFFFF, QRect(0, 0, 80, 60))
+                .value_or(QRect())
+                .united(ColorBounds(image, 0xFF0000).value_or(QRect())),
             cell);
   EXPECT_GT(CountColor(image, 0xFF0000, cell), 0);
 }

@@ -41,11 +41,19 @@ TEST_F(TLayoutTest, StaffRowsFollowTheLessonRange) {
     int Above, Below, Height, HeightWithBand;
   };
   const TCase cases[] = {
-      {"b2", "c2", 9, 7, 240, 300},  {"b4", "c", 11, 7, 264, 324}, {"e4", "B", 9, 10, 276, 336},
-      {"b4", "C", 11, 10, 300, 360}, {"c", "b4", 11, 7, 264, 324}, {"f4", "f4", 11, 7, 264, 324},
-      {"B", "B", 9, 10, 276, 336},   {"C2", "e4", 9, 10, 276, 336}, {"e4", "c", 9, 7, 240, 300},
+      {"b2", "c2", 9, 7, 240, 300},
+      {"b4", "c", 11, 7, 264, 324},
+      {"e4", "B", 9, 10, 276, 336},
+      {"b4", "C", 11, 10, 300, 360},
+      {"c", "b4", 11, 7, 264, 324},
+      {"f4", "f4", 11, 7, 264, 324},
+      {"B", "B", 9, 10, 276, 336},
+      {"C2", "e4", 9, 10, 276, 336},
+      {"e4", "c", 9, 7, 240, 300},
       // A bound that is no pitch asks for no extra rows; the other bound still counts.
-      {"", "c#", 9, 7, 240, 300},    {"f4", "c#", 11, 7, 264, 324}, {"c#", "C", 9, 10, 276, 336},
+      {"", "c#", 9, 7, 240, 300},
+      {"f4", "c#", 11, 7, 264, 324},
+      {"c#", "C", 9, 10, 276, 336},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Pitch1 << " " << c.Pitch2);
@@ -68,9 +76,9 @@ TEST_F(TLayoutTest, MeasuresOfA1008PixelPageWithThreePerLine) {
     int Measure;
     TMeasureBounds Expected;
   };
-  for (const TCase& c : {TCase{1, {185, 442, b0}}, TCase{2, {442, 699, b0}}, TCase{3, {699, 956, b0}},
-                         TCase{4, {185, 442, b1}}, TCase{6, {699, 956, b1}}, TCase{7, {185, 442, b0}},
-                         TCase{0, {185, 442, b0}}}) {
+  for (const TCase& c :
+       {TCase{1, {185, 442, b0}}, TCase{2, {442, 699, b0}}, TCase{3, {699, 956, b0}}, TCase{4, {185, 442, b1}},
+        TCase{6, {699, 956, b1}}, TCase{7, {185, 442, b0}}, TCase{0, {185, 442, b0}}}) {
     SCOPED_TRACE(c.Measure);
     const TMeasureBounds m = GetMeasureBounds(Layout, c.Measure);
     EXPECT_EQ(m.XStart, c.Expected.XStart);
@@ -108,8 +116,8 @@ TEST_F(TLayoutTest, NotesAreSpacedByTheSquareRootOfTheirLength) {
 
 TEST_F(TLayoutTest, EveryDurationWeighsTheSquareRootOfItsLength) {
   // One measure of every duration text (and texts that are none, which weigh nothing).
-  const QStringList measure = {"c1,1",  "c1,2",  "c1,2.", "c1,4", "c1,4.", "c1,8", "c1,8.", "c1,16",
-                               "c1,16.", "c1,32", "c1,32.", "c1,3", "c1",    "0,04",  "c1,4"};
+  const QStringList measure = {"c1,1",   "c1,2",  "c1,2.",  "c1,4", "c1,4.", "c1,8", "c1,8.", "c1,16",
+                               "c1,16.", "c1,32", "c1,32.", "c1,3", "c1",    "0,04", "c1,4"};
   std::vector<double> weights;
   for (const QString& token : measure) {
     QString pitch, duration;
@@ -156,7 +164,8 @@ TEST_F(TLayoutTest, BarLinesStandFromTheRightEndOfTheStaff) {
   for (const bool notation : {false, true}) {
     SCOPED_TRACE(notation);
     ShowNotation(notation);
-    const QImage image = Painted(Layout.PageWidth, 2 * Layout.LineHeight(), [&](TCanvas& c) { DrawStaffPage(c, Layout); });
+    const QImage image =
+        Painted(Layout.PageWidth, 2 * Layout.LineHeight(), [&](TCanvas& c) { DrawStaffPage(c, Layout); });
     const std::set<int> bars = {443, 444, 700, 701, 957, 958};
     for (int line = 0; line < 2; ++line) {
       // Between two staff lines only the bar lines are black (2 pixels wide, none at 185).
@@ -181,7 +190,8 @@ TEST_F(TLayoutTest, ClefFillsItsBoxAndKeyLabelsNeedTheBand) {
   for (const bool notation : {false, true}) {
     SCOPED_TRACE(notation);
     ShowNotation(notation);
-    const QImage image = Painted(Layout.PageWidth, 2 * Layout.LineHeight(), [&](TCanvas& c) { DrawStaffPage(c, Layout); });
+    const QImage image =
+        Painted(Layout.PageWidth, 2 * Layout.LineHeight(), [&](TCanvas& c) { DrawStaffPage(c, Layout); });
     for (int line = 0; line < 2; ++line) {
       // The clef: the only black above and below the staff left of the key signature.
       const int s = StaffTop(Layout, line), b = StaffBottom(Layout, line);
@@ -214,7 +224,8 @@ TEST_F(TLayoutTest, ClefFillsItsBoxAndKeyLabelsNeedTheBand) {
 
 TEST_F(TLayoutTest, HigherRangeMovesEveryStaffDown) {
   const auto topLine = [&] {
-    const QImage image = Painted(Layout.PageWidth, 2 * Layout.LineHeight(), [&](TCanvas& c) { DrawStaffPage(c, Layout); });
+    const QImage image =
+        Painted(Layout.PageWidth, 2 * Layout.LineHeight(), [&](TCanvas& c) { DrawStaffPage(c, Layout); });
     std::vector<int> rows;
     for (int y = 0; y < image.height(); ++y)
       if (CountColor(image, BlackPixel, QRect(100, y, 800, 1)) == 800) rows.push_back(y);
@@ -232,7 +243,8 @@ TEST_F(TLayoutTest, HigherRangeMovesEveryStaffDown) {
 // ---------------------------------------------------------------- accidentals in a measure
 
 TEST_F(TLayoutTest, AccidentalIsShownWhereItsPitchTextFirstOccursInTheMeasure) {
-  const std::vector<TScoreNote> score = TestScore({"+f1,4", "+f1,4", "f1,4", ".f1,4", "+f1,4", "g1,2", "g1,4"}, FourFour);
+  const std::vector<TScoreNote> score =
+      TestScore({"+f1,4", "+f1,4", "f1,4", ".f1,4", "+f1,4", "g1,2", "g1,4"}, FourFour);
   const QImage image = Painted(Layout.PageWidth, 2 * Layout.LineHeight(), [&](TCanvas& c) {
     for (int i = 0; i < static_cast<int>(score.size()); ++i) RedrawScoreNote(c, Layout, score, i, Red);
   });
@@ -240,7 +252,8 @@ TEST_F(TLayoutTest, AccidentalIsShownWhereItsPitchTextFirstOccursInTheMeasure) {
   for (int i = 0; i < 5; ++i) {
     SCOPED_TRACE(i);
     const TMeasureBounds m = GetMeasureBounds(Layout, score[static_cast<std::size_t>(i)].Measure);
-    const int x = GetNoteX(score, i, score[static_cast<std::size_t>(i)].Position, score[static_cast<std::size_t>(i)].Count, m.XStart, m.XEnd);
+    const int x = GetNoteX(score, i, score[static_cast<std::size_t>(i)].Position,
+                           score[static_cast<std::size_t>(i)].Count, m.XStart, m.XEnd);
     const int y = StaffStepY(m.BottomLineY, 2);
     EXPECT_EQ(ColorBounds(image, RedPixel, QRect(x - 21, y - 20, 12, 40)).has_value(), shown[i]);
   }
@@ -270,16 +283,17 @@ TEST_F(TLayoutTest, NumberedNotationMarksDurationsWithUnderlinesDotsAndDashes) {
     int Dashes;
   };
   const TCase cases[] = {
-      {"1", 0, false, 0},  {"2", 0, false, 1}, {"2.", 0, false, 2}, {"4", 0, false, 0},  {"4.", 0, true, 0},
-      {"8", 1, false, 0},  {"8.", 1, true, 0}, {"16", 2, false, 0}, {"16.", 2, true, 0}, {"32", 3, false, 0},
+      {"1", 0, false, 0}, {"2", 0, false, 1}, {"2.", 0, false, 2}, {"4", 0, false, 0},  {"4.", 0, true, 0},
+      {"8", 1, false, 0}, {"8.", 1, true, 0}, {"16", 2, false, 0}, {"16.", 2, true, 0}, {"32", 3, false, 0},
   };
   constexpr int X0 = 100, Y = 120;
   const TNumberedNote five{0, 5, 0};
   const TDigitGeometry g = DigitGeometry(five, Y);
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Duration);
-    const QImage image =
-        Painted(200, 160, [&](TCanvas& canvas) { DrawNumberedNote(canvas, Red, five, QString::fromLatin1(c.Duration), X0, Y); });
+    const QImage image = Painted(200, 160, [&](TCanvas& canvas) {
+      DrawNumberedNote(canvas, Red, five, QString::fromLatin1(c.Duration), X0, Y);
+    });
     int underlines = 0;
     for (const int row : {Y - 23, Y - 20, Y - 17})
       if (CountColor(image, RedPixel, QRect(X0 - 5, row, 10, 1)) == 10) ++underlines;
@@ -312,8 +326,9 @@ TEST_F(TLayoutTest, NumberedNotationShowsOctaveDotsAndSharps) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Note.OctaveShift << " " << c.Duration);
-    const QImage image =
-        Painted(200, 160, [&](TCanvas& canvas) { DrawNumberedNote(canvas, Red, c.Note, QString::fromLatin1(c.Duration), X0, Y); });
+    const QImage image = Painted(200, 160, [&](TCanvas& canvas) {
+      DrawNumberedNote(canvas, Red, c.Note, QString::fromLatin1(c.Duration), X0, Y);
+    });
     std::vector<int> tops;
     for (int y = 0; y < 160; ++y) {
       const bool dotRow = CountColor(image, RedPixel, QRect(X0 - 2, y, 4, 1)) == 4 &&
@@ -322,7 +337,8 @@ TEST_F(TLayoutTest, NumberedNotationShowsOctaveDotsAndSharps) {
       if (dotRow && outsideDigit && (tops.empty() || y > tops.back() + 1)) tops.push_back(y);
     }
     EXPECT_EQ(tops, c.DotTops);
-    const bool sharp = ColorBounds(image, RedPixel, QRect(X0 - g.HalfWidth - 12, g.Top - 3, g.HalfWidth + 2, 20)).has_value();
+    const bool sharp =
+        ColorBounds(image, RedPixel, QRect(X0 - g.HalfWidth - 12, g.Top - 3, g.HalfWidth + 2, 20)).has_value();
     EXPECT_EQ(sharp, c.Note.Raised == 1);
   }
 }
@@ -346,14 +362,18 @@ TEST_F(TLayoutTest, CopiedDigitsPaintExactlyWhatDrawingThemPaints) {
 TEST_F(TLayoutTest, RestShowsZeroInTheBand) {
   ShowNotation(true);
   const std::vector<TScoreNote> score = TestScore({"0,8", "c1,8", "c1,4", "c1,2"}, FourFour);
-  const QImage image = Painted(Layout.PageWidth, 2 * Layout.LineHeight(), [&](TCanvas& c) { RedrawScoreNote(c, Layout, score, 0, Red); });
+  const QImage image = Painted(Layout.PageWidth, 2 * Layout.LineHeight(),
+                               [&](TCanvas& c) { RedrawScoreNote(c, Layout, score, 0, Red); });
   const int bandBottom = StaffBottom(Layout, 0) + Layout.RowsBelowStaff * 12 + Layout.NotationBandHeight;
-  const auto digit = ColorBounds(image, RedPixel, QRect(180, StaffBottom(Layout, 0) + 40, 80, bandBottom - StaffBottom(Layout, 0) - 40));
+  const auto digit = ColorBounds(image, RedPixel,
+                                 QRect(180, StaffBottom(Layout, 0) + 40, 80, bandBottom - StaffBottom(Layout, 0) - 40));
   ASSERT_TRUE(digit.has_value());
   // An eighth rest's zero is underlined once.
   EXPECT_EQ(CountColor(image, RedPixel, QRect(221 - 5, bandBottom - 23, 10, 1)), 10);
   const QImage zero = Painted(200, 160, [](TCanvas& c) { DrawNumberedNote(c, Red, TNumberedNote{}, u"8", 100, 120); });
-  const QImage one = Painted(200, 160, [](TCanvas& c) { DrawNumberedNote(c, Red, TNumberedNote{0, 1, 0}, u"8", 100, 120); });
+  const QImage one = Painted(200, 160, [](TCanvas& c) {
+    DrawNumberedNote(c, Red, TNumberedNote{0, 1, 0}, u"8", 100, 120);
+  });
   EXPECT_NE(zero, one);
   EXPECT_EQ(CountColor(image, RedPixel, QRect(0, bandBottom - 60, Layout.PageWidth, 60)), CountColor(zero, RedPixel));
 }
@@ -366,13 +386,14 @@ TEST_F(TLayoutTest, HighlightDrawnAndRestoredLeavesNoHighlightColour) {
     Layout.tune = tune;
     ShowNotation(true);
     ComputeStaffRows(Layout, u"C", u"b4");
-    const std::vector<TScoreNote> score = TestScore({"c1,4", "+d1,8", "e1,16.", "f1,32", "g1,2",                  // measure 1
-                            "b4,16", "C,16", "-b,8", ".a2,8.", "0,4", "e2,32", "e2,32", "f,8", "f,8",  // 2
-                            "0,2", "0,4.", "0,16", "0,32", "0,32",                     // 3
-                            "c3,1",                                                        // 4
-                            "-e1,4", "+e1,4", "e1,4", "-e1,4",                           // 5
-                            "d2,2.", "0,4"},                                               // 6
-                           FourFour);
+    const std::vector<TScoreNote> score =
+        TestScore({"c1,4",  "+d1,8", "e1,16.", "f1,32",  "g1,2",                                  // measure 1
+                   "b4,16", "C,16",  "-b,8",   ".a2,8.", "0,4",  "e2,32", "e2,32", "f,8", "f,8",  // 2
+                   "0,2",   "0,4.",  "0,16",   "0,32",   "0,32",                                  // 3
+                   "c3,1",                                                                        // 4
+                   "-e1,4", "+e1,4", "e1,4",   "-e1,4",                                           // 5
+                   "d2,2.", "0,4"},                                                               // 6
+                  FourFour);
     QImage image = WhiteImage(Layout.PageWidth, 2 * Layout.LineHeight());
     {
       TCanvas canvas(image);
@@ -386,7 +407,8 @@ TEST_F(TLayoutTest, HighlightDrawnAndRestoredLeavesNoHighlightColour) {
     }
     EXPECT_EQ(CountColor(image, RedPixel), 0);
     // The restored page is the page painted afresh.
-    const QImage fresh = Painted(Layout.PageWidth, 2 * Layout.LineHeight(), [&](TCanvas& c) { PaintScorePage(c, Layout, score); });
+    const QImage fresh =
+        Painted(Layout.PageWidth, 2 * Layout.LineHeight(), [&](TCanvas& c) { PaintScorePage(c, Layout, score); });
     EXPECT_EQ(image, fresh);
   }
 }

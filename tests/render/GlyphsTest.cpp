@@ -76,16 +76,15 @@ TEST_P(NoteOnStaff, LedgerLinesAreBlackAndTheStemPointsAwayFromTheMiddleLine) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Glyphs, NoteOnStaff,
-    ::testing::Values(TStaffCase{"c1,4", {12}, true},            // middle C: one ledger line below
-                      TStaffCase{"a,4", {12, 24}, true},         // two below
-                      TStaffCase{"d1,4", {}, true},              // the space under the staff
-                      TStaffCase{"a1,4", {}, true},              // just below the middle line
-                      TStaffCase{"b1,4", {}, false},             // the middle line
-                      TStaffCase{"g2,4", {}, false},             // the space over the staff
-                      TStaffCase{"a2,4", {-60}, false},          // one ledger line above
-                      TStaffCase{"c3,4", {-72, -60}, false}));   // two above
+INSTANTIATE_TEST_SUITE_P(Glyphs, NoteOnStaff,
+                         ::testing::Values(TStaffCase{"c1,4", {12}, true},           // middle C: one ledger line below
+                                           TStaffCase{"a,4", {12, 24}, true},        // two below
+                                           TStaffCase{"d1,4", {}, true},             // the space under the staff
+                                           TStaffCase{"a1,4", {}, true},             // just below the middle line
+                                           TStaffCase{"b1,4", {}, false},            // the middle line
+                                           TStaffCase{"g2,4", {}, false},            // the space over the staff
+                                           TStaffCase{"a2,4", {-60}, false},         // one ledger line above
+                                           TStaffCase{"c3,4", {-72, -60}, false}));  // two above
 
 TEST(Glyphs, HighlightedNoteKeepsBlackLedgerLines) {
   const QImage image = Symbol(QStringLiteral("+a,8."));
@@ -118,8 +117,8 @@ TEST_P(Flags, ThirtySecondsHaveALongerStemAndCloserFlags) {
 
   // Near its tip each flag is a thin wedge: one run of pixels per flag in the column just
   // left of the tips, away from the curved tail.
-  const std::vector<int> starts = up ? RunStarts(image, X + 16, y - 50, y - 15, RedPixel)
-                                     : RunStarts(image, X + 2, y + 10, y + 50, RedPixel);
+  const std::vector<int> starts =
+      up ? RunStarts(image, X + 16, y - 50, y - 15, RedPixel) : RunStarts(image, X + 2, y + 10, y + 50, RedPixel);
   std::vector<int> spacing;
   for (std::size_t k = 1; k < starts.size(); ++k) spacing.push_back(std::abs(starts[k] - starts[k - 1]));
   EXPECT_EQ(spacing, c.TipSpacing);
@@ -164,8 +163,8 @@ TEST(Glyphs, DotOnALineIsRaisedIntoTheSpaceAbove) {
     const char* Token;
     int DotTop;  // relative to the head's centre
   };
-  for (const TCase& c : {TCase{"e1,4.", -8}, TCase{"c1,4.", -8}, TCase{"f1,4.", -2}, TCase{"d1,2.", -2},
-                         TCase{"a2,16.", -8}}) {
+  for (const TCase& c :
+       {TCase{"e1,4.", -8}, TCase{"c1,4.", -8}, TCase{"f1,4.", -2}, TCase{"d1,2.", -2}, TCase{"a2,16.", -8}}) {
     SCOPED_TRACE(c.Token);
     TNoteInfo info;
     ASSERT_EQ(ParseToken(QString::fromLatin1(c.Token), info), ParseOk);
@@ -239,8 +238,8 @@ TEST(Glyphs, RestDotStandsRightOfTheRest) {
 // ---------------------------------------------------------------- redrawing
 
 TEST(Glyphs, DrawingASymbolAgainInBlackLeavesNoHighlight) {
-  const char* tokens[] = {"c1,4", "+a,8.", "-b1,2", ".f2,16", "a2,32", "g,32", "c3,1", "e1,2.",
-                          "0,2",  "0,4",   "0,8.",  "0,16",   "0,32", "+c4,8", "-C,16"};
+  const char* tokens[] = {"c1,4", "+a,8.", "-b1,2", ".f2,16", "a2,32", "g,32",  "c3,1", "e1,2.",
+                          "0,2",  "0,4",   "0,8.",  "0,16",   "0,32",  "+c4,8", "-C,16"};
   for (const char* token : tokens) {
     SCOPED_TRACE(token);
     QImage image = WhiteImage(W, H);
@@ -261,8 +260,8 @@ TEST(Glyphs, DrawingASymbolAgainInBlackLeavesNoHighlight) {
 TEST(Glyphs, CopiedSymbolsPaintExactlyWhatDrawingThemPaints) {
   // Symbols are drawn once and copied from then on; anywhere on the page, even cut by its
   // edges and over other drawing, the copy must equal the drawing.
-  const char* tokens[] = {"c1,4", "+a,8.", "-b1,2", ".f2,16", "a2,32", "g,32", "c3,1", "e1,2.", "0,2",
-                          "0,4",  "0,8.",  "0,16",  "0,32",   "+c4,8", "-C2,16", "d1,32", "b4,16.", "+b1,32", ".a1,32"};
+  const char* tokens[] = {"c1,4", "+a,8.", "-b1,2", ".f2,16", "a2,32",  "g,32",  "c3,1",   "e1,2.",  "0,2",   "0,4",
+                          "0,8.", "0,16",  "0,32",  "+c4,8",  "-C2,16", "d1,32", "b4,16.", "+b1,32", ".a1,32"};
   const QPoint places[] = {{100, 150}, {357, 211}, {3, 40}, {216, 298}, {118, 5}};
   for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
     const auto paint = [&](bool sprites) {
@@ -366,9 +365,8 @@ TEST(Glyphs, QuarterArcTurnsCounterClockwiseAboutTheRightCorner) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "to " << c.To.x() << "," << c.To.y());
-    const QImage image = Painted(100, 100, [&](TCanvas& canvas) {
-      DrawQuarterArc(canvas, c.From.x(), c.From.y(), c.To.x(), c.To.y(), 1, Red);
-    });
+    const QImage image = Painted(
+        100, 100, [&](TCanvas& canvas) { DrawQuarterArc(canvas, c.From.x(), c.From.y(), c.To.x(), c.To.y(), 1, Red); });
     // The arc bulges away from its centre: its middle is near the corner opposite it.
     const QPoint opposite = c.From + c.To - c.Centre;
     const QPoint middle = c.Centre + (opposite - c.Centre) * 0.7071;
@@ -384,12 +382,14 @@ TEST(Glyphs, QuarterArcTurnsCounterClockwiseAboutTheRightCorner) {
 
 TEST(Glyphs, HalfArcIsTheCounterClockwiseHalf) {
   // Top to bottom counter-clockwise: the left half.
-  const auto left = ColorBounds(Painted(100, 100, [](TCanvas& c) { DrawHalfArc(c, 50, 30, 50, 70, 10, 1, Red); }), RedPixel);
+  const auto left =
+      ColorBounds(Painted(100, 100, [](TCanvas& c) { DrawHalfArc(c, 50, 30, 50, 70, 10, 1, Red); }), RedPixel);
   ASSERT_TRUE(left.has_value());
   EXPECT_LE(left->right(), 51);
   EXPECT_NEAR(left->left(), 40, 1);
   // Right to left: the upper half.
-  const auto upper = ColorBounds(Painted(100, 100, [](TCanvas& c) { DrawHalfArc(c, 70, 50, 30, 50, 10, 1, Red); }), RedPixel);
+  const auto upper =
+      ColorBounds(Painted(100, 100, [](TCanvas& c) { DrawHalfArc(c, 70, 50, 30, 50, 10, 1, Red); }), RedPixel);
   ASSERT_TRUE(upper.has_value());
   EXPECT_LE(upper->bottom(), 51);
   EXPECT_NEAR(upper->top(), 40, 1);

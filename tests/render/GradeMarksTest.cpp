@@ -21,12 +21,12 @@ class TGradeMarksTest : public TLayoutTest {};
 
 TEST_F(TGradeMarksTest, LabelsStandAboveTheMeasureAndLeaveNoTrace) {
   const QStringList tokens = {
-      "c1,4", "e1,8", "f1,8", "+g1,4", "a1,4",     // low notes with up stems and flags
-      "a2,4", "c3,2", "-e2,4",                     // high notes on ledger lines
-      "d1,16", "g1,16", "b1,8", "0,4", "e2,2",     // sixteenths, a rest
+      "c1,4",  "e1,8",  "f1,8",  "+g1,4", "a1,4",  // low notes with up stems and flags
+      "a2,4",  "c3,2",  "-e2,4",                   // high notes on ledger lines
+      "d1,16", "g1,16", "b1,8",  "0,4",   "e2,2",  // sixteenths, a rest
       "g2,1",                                      // a whole note high up
-      "c1,2", "0,2",                               // a rest filling half the measure
-      "a1,4", "b1,4", "c2,4", "d2,4",
+      "c1,2",  "0,2",                              // a rest filling half the measure
+      "a1,4",  "b1,4",  "c2,4",  "d2,4",
   };
   const std::vector<TScoreNote> notes = TestScore(tokens, FourFour);
   ASSERT_FALSE(notes.empty());
@@ -49,7 +49,7 @@ TEST_F(TGradeMarksTest, LabelsStandAboveTheMeasureAndLeaveNoTrace) {
         if (notes[static_cast<std::size_t>(i)].Measure == measure && !notes[static_cast<std::size_t>(i)].IsRest)
           DrawGradeMark(canvas, Layout, notes, i, Green, QStringLiteral("#f2"));
     }
-    EXPECT_GT(CountColor(image, GreenPixel, strip), 0);                     // the labels
+    EXPECT_GT(CountColor(image, GreenPixel, strip), 0);                              // the labels
     EXPECT_GT(CountColor(image, GreenPixel), CountColor(image, GreenPixel, strip));  // and the notes
     {
       TCanvas canvas(image);

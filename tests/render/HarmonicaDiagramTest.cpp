@@ -148,11 +148,11 @@ TEST(HarmonicaDiagram, CellsShowTheirRowsColours) {
         EXPECT_EQ(image.pixel(cell.bottomRight()) & 0xFFFFFF, fill & 0xFFFFFF) << c.Name << " " << row << "," << hole;
         // Every cell but an empty one carries its label; the cell holds only fill and ink.
         const int text = CountColor(image, ink, cell);
-        EXPECT_EQ(text + CountColor(image, fill, cell), cell.width() * cell.height()) << c.Name << " " << row << "," << hole;
+        EXPECT_EQ(text + CountColor(image, fill, cell), cell.width() * cell.height())
+            << c.Name << " " << row << "," << hole;
         if (harmonica->Label(row, hole) == QStringLiteral("0"))
           EXPECT_EQ(text, 0) << c.Name << " " << row << "," << hole;
-        else
-          EXPECT_GT(text, 0) << c.Name << " " << row << "," << hole;
+        else EXPECT_GT(text, 0) << c.Name << " " << row << "," << hole;
       }
     }
   }
@@ -226,7 +226,9 @@ TEST(HarmonicaDiagram, MarkNotePaintsTheNotesCellsAndRestoresThem) {
     ASSERT_NE(harmonica, nullptr);
     const QImage painted = PaintedDiagram(*harmonica);
     QImage image = painted;
-    Paint(image, [&](TCanvas& canvas) { MarkNote(canvas, *harmonica, Design(*harmonica), QString::fromLatin1(c.Pitch), c.Tune, CellSounding); });
+    Paint(image, [&](TCanvas& canvas) {
+      MarkNote(canvas, *harmonica, Design(*harmonica), QString::fromLatin1(c.Pitch), c.Tune, CellSounding);
+    });
     int inCells = 0;
     for (const THarmonicaCell& cell : c.Cells) {
       const int orange = CountColor(image, Orange, Design(*harmonica).CellRect(cell.Row, cell.Hole));
@@ -235,7 +237,9 @@ TEST(HarmonicaDiagram, MarkNotePaintsTheNotesCellsAndRestoresThem) {
     }
     EXPECT_EQ(CountColor(image, Orange), inCells) << c.Harmonica << " " << c.Pitch << " tune " << c.Tune;
 
-    Paint(image, [&](TCanvas& canvas) { MarkNote(canvas, *harmonica, Design(*harmonica), QString::fromLatin1(c.Pitch), c.Tune, CellNormal); });
+    Paint(image, [&](TCanvas& canvas) {
+      MarkNote(canvas, *harmonica, Design(*harmonica), QString::fromLatin1(c.Pitch), c.Tune, CellNormal);
+    });
     EXPECT_EQ(image, painted) << c.Harmonica << " " << c.Pitch << " tune " << c.Tune;
   }
 }
@@ -328,26 +332,26 @@ TEST(HarmonicaDiagramLayout, HoleAtHitsOnlyCellsWithANote) {
     std::optional<THarmonicaCell> Hit;
   } cases[] = {
       {chromatic.get(), 97, 50, THarmonicaCell{0, 0}},
-      {chromatic.get(), 121, 74, THarmonicaCell{0, 0}},   // the cell's last pixel
+      {chromatic.get(), 121, 74, THarmonicaCell{0, 0}},  // the cell's last pixel
       {chromatic.get(), 124, 50, THarmonicaCell{0, 1}},
-      {chromatic.get(), 96, 50, std::nullopt},            // the left frame
-      {chromatic.get(), 122, 50, std::nullopt},           // the line between holes 1 and 2
-      {chromatic.get(), 97, 75, std::nullopt},            // the line between rows 0 and 1
-      {chromatic.get(), 95, 48, std::nullopt},            // the grid's corner
-      {chromatic.get(), 97, 104, std::nullopt},           // the number row ...
+      {chromatic.get(), 96, 50, std::nullopt},   // the left frame
+      {chromatic.get(), 122, 50, std::nullopt},  // the line between holes 1 and 2
+      {chromatic.get(), 97, 75, std::nullopt},   // the line between rows 0 and 1
+      {chromatic.get(), 95, 48, std::nullopt},   // the grid's corner
+      {chromatic.get(), 97, 104, std::nullopt},  // the number row ...
       {chromatic.get(), 300, 116, std::nullopt},
-      {chromatic.get(), 526, 128, std::nullopt},          // ... to its last pixel
-      {chromatic.get(), 526, 182, THarmonicaCell{4, 15}}, // the last cell's last pixel
-      {chromatic.get(), 527, 182, std::nullopt},          // the right frame
-      {chromatic.get(), 526, 183, std::nullopt},          // the bottom frame
-      {chromatic.get(), 528, 100, std::nullopt},          // outside the grid
+      {chromatic.get(), 526, 128, std::nullopt},           // ... to its last pixel
+      {chromatic.get(), 526, 182, THarmonicaCell{4, 15}},  // the last cell's last pixel
+      {chromatic.get(), 527, 182, std::nullopt},           // the right frame
+      {chromatic.get(), 526, 183, std::nullopt},           // the bottom frame
+      {chromatic.get(), 528, 100, std::nullopt},           // outside the grid
       {chromatic.get(), 10, 10, std::nullopt},
       {chromatic.get(), -5, -5, std::nullopt},
-      {blues.get(), 153 + 7 * 32, 27, std::nullopt},      // row 0 hole 8: an empty overblow cell
+      {blues.get(), 153 + 7 * 32, 27, std::nullopt},  // row 0 hole 8: an empty overblow cell
       {blues.get(), 153 + 9 * 32, 27, std::nullopt},
       {blues.get(), 153, 27, THarmonicaCell{0, 0}},
       {blues.get(), 153 + 9 * 32 + 29, 27 + 9 * 18 + 15, THarmonicaCell{9, 9}},
-      {blues.get(), 153, 27 + 4 * 18, std::nullopt},      // the number row
+      {blues.get(), 153, 27 + 4 * 18, std::nullopt},  // the number row
   };
   for (const auto& c : cases) {
     const std::optional<THarmonicaCell> hit = HoleAt(*c.Harmonica, Design(*c.Harmonica), c.X, c.Y);

@@ -192,12 +192,14 @@ TEST_F(TModernPageTest, StemsAndBeamsClearAccidentalsAndLedgerLines) {
           for (int j = i - note.Position + 1; j < i; ++j)
             if (notes[static_cast<std::size_t>(j)].PitchText == note.PitchText) shown = false;
           if (shown) {
-            EXPECT_FALSE(foreign(i, x - 20, y - 24, x - 10, y + 18)) << "accidental of note " << i << " "
-                                                                     << note.Token.toStdString() << " at " << x << "," << y;
+            EXPECT_FALSE(foreign(i, x - 20, y - 24, x - 10, y + 18))
+                << "accidental of note " << i << " " << note.Token.toStdString() << " at " << x << "," << y;
             ++checked;
           }
-          for (int s = 11; s <= step; s += 2) EXPECT_FALSE(foreign(i, x - 14, StaffStepY(b, s), x + 14, StaffStepY(b, s))) << i;
-          for (int s = -1; s >= step; s -= 2) EXPECT_FALSE(foreign(i, x - 14, StaffStepY(b, s), x + 14, StaffStepY(b, s))) << i;
+          for (int s = 11; s <= step; s += 2)
+            EXPECT_FALSE(foreign(i, x - 14, StaffStepY(b, s), x + 14, StaffStepY(b, s))) << i;
+          for (int s = -1; s >= step; s -= 2)
+            EXPECT_FALSE(foreign(i, x - 14, StaffStepY(b, s), x + 14, StaffStepY(b, s))) << i;
         }
       }
     }
@@ -207,7 +209,8 @@ TEST_F(TModernPageTest, StemsAndBeamsClearAccidentalsAndLedgerLines) {
 
 TEST_F(TModernPageTest, AHighlightIsRemovedWithoutATrace) {
   ShowNotation(true);
-  const auto notes = TestScore(TwoLines({"+f1,16", "g1,16", "a1,16", "b1,16", "c2,8.", "d2,16", "0,8", "e2,8", "f2,8.", "e2,16"}), 32);
+  const auto notes =
+      TestScore(TwoLines({"+f1,16", "g1,16", "a1,16", "b1,16", "c2,8.", "d2,16", "0,8", "e2,8", "f2,8.", "e2,16"}), 32);
   const QImage page = Page(notes);
   for (int i = 0; i < static_cast<int>(notes.size()); ++i) {
     SCOPED_TRACE(i);
@@ -232,14 +235,10 @@ TEST(ModernNumbered, DigitsAreSpelledByTheWrittenLetter) {
     TSpelledNumber Expected;
   };
   const TCase cases[] = {
-      {".f2,4", 1, {-1, 7, -1}},  // f natural in G: a flattened 7, not a raised 6
-      {"f2,4", 1, {-1, 7, 0}},
-      {"+f2,4", 1, {-1, 7, 0}},   // the sharp the key already has
-      {"+c2,4", 0, {0, 1, 1}},
-      {"-b1,4", 0, {-1, 7, -1}},
-      {"c1,4", 0, {-1, 1, 0}},
-      {"c3,4", 0, {1, 1, 0}},
-      {"+b1,4", -1, {-1, 4, 2}},  // b sharp in F, where the scale has b flat
+      {".f2,4", 1, {-1, 7, -1}},                            // f natural in G: a flattened 7, not a raised 6
+      {"f2,4", 1, {-1, 7, 0}},   {"+f2,4", 1, {-1, 7, 0}},  // the sharp the key already has
+      {"+c2,4", 0, {0, 1, 1}},   {"-b1,4", 0, {-1, 7, -1}}, {"c1,4", 0, {-1, 1, 0}},
+      {"c3,4", 0, {1, 1, 0}},    {"+b1,4", -1, {-1, 4, 2}},  // b sharp in F, where the scale has b flat
       {"0,2", 3, {0, 0, 0}},
   };
   for (const TCase& c : cases) {

@@ -94,8 +94,8 @@ TEST(SheetTab, HarmonicaComesFromTheFlagTheFolderOrTheFirstOfTheFile) {
   EXPECT_EQ(gone.Warnings.size(), 1);
 
   // The folder's own harmonica file counts.
-  ASSERT_TRUE(WriteTextLines(HarmonicaFilePath(folder.Path()),
-                             {"name:mine", "type:TREMOLO", "hole:2", "c1,0", "0,d1"}));
+  ASSERT_TRUE(
+      WriteTextLines(HarmonicaFilePath(folder.Path()), {"name:mine", "type:TREMOLO", "hole:2", "c1,0", "0,d1"}));
   WriteOptionFile(folder, QStringLiteral("mine"), 0);
   const TSheet mine = Prepared({"--folder", folder.Path(), "--tab", "--range", "c1:d1", "--seed", "5"});
   EXPECT_EQ(mine.Harmonica->Name(), QStringLiteral("mine"));
@@ -112,8 +112,8 @@ TEST(SheetTab, HarmonicaComesFromTheFlagTheFolderOrTheFirstOfTheFile) {
 // Every note's symbol is the symbol of a cell that plays it, or the cross when none does;
 // a rest has no symbol.
 TEST(SheetTab, TokensCarryTheirTabSymbols) {
-  const TSheet sheet = Prepared({"--harmonica", Blues, "--seed", "21", "--lines", "5", "--range", "C:b4",
-                                 "--rests", "2", "--sharps", "2", "--flats", "2"});
+  const TSheet sheet = Prepared({"--harmonica", Blues, "--seed", "21", "--lines", "5", "--range", "C:b4", "--rests",
+                                 "2", "--sharps", "2", "--flats", "2"});
   const std::vector<TScoreNote>& notes = sheet.Generator->GetScoreNotes();
   const QStringList printed = Tokens(sheet).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
   ASSERT_EQ(printed.size(), static_cast<qsizetype>(notes.size()));

@@ -13,10 +13,10 @@
 #include <map>
 
 #include "render/DrawUtil.h"
+#include "score/MusicXmlExport.h"
 #include "settings/LessonLibrary.h"
 #include "settings/TextFile.h"
 #include "tests/common/TestUtil.h"
-#include "score/MusicXmlExport.h"
 #include "tools/sheet/Sheet.h"
 
 using namespace qh;
@@ -49,10 +49,11 @@ class SheetTest : public ::testing::Test {};
 // ---------------------------------------------------------------- arguments
 
 TEST_F(SheetTest, GoodArgumentsFillTheOptions) {
-  const TSheetOptions o = Parsed({"--time", "3/4", "--range", "c1:g2", "--step", "0", "--rests=2", "--sharps", "1",
-                                  "--flats", "3", "--values", "2,4,4.,8", "--lines", "4", "--measures", "1", "--key",
-                                  "-3", "--notation", "--width", "1200", "--seed", "4294967295", "--tokens", "--png",
-                                  "a.png", "--pdf", "b.pdf"});
+  const TSheetOptions o =
+      Parsed({"--time",   "3/4",     "--range", "c1:g2",      "--step",   "0",       "--rests=2", "--sharps",
+              "1",        "--flats", "3",       "--values",   "2,4,4.,8", "--lines", "4",         "--measures",
+              "1",        "--key",   "-3",      "--notation", "--width",  "1200",    "--seed",    "4294967295",
+              "--tokens", "--png",   "a.png",   "--pdf",      "b.pdf"});
   EXPECT_EQ(o.Time, (std::pair{3, 4}));
   EXPECT_EQ(o.Range, (std::pair{QStringLiteral("c1"), QStringLiteral("g2")}));
   EXPECT_EQ(o.PitchSpace, NoPitchSpaceLimit);
@@ -74,15 +75,37 @@ TEST_F(SheetTest, GoodArgumentsFillTheOptions) {
 
 TEST_F(SheetTest, BadArgumentsNameTheFlag) {
   const std::vector<QStringList> cases = {
-      {"--rests", "5"},      {"--sharps", "-1"},     {"--flats", "x"},        {"--time", "5/4"},
-      {"--time", "4"},       {"--range", "c1:x"},    {"--range", "c5:c1"},    {"--range", "+c1:g2"},
-      {"--values", "4,3"},   {"--values", "1"},      {"--values", ""},        {"--values", "4,,8"},
-      {"--lines", "11"},     {"--lines", "0"},       {"--measures", "4"},     {"--key", "8"},
-      {"--key", "1.5"},      {"--width", "100"},     {"--width", "20000"},    {"--seed", "-1"},
-      {"--seed", "4294967296"}, {"--step", "22"},    {"--step", " 3"},        {"--lines"},
-      {"--notation=1"},      {"--folder", "/no/such/folder"}, {"--png", ""},  {"--lesson", ""},
+      {"--rests", "5"},
+      {"--sharps", "-1"},
+      {"--flats", "x"},
+      {"--time", "5/4"},
+      {"--time", "4"},
+      {"--range", "c1:x"},
+      {"--range", "c5:c1"},
+      {"--range", "+c1:g2"},
+      {"--values", "4,3"},
+      {"--values", "1"},
+      {"--values", ""},
+      {"--values", "4,,8"},
+      {"--lines", "11"},
+      {"--lines", "0"},
+      {"--measures", "4"},
+      {"--key", "8"},
+      {"--key", "1.5"},
+      {"--width", "100"},
+      {"--width", "20000"},
+      {"--seed", "-1"},
+      {"--seed", "4294967296"},
+      {"--step", "22"},
+      {"--step", " 3"},
+      {"--lines"},
+      {"--notation=1"},
+      {"--folder", "/no/such/folder"},
+      {"--png", ""},
+      {"--lesson", ""},
       // One file for two outputs.
-      {"--pdf", "out.png", "--png", "out.png"}, {"--wav", "./x", "--midi", "x"},
+      {"--pdf", "out.png", "--png", "out.png"},
+      {"--wav", "./x", "--midi", "x"},
   };
   for (const QStringList& arguments : cases) {
     SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
@@ -103,8 +126,8 @@ TEST_F(SheetTest, TheSameSeedGivesTheSameScore) {
 }
 
 TEST_F(SheetTest, TokensAreOneMeasurePerLine) {
-  const TSheet sheet = Prepared({"--seed", "5", "--time", "3/4", "--values", "4,8,16,4.", "--lines", "4",
-                                 "--measures", "2"});
+  const TSheet sheet =
+      Prepared({"--seed", "5", "--time", "3/4", "--values", "4,8,16,4.", "--lines", "4", "--measures", "2"});
   const QStringList lines = Tokens(sheet).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 8);
   for (const QString& line : lines) {
@@ -125,7 +148,7 @@ TEST_F(SheetTest, FlagValuesMustBeALessonAsItIs) {
     bool Accepted;
   };
   const TCase cases[] = {
-      {{"--values", "4."}, false},               // a dotted quarter needs the eighth
+      {{"--values", "4."}, false},                    // a dotted quarter needs the eighth
       {{"--time", "3/8", "--values", "2,8"}, false},  // 3/8 cannot hold a half
       {{"--time", "3/4", "--values", "2"}, false},    // 3/4 needs the quarter
       {{"--time", "3/4", "--values", "2,4"}, true},
@@ -302,8 +325,9 @@ TEST(SheetProgram, BadInputIsOneLineOnStderrAndStatusTwoWithNoFile) {
 
 TEST(SheetProgram, TokensThatCannotBePrintedAreAFailure) {
   // Standard output closed: the tokens are lost, so the run must not report success.
-  const TProcessRun run = RunProgram(QStringLiteral("/bin/sh"),
-                                     {QStringLiteral("-c"), QStringLiteral("\"$0\" --seed 2 >&-"), QStringLiteral(QH_SHEET_EXE)});
+  const TProcessRun run =
+      RunProgram(QStringLiteral("/bin/sh"),
+                 {QStringLiteral("-c"), QStringLiteral("\"$0\" --seed 2 >&-"), QStringLiteral(QH_SHEET_EXE)});
   EXPECT_EQ(run.Status, 2);
   EXPECT_EQ(run.Err.count(QLatin1Char('\n')), 1) << run.Err.toStdString();
   EXPECT_TRUE(run.Err.startsWith(QStringLiteral("quibra-sheet: "))) << run.Err.toStdString();
@@ -334,20 +358,22 @@ TEST(SheetProgram, AFailedWriteSaysWhyAndAnUndecodableNameIsRefused) {
   TTempProgramFolder folder;
   const QString pdf = folder.File(QStringLiteral("page.pdf"));
   const TProcessRun full = RunProgram(
-      QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("trap '' XFSZ; ulimit -f 1; exec \"$0\" --seed 2 --lines 10 --pdf \"$1\""),
-                                  QStringLiteral(QH_SHEET_EXE), pdf});
+      QStringLiteral("/bin/sh"),
+      {QStringLiteral("-c"), QStringLiteral("trap '' XFSZ; ulimit -f 1; exec \"$0\" --seed 2 --lines 10 --pdf \"$1\""),
+       QStringLiteral(QH_SHEET_EXE), pdf});
   EXPECT_EQ(full.Status, 2);
   EXPECT_TRUE(full.Err.contains(QStringLiteral("File too large"))) << full.Err.toStdString();
   EXPECT_FALSE(full.Err.contains(QStringLiteral("Unknown error"))) << full.Err.toStdString();
   EXPECT_TRUE(QDir(folder.Path()).entryList(QDir::Files).filter(QStringLiteral("page")).isEmpty());
 
   // "\xE9" alone is Latin-1's é, not UTF-8.
-  const TProcessRun latin1 = RunProgram(
-      QStringLiteral("/bin/sh"),
-      {QStringLiteral("-c"), QStringLiteral("exec \"$0\" --seed 2 --png \"$1/caf$(printf '\\351').png\""), QStringLiteral(QH_SHEET_EXE),
-       folder.Path()});
+  const TProcessRun latin1 =
+      RunProgram(QStringLiteral("/bin/sh"),
+                 {QStringLiteral("-c"), QStringLiteral("exec \"$0\" --seed 2 --png \"$1/caf$(printf '\\351').png\""),
+                  QStringLiteral(QH_SHEET_EXE), folder.Path()});
   EXPECT_EQ(latin1.Status, 2);
-  EXPECT_TRUE(latin1.Err.startsWith(QStringLiteral("quibra-sheet: argument 4 is not text"))) << latin1.Err.toStdString();
+  EXPECT_TRUE(latin1.Err.startsWith(QStringLiteral("quibra-sheet: argument 4 is not text")))
+      << latin1.Err.toStdString();
   EXPECT_TRUE(QDir(folder.Path()).entryList(QDir::Files).isEmpty());
 }
 
@@ -355,7 +381,8 @@ TEST(SheetProgram, AFailedWriteSaysWhyAndAnUndecodableNameIsRefused) {
 // writes the same notes for a score editor, compressed for .mxl, with the tab as lyrics.
 TEST(SheetProgram, ModernPageAndMusicXml) {
   TTempProgramFolder folder;
-  const QString modern = folder.File(QStringLiteral("modern.png")), traditional = folder.File(QStringLiteral("trad.png"));
+  const QString modern = folder.File(QStringLiteral("modern.png")),
+                traditional = folder.File(QStringLiteral("trad.png"));
   const QString xml = folder.File(QStringLiteral("score.musicxml")), mxl = folder.File(QStringLiteral("score.mxl"));
   const QStringList common = {"--seed", "5", "--lines", "2", "--values", "16,8,4", "--notation", "--time", "6/8"};
   const TProcessRun run = RunSheet(common + QStringList{"--modern", "--png", modern, "--musicxml", xml, "--tokens"});
@@ -373,7 +400,8 @@ TEST(SheetProgram, ModernPageAndMusicXml) {
   EXPECT_EQ(folder.ReadBytes(QStringLiteral("score.musicxml")), SheetMusicXml(sheet, xml, &error));
   // The printed tokens are the notes of the file.
   const QByteArray written = folder.ReadBytes(QStringLiteral("score.musicxml"));
-  EXPECT_EQ(written.count("<note>"), run.Out.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).size());
+  EXPECT_EQ(written.count("<note>"),
+            run.Out.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).size());
   const auto inside = MusicXmlFromMxl(folder.ReadBytes(QStringLiteral("score.mxl")));
   ASSERT_TRUE(inside.has_value());
   EXPECT_TRUE(inside->contains("<lyric number=\"1\">"));

@@ -22,13 +22,13 @@ namespace {
 // What the reader gathers from a document.
 struct TReadBack {
   QString Version, Title, Fifths, Beats, BeatType, Divisions, PerMinute;
-  QStringList Tokens;              // rebuilt from pitch, accidental, type and dot
-  std::vector<int> Midi;           // from step, alter and octave (0 for a rest)
+  QStringList Tokens;     // rebuilt from pitch, accidental, type and dot
+  std::vector<int> Midi;  // from step, alter and octave (0 for a rest)
   std::vector<int> Durations;
   std::vector<int> MeasureOfNote;
-  QStringList Beams;               // the first beam level of every note ("" when none)
+  QStringList Beams;  // the first beam level of every note ("" when none)
   QStringList Lyrics;
-  std::vector<int> NewSystems;     // measures that start a system
+  std::vector<int> NewSystems;  // measures that start a system
   int Measures = 0;
   QString Error;
 };
@@ -40,7 +40,7 @@ int StepSemitone(QChar step) {
 }
 
 QString DurationText(const QString& type, bool dot) {
-  static const std::map<QString, QString> names = {{"whole", "1"}, {"half", "2"}, {"quarter", "4"},
+  static const std::map<QString, QString> names = {{"whole", "1"},  {"half", "2"},  {"quarter", "4"},
                                                    {"eighth", "8"}, {"16th", "16"}, {"32nd", "32"}};
   return names.at(type) + (dot ? "." : "");
 }

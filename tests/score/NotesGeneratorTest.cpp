@@ -70,8 +70,8 @@ TEST(NotesGenerator, EveryMeasureFillsForEverySignatureAndValueSet) {
       lesson.RandomPause = 2;
       const TLessonScore score = GenerateLessonScore(lesson, Measures, 0, FixedSeed + bits);
       ASSERT_TRUE(score.Generator.has_value());
-      const std::string what = std::to_string(s[0]) + "/" + std::to_string(s[1]) + " types " +
-                               std::to_string(lesson.LengthTypes);
+      const std::string what =
+          std::to_string(s[0]) + "/" + std::to_string(s[1]) + " types " + std::to_string(lesson.LengthTypes);
       ExpectMeasuresFill(*score.Generator, MeasureLength(s[0], s[1]), Measures, what);
       const QStringList allowed = AllowedDurations(score.Check.Lesson->LengthTypes);
       for (const QString& token : score.Generator->GetNotes()) {
@@ -235,9 +235,9 @@ struct TAdjustCase {
 
 TEST(NotesGenerator, AdjustToKeyTable) {
   const TAdjustCase cases[] = {
-      {"+f2", 0, "+f2"}, {"-b1", 0, "-b1"}, {"+f2", 1, ".f2"}, {"-f2", 1, ".f2"}, {"+c2", 1, "c2"},
-      {"-g", 1, "g"},    {"-b1", -2, ".b1"}, {"+e", -2, ".e"}, {"-a2", -2, "a2"}, {"+C", 7, ".C"},
-      {"-C", -7, ".C"},  {"0", 3, "0"},      {"g2", 1, "g2"},  {"f2", 1, "f2"},
+      {"+f2", 0, "+f2"}, {"-b1", 0, "-b1"},  {"+f2", 1, ".f2"}, {"-f2", 1, ".f2"}, {"+c2", 1, "c2"},
+      {"-g", 1, "g"},    {"-b1", -2, ".b1"}, {"+e", -2, ".e"},  {"-a2", -2, "a2"}, {"+C", 7, ".C"},
+      {"-C", -7, ".C"},  {"0", 3, "0"},      {"g2", 1, "g2"},   {"f2", 1, "f2"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(TNotesGenerator::AdjustToKey(c.Pitch, c.Tune), c.Expected) << c.Pitch << " in " << c.Tune;
@@ -251,11 +251,11 @@ struct TCarryCase {
 
 TEST(NotesGenerator, CarryAccidentalTable) {
   const TCarryCase cases[] = {
-      {"+c2,8", "c2,4", "+c2,4"},   {"-c2,8", "c2,4", "-c2,4"},  {".f2,8", "f2,16", ".f2,16"},
-      {"+c2,8", "-c2,4", "+c2,4"},  {".f2,8", "+f2,4", ".f2,4"}, {"+c2,8", "+c2,4", "+c2,4"},
-      {"c2,8", "+c2,4", "+c2,4"},   {"+c2,8", "c1,4", "c1,4"},   {"+c2,8", "d2,4", "d2,4"},
-      {"+c2,8", "0,4", "0,4"},      {"0,8", "c2,4", "c2,4"},     {"+C,8", "C,4", "+C,4"},
-      {"+C,8", "c,4", "c,4"},       {"-B1,8", "B1,2.", "-B1,2."},
+      {"+c2,8", "c2,4", "+c2,4"},  {"-c2,8", "c2,4", "-c2,4"},   {".f2,8", "f2,16", ".f2,16"},
+      {"+c2,8", "-c2,4", "+c2,4"}, {".f2,8", "+f2,4", ".f2,4"},  {"+c2,8", "+c2,4", "+c2,4"},
+      {"c2,8", "+c2,4", "+c2,4"},  {"+c2,8", "c1,4", "c1,4"},    {"+c2,8", "d2,4", "d2,4"},
+      {"+c2,8", "0,4", "0,4"},     {"0,8", "c2,4", "c2,4"},      {"+C,8", "C,4", "+C,4"},
+      {"+C,8", "c,4", "c,4"},      {"-B1,8", "B1,2.", "-B1,2."},
   };
   for (const auto& c : cases)
     EXPECT_EQ(TNotesGenerator::CarryAccidental(c.Earlier, c.Later), c.Expected) << c.Earlier << " " << c.Later;
@@ -270,18 +270,16 @@ struct TCarryMeasureCase {
 
 TEST(NotesGenerator, CarryAccidentalsWithinTheMeasureOnly) {
   const TCarryMeasureCase cases[] = {
-      {"later notes on the same letter and octave only, not into the next measure", 16,
+      {"later notes on the same letter and octave only, not into the next measure",
+       16,
        {"c2,8", "+c2,8", "c2,8", "c1,8", "c2,4", "c2,4"},
        {"c2,8", "+c2,8", "+c2,8", "c1,8", "c2,4", "c2,4"}},
-      {"the first sign wins and passes on", 16,
+      {"the first sign wins and passes on",
+       16,
        {"-e2,8", "e2,8", "+e2,8", "e2,8"},
        {"-e2,8", "-e2,8", "-e2,8", "-e2,8"}},
-      {"naturals carry across rests", 16,
-       {".f2,8", "f2,8", "0,8", "f2,8"},
-       {".f2,8", ".f2,8", "0,8", ".f2,8"}},
-      {"each position on its own", 16,
-       {"f2,8", "+f2,8", "+g2,8", "-g2,8"},
-       {"f2,8", "+f2,8", "+g2,8", "+g2,8"}},
+      {"naturals carry across rests", 16, {".f2,8", "f2,8", "0,8", "f2,8"}, {".f2,8", ".f2,8", "0,8", ".f2,8"}},
+      {"each position on its own", 16, {"f2,8", "+f2,8", "+g2,8", "-g2,8"}, {"f2,8", "+f2,8", "+g2,8", "+g2,8"}},
       {"a measure of one note", 16, {"+c2,2", "c2,2"}, {"+c2,2", "c2,2"}},
   };
   for (const auto& c : cases) {
@@ -362,7 +360,11 @@ std::map<QString, double> AlterationFrequencies(int pause, int ascend, int desce
   std::map<QString, int> counts;
   for (int i = 0; i < Draws; ++i) {
     const QString pitch = TNotesGenerator::ChooseAlteration("c2", pause, ascend, descend, random);
-    counts[pitch == "0" ? "rest" : pitch == "+c2" ? "sharp" : pitch == "-c2" ? "flat" : pitch == "c2" ? "plain" : pitch]++;
+    counts[pitch == "0"     ? "rest"
+           : pitch == "+c2" ? "sharp"
+           : pitch == "-c2" ? "flat"
+           : pitch == "c2"  ? "plain"
+                            : pitch]++;
   }
   std::map<QString, double> frequencies;
   for (const auto& [kind, count] : counts) frequencies[kind] = double(count) / Draws;
@@ -484,7 +486,18 @@ TEST(NotesGenerator, PlainScoresAreTheSameAsBefore) {
   };
   const TCase cases[] = {
       {4, 4, "c1", "c3", 4, {"4", "8"}, 1, 1, 1, 0, 7u, "d1,4 d1,8 f1,4 c2,8 +f2,4 -g2,8 d2,4 a2,8 d2,8 -g2,4 b2,8"},
-      {3, 4, "C", "b4", 9999, {"4", "8", "16", "8."}, 2, 2, 2, -3, 20240601u, "d1,4 G,8 B,8. a,8. F,8. F,8 e4,8. g4,8 .b4,16 c,16"},
+      {3,
+       4,
+       "C",
+       "b4",
+       9999,
+       {"4", "8", "16", "8."},
+       2,
+       2,
+       2,
+       -3,
+       20240601u,
+       "d1,4 G,8 B,8. a,8. F,8. F,8 e4,8. g4,8 .b4,16 c,16"},
       {6, 8, "g", "e2", 2, {"8", "4."}, 3, 3, 3, 2, 4294967295u, "0,8 0,8 b1,8 0,8 a1,8 f1,8 e1,8 e1,4. f1,8 a1,8"},
   };
   for (const TCase& c : cases) {
@@ -509,9 +522,9 @@ TEST(NotesGenerator, CandidateWeightsTable) {
   const TCase cases[] = {
       {{"c1", "d1", "e1"}, 0, {{62, 30}}, 10, {1, 3, 1}},
       {{"c1", "d1", "e1"}, 0, {}, 7, {1, 1, 1}},
-      {{"f1", "g1"}, 1, {{66, 4}, {65, 100}}, 2, {2, 1}},    // f1 in G major sounds f sharp (66)
-      {{"b", "c1"}, -1, {{58, 9}, {59, 100}}, 3, {3, 1}},    // b in F major sounds b flat (58)
-      {{"c1", "d1"}, 0, {{60, 0}, {62, -5}}, 1, {1, 1}},     // nothing weighs less than 1
+      {{"f1", "g1"}, 1, {{66, 4}, {65, 100}}, 2, {2, 1}},  // f1 in G major sounds f sharp (66)
+      {{"b", "c1"}, -1, {{58, 9}, {59, 100}}, 3, {3, 1}},  // b in F major sounds b flat (58)
+      {{"c1", "d1"}, 0, {{60, 0}, {62, -5}}, 1, {1, 1}},   // nothing weighs less than 1
       {{"c1", "d1"}, 0, {{60, MaxPitchWeight * 4}}, 1, {MaxPitchWeight, 1}},
   };
   for (const TCase& c : cases)
@@ -570,8 +583,8 @@ TEST(NotesGenerator, WeightedScoresKeepEveryRuleOfTheLesson) {
         lesson.RandomPause = 2;
         const TLessonScore score = GenerateLessonScore(lesson, 6, 0, *weights, FixedSeed + bits);
         ASSERT_TRUE(score.Generator.has_value());
-        const std::string what = std::to_string(s[0]) + "/" + std::to_string(s[1]) + " types " +
-                                 std::to_string(lesson.LengthTypes);
+        const std::string what =
+            std::to_string(s[0]) + "/" + std::to_string(s[1]) + " types " + std::to_string(lesson.LengthTypes);
         ExpectMeasuresFill(*score.Generator, MeasureLength(s[0], s[1]), 6, what);
         const QStringList allowed = AllowedDurations(score.Check.Lesson->LengthTypes);
         for (const QString& token : score.Generator->GetNotes()) {

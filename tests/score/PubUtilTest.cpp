@@ -17,11 +17,19 @@ struct PitchCase {
 
 TEST(PubUtil, ParsePitchReadsSignLetterAndOctave) {
   const PitchCase cases[] = {
-      {"c", 0, 0, 'c'},      {"c1", 0, 1, 'c'},   {"+f2", 1, 2, 'f'},  {"-b1", -1, 1, 'b'},
-      {".b1", -100, 1, 'b'}, {"C", 0, -1, 'c'},   {"E1", 0, -2, 'e'},  {"C2", 0, -3, 'c'},
-      {"b4", 0, 4, 'b'},     {"-A", -1, -1, 'a'},
+      {"c", 0, 0, 'c'},
+      {"c1", 0, 1, 'c'},
+      {"+f2", 1, 2, 'f'},
+      {"-b1", -1, 1, 'b'},
+      {".b1", -100, 1, 'b'},
+      {"C", 0, -1, 'c'},
+      {"E1", 0, -2, 'e'},
+      {"C2", 0, -3, 'c'},
+      {"b4", 0, 4, 'b'},
+      {"-A", -1, -1, 'a'},
       // Only single-digit octave marks exist: a longer rest is read as a letter text.
-      {"c12", 0, 0, 'c'},    {"Cx1", 0, -1, 'c'},
+      {"c12", 0, 0, 'c'},
+      {"Cx1", 0, -1, 'c'},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -80,11 +88,9 @@ TEST(PubUtil, ParseTokenFillsTheNoteRecord) {
     TNoteInfo info;
   };
   const Case cases[] = {
-      {"e1,4", {true, 1, 0, 4, false}},    {"b1,2.", {true, 5, 0, 2, true}},
-      {"c1,8", {true, -1, 0, 8, false}},   {"d1,16.", {true, 0, 0, 16, true}},
-      {"+f2,32", {true, 9, 1, 32, false}}, {"-a2,1", {true, 11, -1, 1, false}},
-      {".b1,4", {true, 5, -100, 4, false}}, {"0,8.", {false, 0, 0, 8, true}},
-      {"C2,4", {true, -29, 0, 4, false}},
+      {"e1,4", {true, 1, 0, 4, false}},     {"b1,2.", {true, 5, 0, 2, true}},    {"c1,8", {true, -1, 0, 8, false}},
+      {"d1,16.", {true, 0, 0, 16, true}},   {"+f2,32", {true, 9, 1, 32, false}}, {"-a2,1", {true, 11, -1, 1, false}},
+      {".b1,4", {true, 5, -100, 4, false}}, {"0,8.", {false, 0, 0, 8, true}},    {"C2,4", {true, -29, 0, 4, false}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.token);
@@ -100,8 +106,8 @@ TEST(PubUtil, ParseTokenReportsNoCommaAndMalformedParts) {
     int result;
   };
   const Case cases[] = {
-      {"c1", ParseNoComma}, {"", ParseNoComma},     {"c1,", ParseMalformed},  {"c1,3", ParseMalformed},
-      {"c1,x", ParseMalformed}, {"c1,4..", ParseMalformed}, {"c?,4", ParseMalformed}, {",4", ParseMalformed},
+      {"c1", ParseNoComma},      {"", ParseNoComma},         {"c1,", ParseMalformed},  {"c1,3", ParseMalformed},
+      {"c1,x", ParseMalformed},  {"c1,4..", ParseMalformed}, {"c?,4", ParseMalformed}, {",4", ParseMalformed},
       {"c1,-4", ParseMalformed}, {"c1, 4", ParseMalformed},
   };
   for (const auto& c : cases) {
@@ -113,7 +119,7 @@ TEST(PubUtil, ParseTokenReportsNoCommaAndMalformedParts) {
 }
 
 TEST(PubUtil, DurationTo32nds) {
-  const std::pair<const char*, int> cases[] = {{"1", 32}, {"2", 16}, {"4", 8},   {"8", 4},   {"16", 2},
+  const std::pair<const char*, int> cases[] = {{"1", 32}, {"2", 16},  {"4", 8},   {"8", 4},  {"16", 2},
                                                {"32", 1}, {"2.", 24}, {"4.", 12}, {"8.", 6}, {"16.", 3}};
   for (const auto& [text, length] : cases) EXPECT_EQ(DurationTo32nds(QString::fromLatin1(text)), length) << text;
   for (const char* bad : {"", ".", "3", "64", "x", "4 ", "08x", "32.", "04", "008.", "01", "016", "0", "0."})
@@ -144,9 +150,9 @@ TEST(PubUtil, PitchToMidiInKeys) {
     int midi;
   };
   const Case cases[] = {
-      {"c1", 0, 60},  {"c1", 1, 60},   {"c1", -5, 60}, {"f1", 0, 65},  {"f1", 1, 66},  {"+f1", 0, 66},
-      {"+f1", -7, 66}, {".f1", 1, 65}, {".f1", 7, 65}, {"f1", -7, 64}, {"C2", 0, 12},  {"b4", 0, 107},
-      {"c1", 2, 61},  {"b", -1, 58},   {"-b", -1, 58}, {"e1", -2, 63}, {"c", 7, 49},   {"g2", 0, 79},
+      {"c1", 0, 60},   {"c1", 1, 60},  {"c1", -5, 60}, {"f1", 0, 65},  {"f1", 1, 66}, {"+f1", 0, 66},
+      {"+f1", -7, 66}, {".f1", 1, 65}, {".f1", 7, 65}, {"f1", -7, 64}, {"C2", 0, 12}, {"b4", 0, 107},
+      {"c1", 2, 61},   {"b", -1, 58},  {"-b", -1, 58}, {"e1", -2, 63}, {"c", 7, 49},  {"g2", 0, 79},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " tune " + std::to_string(c.tune));
@@ -225,7 +231,7 @@ TEST(PubUtil, EnharmonicSpellingsInDisplayOrder) {
 }
 
 TEST(PubUtil, PitchAtStep) {
-  const std::pair<int, const char*> cases[] = {{0, "e1"}, {8, "f2"}, {-2, "c1"}, {-9, "c"}, {4, "b1"},
+  const std::pair<int, const char*> cases[] = {{0, "e1"}, {8, "f2"},  {-2, "c1"}, {-9, "c"}, {4, "b1"},
                                                {-3, "b"}, {-10, "B"}, {-16, "C"}, {12, "c3"}};
   for (const auto& [step, text] : cases) EXPECT_EQ(PitchAtStep(step), QString::fromLatin1(text)) << step;
 }

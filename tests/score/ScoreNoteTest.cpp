@@ -49,8 +49,8 @@ TEST(ScoreNote, ParsesNotesAndRests) {
 }
 
 TEST(ScoreNote, MalformedTokensGiveNothingExactlyWhereParseTokenFails) {
-  const char* tokens[] = {"",     "g2",    ",4",   "g2,",   "g2,3", "g2,04", "g2,32.", "g2,4..",
-                          "gx,4", "+,4",   "0,",   "0,5",   "g2,8", "0,4",   "C1,16",  "-b1,2."};
+  const char* tokens[] = {"",     "g2",  ",4", "g2,", "g2,3", "g2,04", "g2,32.", "g2,4..",
+                          "gx,4", "+,4", "0,", "0,5", "g2,8", "0,4",   "C1,16",  "-b1,2."};
   for (const char* text : tokens) {
     const QString token = QString::fromLatin1(text);
     TNoteInfo info;

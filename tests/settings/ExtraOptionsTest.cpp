@@ -52,12 +52,12 @@ TEST(ExtraOptions, SoundFilesAreReadByKey) {
   const TCase cases[] = {
       {{"showTablature:1"}, 1, {}},
       {{"showTablature:0"}, 0, {}},
-      {{"  showTablature:  1  "}, 1, {}},                  // blanks around key and value
-      {{"", "showTablature:1", ""}, 1, {}},                // empty lines
-      {{}, 0, {}},                                         // an empty file: the default
-      {{"listenVolume:7"}, 0, {"listenVolume:7"}},         // a key of a newer version is kept
+      {{"  showTablature:  1  "}, 1, {}},           // blanks around key and value
+      {{"", "showTablature:1", ""}, 1, {}},         // empty lines
+      {{}, 0, {}},                                  // an empty file: the default
+      {{"listenVolume:7"}, 0, {"listenVolume:7"}},  // a key of a newer version is kept
       {{"listenVolume:7", "showTablature:1", "x:"}, 1, {"listenVolume:7", "x:"}},
-      {{"ShowTablature:1"}, 0, {"ShowTablature:1"}},       // keys are compared exactly
+      {{"ShowTablature:1"}, 0, {"ShowTablature:1"}},  // keys are compared exactly
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Lines.join(QLatin1Char('|')).toStdString());
@@ -96,7 +96,8 @@ TEST(ExtraOptions, UnknownKeysSurviveASave) {
   EXPECT_TRUE(result.Faults.isEmpty());
   options.showTablature = 1;
   ASSERT_TRUE(SaveExtraOptions(options, folder.Path()));
-  EXPECT_EQ(folder.ReadBytes(ExtraFile), "showTablature:1\r\n" + ListeningDefaults + Gb18030(QStringLiteral("listenMode:2\r\n听力:是\r\n")));
+  EXPECT_EQ(folder.ReadBytes(ExtraFile),
+            "showTablature:1\r\n" + ListeningDefaults + Gb18030(QStringLiteral("listenMode:2\r\n听力:是\r\n")));
 }
 
 // A damaged file is copied aside byte for byte, then rewritten with what could be read and
@@ -131,8 +132,7 @@ TEST(ExtraOptions, DamagedFilesAreCopiedAsideAndRepaired) {
     EXPECT_EQ(folder.ReadBytes(ExtraFile + ".damaged"), c.Bytes);
     if (c.Repaired.isEmpty())
       EXPECT_TRUE(folder.ReadBytes(ExtraFile).startsWith("showTablature:1\r\n" + ListeningDefaults + "k:"));
-    else
-      EXPECT_EQ(folder.ReadBytes(ExtraFile), c.Repaired);
+    else EXPECT_EQ(folder.ReadBytes(ExtraFile), c.Repaired);
 
     // The repaired file reads as sound, and the next damage gets a copy of its own.
     TExtraOptions again;

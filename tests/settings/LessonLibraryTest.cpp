@@ -39,9 +39,7 @@ void WriteLines(const TTempProgramFolder& folder, const QStringList& lines) {
   folder.WriteBytes(LessonFile, EncodeTextLines(lines));
 }
 
-QStringList FileLines(const TTempProgramFolder& folder) {
-  return DecodeTextLines(folder.ReadBytes(LessonFile)).Lines;
-}
+QStringList FileLines(const TTempProgramFolder& folder) { return DecodeTextLines(folder.ReadBytes(LessonFile)).Lines; }
 
 TEST(LessonLibrary, FirstStartWritesTheElevenLinesOfTheTemporaryLesson) {
   TTempProgramFolder folder;
@@ -53,9 +51,9 @@ TEST(LessonLibrary, FirstStartWritesTheElevenLinesOfTheTemporaryLesson) {
   EXPECT_TRUE(result.Problems.isEmpty());
   EXPECT_EQ(result.CurrentLesson, TemporaryLesson());
   EXPECT_TRUE(library.GetLessonNames().isEmpty());
-  const QByteArray expected = Gb18030(QStringLiteral(
-      "\r\nLessonName:临时设定的课程\r\nBeatsInSect:4\r\nOneBeatLength:4\r\nPitch1:b2\r\nPitch2:c2\r\n"
-      "PitchSpace:9999\r\nRandomPause:0\r\nRandomAscend:0\r\nRandomDescend:0\r\nLengthTypes:6\r\n"));
+  const QByteArray expected = Gb18030(
+      QStringLiteral("\r\nLessonName:临时设定的课程\r\nBeatsInSect:4\r\nOneBeatLength:4\r\nPitch1:b2\r\nPitch2:c2\r\n"
+                     "PitchSpace:9999\r\nRandomPause:0\r\nRandomAscend:0\r\nRandomDescend:0\r\nLengthTypes:6\r\n"));
   EXPECT_EQ(folder.ReadBytes(LessonFile), expected);
   EXPECT_FALSE(QFile::exists(folder.File(LessonFile + ".damaged")));
 }
@@ -262,9 +260,11 @@ std::vector<TDamageCase> DamageCases() {
   notNumber[1] = "BeatsInSect:three";
   notNumber[9] = "LengthTypes:-6";
   return {
-      {"block cut short", Library({temporary}) + QStringList{QString()} + a.mid(0, 5) + Library({b}),
+      {"block cut short",
+       Library({temporary}) + QStringList{QString()} + a.mid(0, 5) + Library({b}),
        {"PitchSpace:", "RandomPause:", "RandomAscend:", "RandomDescend:", "LengthTypes:"}},
-      {"block cut short at the end", Library({temporary, b}) + QStringList{QString()} + a.mid(0, 7),
+      {"block cut short at the end",
+       Library({temporary, b}) + QStringList{QString()} + a.mid(0, 7),
        {"RandomAscend:", "RandomDescend:", "LengthTypes:"}},
       {"not a number", Library({temporary, notNumber, b}), {"BeatsInSect:", "LengthTypes:"}},
       {"name line at the very first line", a + Library({temporary, b}), {}},
@@ -482,7 +482,6 @@ TEST(LessonLibrary, WriteFailureIsReported) {
   EXPECT_EQ(library.GetLessonNames(), QStringList{"A"});
 }
 
-
 // Every lesson of a library by name, as read.
 std::map<QString, TLessonInfo> LessonsByName(const TLessonLibrary& library) {
   std::map<QString, TLessonInfo> lessons;
@@ -501,8 +500,8 @@ TEST(LessonLibrary, DeletingOrReplacingALessonLeavesEveryOtherLessonAsItWasRead)
   } cases[] = {
       {"short block, then a block followed by loose lines",
        Library({temporary}) + QStringList{QString()} + Block("A").mid(0, 4) + Library({b}) + loose},
-      {"short block ended by the next name line", Library({temporary}) + QStringList{QString()} +
-                                                      Block("A").mid(0, 3) + b + loose + Library({Block("C")})},
+      {"short block ended by the next name line",
+       Library({temporary}) + QStringList{QString()} + Block("A").mid(0, 3) + b + loose + Library({Block("C")})},
       {"two short blocks in a row", Library({temporary}) + QStringList{QString()} + Block("A").mid(0, 2) +
                                         QStringList{QString()} + Block("C").mid(0, 5) + Library({b}) + loose},
   };

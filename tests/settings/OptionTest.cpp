@@ -16,10 +16,24 @@ const QStringList Harmonicas{FirstHarmonica, QString::fromUtf8("十孔-C调")};
 
 // The option.dat lines of a first start on a 1920 x 1080 screen.
 QStringList FirstStartLines() {
-  return {"sectH:3",       "sectV:2",       "beatSpeed:88",     "trainMode:0",  "metronomeEnable:1",
-          "tune:0",        "playingNoteColor:15572116",         "timbre:22",    "harmonica:" + FirstHarmonica,
-          "windowState:0", "formWidth:1024", "formHeight:800",  "formLeft:448", "formTop:140",
-          "showNotation:0", "auto2Pause:1", "chromaticStartc1:0", "harmonicaView:"};
+  return {"sectH:3",
+          "sectV:2",
+          "beatSpeed:88",
+          "trainMode:0",
+          "metronomeEnable:1",
+          "tune:0",
+          "playingNoteColor:15572116",
+          "timbre:22",
+          "harmonica:" + FirstHarmonica,
+          "windowState:0",
+          "formWidth:1024",
+          "formHeight:800",
+          "formLeft:448",
+          "formTop:140",
+          "showNotation:0",
+          "auto2Pause:1",
+          "chromaticStartc1:0",
+          "harmonicaView:"};
 }
 
 QByteArray FileBytes(const QStringList& lines) { return EncodeTextLines(lines); }
@@ -86,7 +100,8 @@ TEST(Option, PracticeModesKeepTheirFileCodes) {
   const struct {
     const char* Line;
     TTrainMode Mode;
-  } cases[] = {{"trainMode:0", TTrainMode::Manual}, {"trainMode:1", TTrainMode::Auto1}, {"trainMode:2", TTrainMode::Auto2}};
+  } cases[] = {
+      {"trainMode:0", TTrainMode::Manual}, {"trainMode:1", TTrainMode::Auto1}, {"trainMode:2", TTrainMode::Auto2}};
   for (const auto& c : cases) {
     QStringList lines = FirstStartLines();
     lines[3] = QString::fromLatin1(c.Line);
@@ -106,7 +121,7 @@ TEST(Option, ReadingIsByPositionAndTrimmed) {
   lines[0] = "sectV:2";  // lines of two keys of equal length swapped
   lines[1] = "sectH:3";
   lines[4] = "metronomeEnable: 0";
-  lines[9] = "windowState:2";     // only "1" means maximized
+  lines[9] = "windowState:2";  // only "1" means maximized
   lines.append("extra line after the eighteenth");
   TGlobalOption option;
   EXPECT_TRUE(ReadOptions(option, lines).isEmpty());
@@ -155,13 +170,24 @@ TEST(Option, BadFieldsTakeTheirDefaultsAndTheFileIsCopiedAsideOnce) {
     const char* key;
   };
   const Case cases[] = {
-      {0, "sectH:0", "sectH:"},         {0, "sectH:4", "sectH:"},           {0, "sectH:x", "sectH:"},
-      {1, "sectV:11", "sectV:"},        {1, "sectV:", "sectV:"},            {2, "beatSpeed:0", "beatSpeed:"},
-      {2, "beatSpeed:45", "beatSpeed:"}, {2, "beatSpeed:88.5", "beatSpeed:"}, {3, "trainMode:5", "trainMode:"},
-      {5, "tune:9", "tune:"},           {5, "tune:-8", "tune:"},            {6, "playingNoteColor:-1", "playingNoteColor:"},
-      {6, "playingNoteColor:red", "playingNoteColor:"}, {7, "timbre:7", "timbre:"},
-      {10, "formWidth:wide", "formWidth:"}, {13, "formTop:99999999999", "formTop:"},
-      {14, "showNotation:2", "showNotation:"}, {15, "auto2Pause:3", "auto2Pause:"},
+      {0, "sectH:0", "sectH:"},
+      {0, "sectH:4", "sectH:"},
+      {0, "sectH:x", "sectH:"},
+      {1, "sectV:11", "sectV:"},
+      {1, "sectV:", "sectV:"},
+      {2, "beatSpeed:0", "beatSpeed:"},
+      {2, "beatSpeed:45", "beatSpeed:"},
+      {2, "beatSpeed:88.5", "beatSpeed:"},
+      {3, "trainMode:5", "trainMode:"},
+      {5, "tune:9", "tune:"},
+      {5, "tune:-8", "tune:"},
+      {6, "playingNoteColor:-1", "playingNoteColor:"},
+      {6, "playingNoteColor:red", "playingNoteColor:"},
+      {7, "timbre:7", "timbre:"},
+      {10, "formWidth:wide", "formWidth:"},
+      {13, "formTop:99999999999", "formTop:"},
+      {14, "showNotation:2", "showNotation:"},
+      {15, "auto2Pause:3", "auto2Pause:"},
       {16, "chromaticStartc1:-1", "chromaticStartc1:"},
   };
   for (const auto& c : cases) {

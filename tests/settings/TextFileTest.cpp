@@ -137,7 +137,8 @@ TEST(TextFile, AppendsOnlyAfterAWholeLastLine) {
     if (c.Before) folder.WriteBytes("storage/log.dat", *c.Before);
     EXPECT_EQ(static_cast<bool>(AppendTextLines(path, {QStringLiteral("中文"), QStringLiteral("c")})), c.Appended);
     if (!c.Before) EXPECT_FALSE(QFileInfo::exists(path));
-    else if (c.Appended) EXPECT_EQ(folder.ReadBytes("storage/log.dat"), *c.Before + Gb18030(QStringLiteral("中文\r\nc\r\n")));
+    else if (c.Appended)
+      EXPECT_EQ(folder.ReadBytes("storage/log.dat"), *c.Before + Gb18030(QStringLiteral("中文\r\nc\r\n")));
     else EXPECT_EQ(folder.ReadBytes("storage/log.dat"), *c.Before);
   }
 }
@@ -270,7 +271,8 @@ TEST(TextFile, ARefusedOpenSaysWhy) {
   folder.WriteBytes("storage/option.dat", "old\r\n");
   QFile::setPermissions(folder.File("storage"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
   const TFileResult result = WriteTextLines(folder.File("storage/option.dat"), {"new"});
-  QFile::setPermissions(folder.File("storage"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  QFile::setPermissions(folder.File("storage"),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   if (geteuid() == 0) GTEST_SKIP() << "root writes into a read-only folder";
   EXPECT_EQ(result.Fault, TFileFault::Permission);
   EXPECT_EQ(folder.ReadBytes("storage/option.dat"), "old\r\n");
@@ -283,12 +285,10 @@ TEST(TextFile, StrayTemporaryFilesOfInterruptedSavesAreRemoved) {
     const char* Name;
     bool Removed;
   } cases[] = {
-      {"option.dat.Ab3xYz", true},       {"lesson.dat.q0W9e8", true},
-      {"option.dat.damaged.Qw12Er", true}, {"option.dat.damaged.2.Qw12Er", true},
-      {"option.dat", false},             {"option.dat.damaged", false},
-      {"option.dat.damaged.2", false},   {"option.dat.abc", false},
-      {"option.dat.abcdefg", false},     {"option.dat.ab-def", false},
-      {"other.dat.Ab3xYz", false},       {"xoption.dat.Ab3xYz", false},
+      {"option.dat.Ab3xYz", true},           {"lesson.dat.q0W9e8", true}, {"option.dat.damaged.Qw12Er", true},
+      {"option.dat.damaged.2.Qw12Er", true}, {"option.dat", false},       {"option.dat.damaged", false},
+      {"option.dat.damaged.2", false},       {"option.dat.abc", false},   {"option.dat.abcdefg", false},
+      {"option.dat.ab-def", false},          {"other.dat.Ab3xYz", false}, {"xoption.dat.Ab3xYz", false},
   };
   TTempProgramFolder folder;
   for (const auto& c : cases) folder.WriteBytes(QStringLiteral("storage/") + c.Name, "x");

@@ -56,7 +56,8 @@ struct TNoteOn {
 std::vector<TNoteOn> NoteOns(const TRecordingMidiOutput& output) {
   std::vector<TNoteOn> result;
   for (const TRecordedMidiMessage& m : output.Messages())
-    if ((m.Status() & 0xF0) == 0x90 && m.Data2() > 0) result.push_back({std::uint8_t(m.Status() & 0x0F), m.Data1(), m.Data2()});
+    if ((m.Status() & 0xF0) == 0x90 && m.Data2() > 0)
+      result.push_back({std::uint8_t(m.Status() & 0x0F), m.Data1(), m.Data2()});
   return result;
 }
 
@@ -89,7 +90,8 @@ class TUrlCatcher : public QObject {
 class TCaughtUrls {
  public:
   TCaughtUrls() {
-    for (const char* scheme : {"file", "http", "https"}) QDesktopServices::setUrlHandler(QLatin1String(scheme), &Catcher, "Open");
+    for (const char* scheme : {"file", "http", "https"})
+      QDesktopServices::setUrlHandler(QLatin1String(scheme), &Catcher, "Open");
   }
   ~TCaughtUrls() {
     for (const char* scheme : {"file", "http", "https"}) QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
@@ -210,7 +212,8 @@ TEST_F(AboutBox, LayoutTextsAndPicture) {
   EXPECT_TRUE(GetNoticeText().contains(QStringLiteral("许可")));
   // No e-mail or web address that leads nowhere.
   for (QLabel* label : {box.labelCopyright, box.labelEmail, box.labelURL})
-    EXPECT_FALSE(label->text().contains(QRegularExpression(QStringLiteral("@|www\\.|https?:")))) << label->text().toStdString();
+    EXPECT_FALSE(label->text().contains(QRegularExpression(QStringLiteral("@|www\\.|https?:"))))
+        << label->text().toStdString();
   EXPECT_TRUE(box.Button1->isDefault());
   EXPECT_EQ(box.Button1->geometry(), QRect(392, 290, 75, 25));
   // The title face: a handwriting font the system has (Dancing Script from Debian).

@@ -8,8 +8,8 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -74,9 +74,11 @@ inline void PickItem(QComboBox* list, const QString& text) {
 // character (QTest's key clicks take Latin-1 characters only).
 inline void TypeText(QWidget* widget, const QString& text) {
   for (const QChar ch : text) {
-    QKeyEvent press(QEvent::KeyPress, ch == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_unknown, Qt::NoModifier, QString(ch));
+    QKeyEvent press(QEvent::KeyPress, ch == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_unknown, Qt::NoModifier,
+                    QString(ch));
     QApplication::sendEvent(widget, &press);
-    QKeyEvent release(QEvent::KeyRelease, ch == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_unknown, Qt::NoModifier, QString(ch));
+    QKeyEvent release(QEvent::KeyRelease, ch == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_unknown, Qt::NoModifier,
+                      QString(ch));
     QApplication::sendEvent(widget, &release);
   }
 }

@@ -11,8 +11,9 @@ TEST(ExplorerColumns, ColumnBoundsAndTheNoteXOfEachColumn) {
     int X;
     std::optional<int> Column;
   };
-  const TCase cases[] = {{84, std::nullopt}, {85, 1}, {205, 1}, {206, 2}, {240, 2}, {241, 3},
-                         {275, 3},           {276, 4}, {310, 4}, {311, std::nullopt}, {-5, std::nullopt}};
+  const TCase cases[] = {{84, std::nullopt}, {85, 1},  {205, 1}, {206, 2}, {240, 2},
+                         {241, 3},           {275, 3}, {276, 4}, {310, 4}, {311, std::nullopt},
+                         {-5, std::nullopt}};
   for (const TCase& c : cases) EXPECT_EQ(ColumnOfX(columns, c.X), c.Column) << "x " << c.X;
   EXPECT_EQ(ExplorerNoteX(1), 194);
   EXPECT_EQ(ExplorerNoteX(2), 229);

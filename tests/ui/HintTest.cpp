@@ -15,8 +15,8 @@ TEST(Hint, SplitsAtTheFirstBarIntoToolTipAndStatusBarText) {
   const TCase cases[] = {
       {"生成乐谱|根据当前选择的课程选项，随机生成乐谱", "生成乐谱", " 根据当前选择的课程选项，随机生成乐谱"},
       {"|鼠标在五线谱上移动", "", " 鼠标在五线谱上移动"},  // no tool tip
-      {"退出程序", "退出程序", " 退出程序"},                 // no bar: the whole hint, both ways
-      {"a|b|c", "a", " b|c"},                                // only the first bar splits
+      {"退出程序", "退出程序", " 退出程序"},               // no bar: the whole hint, both ways
+      {"a|b|c", "a", " b|c"},                              // only the first bar splits
       {"", "", " "},
       {"a|", "a", " "},
   };

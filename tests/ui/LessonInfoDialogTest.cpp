@@ -1,7 +1,7 @@
 // The lesson dialog and Save As, alone and through the main window's lesson commands.
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
@@ -53,8 +53,9 @@ std::set<int> Locked(const std::map<int, QCheckBox*>& boxes) {
 // One lesson block as lesson.dat holds it, with the empty line before it.
 QString Block(const QString& name, int beats, int unit, const QString& p1, const QString& p2, int space, int pause,
               int ascend, int descend, unsigned lengths) {
-  return QStringLiteral("\r\nLessonName:%1\r\nBeatsInSect:%2\r\nOneBeatLength:%3\r\nPitch1:%4\r\nPitch2:%5\r\n"
-                        "PitchSpace:%6\r\nRandomPause:%7\r\nRandomAscend:%8\r\nRandomDescend:%9\r\nLengthTypes:%10\r\n")
+  return QStringLiteral(
+             "\r\nLessonName:%1\r\nBeatsInSect:%2\r\nOneBeatLength:%3\r\nPitch1:%4\r\nPitch2:%5\r\n"
+             "PitchSpace:%6\r\nRandomPause:%7\r\nRandomAscend:%8\r\nRandomDescend:%9\r\nLengthTypes:%10\r\n")
       .arg(name)
       .arg(beats)
       .arg(unit)
@@ -121,11 +122,11 @@ TEST(LessonInfoDialog, TabOrderRunsThroughListsBoxesAndButtons) {
   TdlgLessonInfo dialog({});
   dialog.btnDelete->show();
   dialog.show();
-  const QList<QWidget*> expected{dialog.cmbBeat, dialog.cmbPitch1, dialog.cmbPitch2, dialog.cmbSpace,
-                                 dialog.cmbPause, dialog.cmbAscend, dialog.cmbDescend, dialog.cb2d,
-                                 dialog.cb2,     dialog.cb4d,      dialog.cb4,        dialog.cb8d,
-                                 dialog.cb8,     dialog.cb16d,     dialog.cb16,       dialog.cb32,
-                                 dialog.btnDelete, dialog.btnSaveAs, dialog.btnOk,    dialog.btnClose};
+  const QList<QWidget*> expected{dialog.cmbBeat,   dialog.cmbPitch1, dialog.cmbPitch2,  dialog.cmbSpace,
+                                 dialog.cmbPause,  dialog.cmbAscend, dialog.cmbDescend, dialog.cb2d,
+                                 dialog.cb2,       dialog.cb4d,      dialog.cb4,        dialog.cb8d,
+                                 dialog.cb8,       dialog.cb16d,     dialog.cb16,       dialog.cb32,
+                                 dialog.btnDelete, dialog.btnSaveAs, dialog.btnOk,      dialog.btnClose};
   QWidget* widget = dialog.cmbBeat;
   for (int i = 1; i < expected.size(); ++i) {
     widget = widget->nextInFocusChain();
@@ -221,9 +222,9 @@ TEST(LessonInfoDialog, LessonRoundTripsThroughTheDialogForEveryTimeSignature) {
     unsigned Lengths;
   };
   // Note values each time signature allows as the dialog would leave them.
-  const TCase cases[] = {{2, 2, 2 + 4 + 2 * 256}, {2, 4, 4 + 8 + 4 * 256}, {3, 4, 4 + 16},
-                         {4, 4, 2 + 4 + 8 + 16 + 32 + 16 * 256 + 8 * 256}, {3, 8, 8 + 16 + 8 * 256},
-                         {6, 8, 4 + 8 + 32 + 4 * 256}};
+  const TCase cases[] = {{2, 2, 2 + 4 + 2 * 256},  {2, 4, 4 + 8 + 4 * 256},
+                         {3, 4, 4 + 16},           {4, 4, 2 + 4 + 8 + 16 + 32 + 16 * 256 + 8 * 256},
+                         {3, 8, 8 + 16 + 8 * 256}, {6, 8, 4 + 8 + 32 + 4 * 256}};
   int variant = 0;
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.Beats) + "/" + std::to_string(c.Unit));
@@ -286,11 +287,13 @@ TEST(SaveAsDialog, OkOnlyForATrimmedNameThatIsNeitherEmptyNorTheTemporaryLessons
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("保存课程"));
   EXPECT_EQ(dialog.size(), QSize(411, 167));
   EXPECT_FALSE(dialog.btnOk->isEnabled());
-  const std::pair<QString, bool> cases[] = {
-      {QStringLiteral("a"), true},           {QStringLiteral("   "), false},
-      {QStringLiteral(""), false},           {QStringLiteral("临时设定的课程"), false},
-      {QStringLiteral("  临时设定的课程 "), false}, {QStringLiteral("临时设定的课程2"), true},
-      {QStringLiteral(" 练习 "), true}};
+  const std::pair<QString, bool> cases[] = {{QStringLiteral("a"), true},
+                                            {QStringLiteral("   "), false},
+                                            {QStringLiteral(""), false},
+                                            {QStringLiteral("临时设定的课程"), false},
+                                            {QStringLiteral("  临时设定的课程 "), false},
+                                            {QStringLiteral("临时设定的课程2"), true},
+                                            {QStringLiteral(" 练习 "), true}};
   for (const auto& [text, enabled] : cases) {
     dialog.edtName->clear();
     TypeText(dialog.edtName, text);
@@ -356,14 +359,17 @@ TEST_F(LessonCommands, LessonButtonSavesAsAddsReplacesAndAppliesToTheTemporaryLe
   });
   window.btnLessonClick();
 
-  const QString saved1 = Block(QStringLiteral("练习: 一"), 3, 4, QStringLiteral("g2"), QStringLiteral("c2"), 5, 1, 0, 0, 2 + 4 + 8);
-  const QString saved2 = Block(QStringLiteral("练习: 一"), 3, 4, QStringLiteral("g2"), QStringLiteral("c2"), 5, 1, 0, 0, 2 + 4 + 8 + 16);
+  const QString saved1 =
+      Block(QStringLiteral("练习: 一"), 3, 4, QStringLiteral("g2"), QStringLiteral("c2"), 5, 1, 0, 0, 2 + 4 + 8);
+  const QString saved2 =
+      Block(QStringLiteral("练习: 一"), 3, 4, QStringLiteral("g2"), QStringLiteral("c2"), 5, 1, 0, 0, 2 + 4 + 8 + 16);
   EXPECT_EQ(fileAfterAdd, Gb18030(lesson1 + saved1));
   EXPECT_EQ(menuAfterAdd, QStringList{QStringLiteral("练习: 一")});
   EXPECT_EQ(fileAfterReplace, Gb18030(lesson1 + saved2));
   EXPECT_EQ(menuAfterReplace, QStringList{QStringLiteral("练习: 一")});
   // Applied: the temporary lesson takes the settings, the caption loses the lesson name.
-  const QString temporary = Block(QStringLiteral("临时设定的课程"), 3, 4, QStringLiteral("g2"), QStringLiteral("c2"), 5, 1, 0, 0, 2 + 4 + 8 + 16);
+  const QString temporary = Block(QStringLiteral("临时设定的课程"), 3, 4, QStringLiteral("g2"), QStringLiteral("c2"), 5,
+                                  1, 0, 0, 2 + 4 + 8 + 16);
   EXPECT_EQ(LessonFile(), Gb18030(temporary + saved2));
   EXPECT_EQ(window.windowTitle(), QStringLiteral("Quibra Harmonica"));
   EXPECT_EQ(window.GetCurrentLesson().BeatsInSect, 3);
@@ -388,8 +394,10 @@ TEST_F(LessonCommands, ClosingTheDialogAppliesNothing) {
 
 TEST_F(LessonCommands, MenuEntryEditsItsLessonAndShowsItsNameInTheCaption) {
   const QString temporary = TemporaryBlock();
-  const QString first = Block(QStringLiteral("甲"), 2, 4, QStringLiteral("e2"), QStringLiteral("c1"), 3, 0, 1, 2, 4 + 8);
-  const QString second = Block(QStringLiteral("乙"), 6, 8, QStringLiteral("a1"), QStringLiteral("d1"), 9999, 2, 0, 0, 4 + 8 + 1024);
+  const QString first =
+      Block(QStringLiteral("甲"), 2, 4, QStringLiteral("e2"), QStringLiteral("c1"), 3, 0, 1, 2, 4 + 8);
+  const QString second =
+      Block(QStringLiteral("乙"), 6, 8, QStringLiteral("a1"), QStringLiteral("d1"), 9999, 2, 0, 0, 4 + 8 + 1024);
   Program.WriteBytes(QStringLiteral("storage/lesson.dat"), Gb18030(temporary + first + second));
   TfrmMain& window = Program.Start();
   ASSERT_EQ(MenuCaptions(window), (QStringList{QStringLiteral("甲"), QStringLiteral("乙")}));
@@ -405,7 +413,8 @@ TEST_F(LessonCommands, MenuEntryEditsItsLessonAndShowsItsNameInTheCaption) {
   });
   MenuEntry(window, QStringLiteral("乙"))->trigger();
 
-  const QString second2 = Block(QStringLiteral("乙"), 6, 8, QStringLiteral("a1"), QStringLiteral("d1"), 9999, 2, 0, 3, 4 + 8 + 1024);
+  const QString second2 =
+      Block(QStringLiteral("乙"), 6, 8, QStringLiteral("a1"), QStringLiteral("d1"), 9999, 2, 0, 3, 4 + 8 + 1024);
   EXPECT_EQ(LessonFile(), Gb18030(temporary + first + second2));
   EXPECT_EQ(window.windowTitle(), QStringLiteral("Quibra Harmonica - 乙"));
   EXPECT_EQ(window.GetCurrentLesson().RandomDescend, 3);
@@ -413,9 +422,12 @@ TEST_F(LessonCommands, MenuEntryEditsItsLessonAndShowsItsNameInTheCaption) {
 }
 
 TEST_F(LessonCommands, DeletingAsksThenRemovesTheBlockRebuildsTheMenuAndShowsTheTemporaryLesson) {
-  const QString temporary = Block(QStringLiteral("临时设定的课程"), 2, 2, QStringLiteral("a2"), QStringLiteral("c1"), 9999, 0, 0, 0, 2);
-  const QString first = Block(QStringLiteral("甲"), 2, 4, QStringLiteral("e2"), QStringLiteral("c1"), 3, 0, 1, 2, 4 + 8);
-  const QString second = Block(QStringLiteral("乙"), 3, 8, QStringLiteral("a1"), QStringLiteral("d1"), 9999, 2, 0, 0, 8);
+  const QString temporary =
+      Block(QStringLiteral("临时设定的课程"), 2, 2, QStringLiteral("a2"), QStringLiteral("c1"), 9999, 0, 0, 0, 2);
+  const QString first =
+      Block(QStringLiteral("甲"), 2, 4, QStringLiteral("e2"), QStringLiteral("c1"), 3, 0, 1, 2, 4 + 8);
+  const QString second =
+      Block(QStringLiteral("乙"), 3, 8, QStringLiteral("a1"), QStringLiteral("d1"), 9999, 2, 0, 0, 8);
   Program.WriteBytes(QStringLiteral("storage/lesson.dat"), Gb18030(first + temporary + second));
   TfrmMain& window = Program.Start();
   window.setWindowTitle(QStringLiteral("Quibra Harmonica - 甲"));
@@ -450,7 +462,8 @@ TEST_F(LessonCommands, DeletingAsksThenRemovesTheBlockRebuildsTheMenuAndShowsThe
   EXPECT_EQ(fileAfterNo, Gb18030(first + temporary + second));
   EXPECT_EQ(fileAfterYes, Gb18030(temporary + second));
   EXPECT_EQ(menuAfterYes, QStringList{QStringLiteral("乙")});
-  const QString applied = Block(QStringLiteral("临时设定的课程"), 2, 2, QStringLiteral("a2"), QStringLiteral("g1"), 9999, 0, 0, 0, 2);
+  const QString applied =
+      Block(QStringLiteral("临时设定的课程"), 2, 2, QStringLiteral("a2"), QStringLiteral("g1"), 9999, 0, 0, 0, 2);
   EXPECT_EQ(LessonFile(), Gb18030(applied + second));
   EXPECT_EQ(window.windowTitle(), QStringLiteral("Quibra Harmonica"));
   EXPECT_EQ(window.GetCurrentLesson().Pitch2, QStringLiteral("g1"));
@@ -459,7 +472,8 @@ TEST_F(LessonCommands, DeletingAsksThenRemovesTheBlockRebuildsTheMenuAndShowsThe
 
 TEST_F(LessonCommands, SavingANewLessonFromAMenuEntryThenApplyingUpdatesBoth) {
   const QString temporary = TemporaryBlock();
-  const QString first = Block(QStringLiteral("甲"), 2, 4, QStringLiteral("e2"), QStringLiteral("c1"), 3, 0, 1, 2, 4 + 8);
+  const QString first =
+      Block(QStringLiteral("甲"), 2, 4, QStringLiteral("e2"), QStringLiteral("c1"), 3, 0, 1, 2, 4 + 8);
   Program.WriteBytes(QStringLiteral("storage/lesson.dat"), Gb18030(temporary + first));
   TfrmMain& window = Program.Start();
   OnModal<TdlgLessonInfo>([&](TdlgLessonInfo* dialog) {
@@ -473,8 +487,10 @@ TEST_F(LessonCommands, SavingANewLessonFromAMenuEntryThenApplyingUpdatesBoth) {
     Click(dialog->btnOk);
   });
   MenuEntry(window, QStringLiteral("甲"))->trigger();
-  const QString first2 = Block(QStringLiteral("甲"), 2, 4, QStringLiteral("e2"), QStringLiteral("c1"), 3, 0, 1, 2, 4 + 8 + 16);
-  const QString third = Block(QStringLiteral("丙"), 2, 4, QStringLiteral("e2"), QStringLiteral("c1"), 3, 0, 1, 2, 4 + 8 + 16);
+  const QString first2 =
+      Block(QStringLiteral("甲"), 2, 4, QStringLiteral("e2"), QStringLiteral("c1"), 3, 0, 1, 2, 4 + 8 + 16);
+  const QString third =
+      Block(QStringLiteral("丙"), 2, 4, QStringLiteral("e2"), QStringLiteral("c1"), 3, 0, 1, 2, 4 + 8 + 16);
   EXPECT_EQ(LessonFile(), Gb18030(temporary + first2 + third));
   EXPECT_EQ(window.windowTitle(), QStringLiteral("Quibra Harmonica - 甲"));
   EXPECT_EQ(MenuCaptions(window), (QStringList{QStringLiteral("甲"), QStringLiteral("丙")}));
@@ -499,7 +515,8 @@ TEST_F(LessonCommands, AFailedWriteIsToldAndTheLessonStaysInTheMenu) {
   window.btnLessonClick();
   EXPECT_TRUE(shown.Shown);
   EXPECT_EQ(shown.Caption, QStringLiteral("提示"));
-  EXPECT_TRUE(shown.Text.startsWith(LibraryResultText(TLibraryResult::WriteFailed, QStringLiteral("丁")))) << shown.Text.toStdString();
+  EXPECT_TRUE(shown.Text.startsWith(LibraryResultText(TLibraryResult::WriteFailed, QStringLiteral("丁"))))
+      << shown.Text.toStdString();
   EXPECT_TRUE(shown.Text.contains(QStringLiteral("lesson.dat"))) << "the box names the file";
   EXPECT_EQ(MenuCaptions(window), QStringList{QStringLiteral("丁")});
 }

@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "playback/MidiOutput.h"
 #include "listening/ListeningSession.h"
+#include "playback/MidiOutput.h"
 #include "session/PracticeSession.h"
 #include "ui/MainForm.h"
 

@@ -28,8 +28,8 @@
 #include "tests/common/TestUtil.h"
 #include "ui/ExplorerView.h"
 #include "ui/HarmonicaView.h"
-#include "ui/ScoreView.h"
 #include "ui/PaintBox.h"
+#include "ui/ScoreView.h"
 
 using namespace qh;
 
@@ -40,9 +40,10 @@ const QString TemporaryLessonBlock = QStringLiteral(
     "PitchSpace:9999\r\nRandomPause:0\r\nRandomAscend:0\r\nRandomDescend:0\r\nLengthTypes:6\r\n");
 
 QByteArray LessonBlock(const QString& name) {
-  return Gb18030(QStringLiteral("\r\nLessonName:%1\r\nBeatsInSect:3\r\nOneBeatLength:4\r\nPitch1:g1\r\nPitch2:c1\r\n"
-                                "PitchSpace:9999\r\nRandomPause:0\r\nRandomAscend:0\r\nRandomDescend:0\r\nLengthTypes:6\r\n")
-                     .arg(name));
+  return Gb18030(
+      QStringLiteral("\r\nLessonName:%1\r\nBeatsInSect:3\r\nOneBeatLength:4\r\nPitch1:g1\r\nPitch2:c1\r\n"
+                     "PitchSpace:9999\r\nRandomPause:0\r\nRandomAscend:0\r\nRandomDescend:0\r\nLengthTypes:6\r\n")
+          .arg(name));
 }
 
 QRgb Rgb(int bgr) { return BgrToQColor(bgr).rgb(); }
@@ -205,10 +206,10 @@ TEST(MainForm, TheLayoutHasTheDesignSizes) {
   EXPECT_EQ(window.minimumSize(), QSize(1024, 600));
   EXPECT_EQ(window.CoolBar1->height(), 44);
   EXPECT_EQ(window.ToolBar1->height(), 40);
-  const QList<QToolButton*> buttons{window.btnLesson,  window.btnGenerate,  window.btnModeManual, window.btnModeAuto2,
-                                    window.btnModeAuto1, window.btnPlay,    window.btnPause,      window.btnStop,
-                                    window.btnFirst,   window.btnNext,      window.btnCurrent,    window.btnOption,
-                                    window.btnExit,    window.btnHelp};
+  const QList<QToolButton*> buttons{window.btnLesson,    window.btnGenerate, window.btnModeManual, window.btnModeAuto2,
+                                    window.btnModeAuto1, window.btnPlay,     window.btnPause,      window.btnStop,
+                                    window.btnFirst,     window.btnNext,     window.btnCurrent,    window.btnOption,
+                                    window.btnExit,      window.btnHelp};
   int previousRight = -1;
   for (QToolButton* button : buttons) {
     EXPECT_EQ(button->height(), 38);
@@ -300,9 +301,9 @@ TEST(MainForm, GeneratingAgainGivesADifferentScoreThatThePageAndTheSessionShare)
 
 TEST(MainForm, TheLessonMenuListsTheNamedLessonsInFileOrderButNeverTheTemporaryOne) {
   TMainFormFixture program;
-  program.WriteBytes(QStringLiteral("storage/lesson.dat"), LessonBlock(QStringLiteral("乙课")) +
-                                                               Gb18030(TemporaryLessonBlock) +
-                                                               LessonBlock(QStringLiteral("甲课")));
+  program.WriteBytes(
+      QStringLiteral("storage/lesson.dat"),
+      LessonBlock(QStringLiteral("乙课")) + Gb18030(TemporaryLessonBlock) + LessonBlock(QStringLiteral("甲课")));
   TfrmMain& window = program.Start();
   QStringList entries;
   for (const QAction* entry : window.pmLesson->actions()) entries << entry->text();
@@ -392,7 +393,9 @@ TEST(MainForm, ClicksPlayTheirNoteOnTheExplorerChannel) {
     TMainFormFixture program;
     program.WriteOptions({{QStringLiteral("tune"), QString::number(c.Tune)}});
     TfrmMain& window = program.Start();
-    if (c.Harmonica) { ASSERT_NE(window.State().CurrentHarmonica, nullptr); }
+    if (c.Harmonica) {
+      ASSERT_NE(window.State().CurrentHarmonica, nullptr);
+    }
     const auto clicked = TMidiClock::now();
     if (c.Harmonica) {
       ClickMouse(*window.pbHarmonica, window.pbHarmonica->Layout().CellRect(c.At.x(), c.At.y()).center());
@@ -458,8 +461,12 @@ TEST(MainForm, TheHarmonicaMenuOffersNumberingOnlyForLongChromaticsAndOneEntryPe
     QApplication::sendEvent(window.pbHarmonica, &click);
     EXPECT_EQ(window.pmHarmonica->isVisible(), c.Numbering || c.Views > 0) << c.Harmonica;
     window.pmHarmonica->hide();
-    if (c.Numbering) { EXPECT_TRUE(window.piFirstHole->isChecked()); }
-    if (c.Views > 0) { EXPECT_TRUE(window.piDefault->isChecked()); }
+    if (c.Numbering) {
+      EXPECT_TRUE(window.piFirstHole->isChecked());
+    }
+    if (c.Views > 0) {
+      EXPECT_TRUE(window.piDefault->isChecked());
+    }
   }
 }
 
@@ -528,7 +535,9 @@ TEST(MainForm, ThePauseLengthMenuOpensInPracticeModeTwoOnlyAndShowsTheLength) {
     QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), window.pbMusic->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(window.pbMusic, &click);
     EXPECT_EQ(window.pmMusic->isVisible(), c.Opens) << c.TrainMode;
-    if (c.Opens) { EXPECT_TRUE((c.Pause == 2 ? window.miPause2 : window.miPause1)->isChecked()); }
+    if (c.Opens) {
+      EXPECT_TRUE((c.Pause == 2 ? window.miPause2 : window.miPause1)->isChecked());
+    }
     window.pmMusic->hide();
   }
 }

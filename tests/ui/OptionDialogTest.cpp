@@ -1,6 +1,6 @@
 // The options dialog alone, and the options command of the main window.
-#include <QColorDialog>
 #include <QAbstractItemView>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -136,7 +136,8 @@ TEST(OptionDialog, ValuesMoveBetweenOptionsAndControls) {
   dialog.SetBeatSpeed(99);
   EXPECT_EQ(dialog.GetBeatSpeed(), 152) << "an unknown tempo leaves the selection";
 
-  const std::pair<int, const char*> timbres[] = {{25, "吉他"}, {22, "口琴"}, {0, "钢琴"}, {40, "小提琴"}, {99, "口琴"}, {-1, "口琴"}};
+  const std::pair<int, const char*> timbres[] = {{25, "吉他"},   {22, "口琴"}, {0, "钢琴"},
+                                                 {40, "小提琴"}, {99, "口琴"}, {-1, "口琴"}};
   for (const auto& [program, item] : timbres) {
     dialog.SetTimbre(program);
     EXPECT_EQ(dialog.cmbTimbre->currentText(), QString::fromUtf8(item)) << program;

@@ -33,8 +33,8 @@ std::vector<TRecordedMidiMessage> ScoreNoteOns(const TRecordingMidiOutput& midi)
 // Sounding tokens of measure `measure` of the window's score.
 int NotesInMeasure(const TfrmMain& window, int measure) {
   const auto& notes = window.Score()->Notes;
-  return static_cast<int>(
-      std::count_if(notes.begin(), notes.end(), [&](const TScoreNote& n) { return n.Measure == measure && !n.IsRest; }));
+  return static_cast<int>(std::count_if(notes.begin(), notes.end(),
+                                        [&](const TScoreNote& n) { return n.Measure == measure && !n.IsRest; }));
 }
 
 void SendKey(QWidget& target, QEvent::Type type, int key) {
@@ -44,7 +44,8 @@ void SendKey(QWidget& target, QEvent::Type type, int key) {
 
 TEST(PracticeWindow, SpaceOnAFocusedToolButtonPlaysOneMeasureAndNeverClicksTheButton) {
   TMainFormFixture program;
-  program.WriteOptions({{QStringLiteral("trainMode"), QStringLiteral("0")}, {QStringLiteral("beatSpeed"), QStringLiteral("208")}});
+  program.WriteOptions(
+      {{QStringLiteral("trainMode"), QStringLiteral("0")}, {QStringLiteral("beatSpeed"), QStringLiteral("208")}});
   TfrmMain& window = program.Start();
   window.btnFirst->setFocus();
   int firstClicks = 0;
@@ -69,7 +70,8 @@ TEST(PracticeWindow, SpaceOnAFocusedToolButtonPlaysOneMeasureAndNeverClicksTheBu
 
 TEST(PracticeWindow, ASpaceQueuedWhileTheFirstNoteStartsNeverStartsASecondChain) {
   TMainFormFixture program;
-  program.WriteOptions({{QStringLiteral("trainMode"), QStringLiteral("1")}, {QStringLiteral("beatSpeed"), QStringLiteral("208")}});
+  program.WriteOptions(
+      {{QStringLiteral("trainMode"), QStringLiteral("1")}, {QStringLiteral("beatSpeed"), QStringLiteral("208")}});
   TfrmMain& window = program.Start();
   // The space waits in the queue while the play command starts the first note.
   QApplication::postEvent(&window, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " "));
@@ -88,7 +90,8 @@ TEST(PracticeWindow, ASpaceQueuedWhileTheFirstNoteStartsNeverStartsASecondChain)
 
 TEST(PracticeWindow, TheSoundingTokenIsHighlightedOnThePageAndTheDiagramAndRestoredAfter) {
   TMainFormFixture program;
-  program.WriteOptions({{QStringLiteral("trainMode"), QStringLiteral("0")}, {QStringLiteral("beatSpeed"), QStringLiteral("40")}});
+  program.WriteOptions(
+      {{QStringLiteral("trainMode"), QStringLiteral("0")}, {QStringLiteral("beatSpeed"), QStringLiteral("40")}});
   TfrmMain& window = program.Start();
   const int colour = window.Options().playingNoteColor;
   ASSERT_EQ(CountColour(window.pbMusic->Image(), colour), 0);

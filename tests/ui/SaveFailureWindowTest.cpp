@@ -51,7 +51,8 @@ TEST(SaveFailureWindow, AModeChangeOnAFullDiskIsToldOnceAndTheFileKept) {
   const QStringList first = BoxesDuring([&] { window.btnModeAuto2Click(); });
   ASSERT_EQ(first.size(), 1);
   EXPECT_TRUE(first[0].startsWith(QStringLiteral("提示|")));
-  EXPECT_TRUE(first[0].contains(QDir::toNativeSeparators(program.Path(QStringLiteral("storage/option.dat"))))) << first[0].toStdString();
+  EXPECT_TRUE(first[0].contains(QDir::toNativeSeparators(program.Path(QStringLiteral("storage/option.dat")))))
+      << first[0].toStdString();
   EXPECT_TRUE(first[0].contains(QStringLiteral("磁盘已满"))) << first[0].toStdString();
   EXPECT_EQ(program.ReadBytes(QStringLiteral("storage/option.dat")), before);
   EXPECT_TRUE(BoxesDuring([&] { window.btnModeAuto1Click(); }).isEmpty());
@@ -79,7 +80,8 @@ TEST(SaveFailureWindow, TheStartRemovesLeftoversAndRefusesAHugeLessonFile) {
   TfrmMain& window = program.Start();
   for (const char* stray : {"storage/option.dat.Ab12Cd", "storage/lesson.dat.x9Y8z7", "module/harmonica.txt.Q1w2E3"})
     EXPECT_FALSE(QFileInfo::exists(program.Path(QString::fromLatin1(stray)))) << stray;
-  EXPECT_TRUE(window.StartupNotice().contains(QStringLiteral("超过程序读取的上限"))) << window.StartupNotice().toStdString();
+  EXPECT_TRUE(window.StartupNotice().contains(QStringLiteral("超过程序读取的上限")))
+      << window.StartupNotice().toStdString();
   EXPECT_TRUE(window.pmLesson->actions().isEmpty());
   ASSERT_NE(window.Score(), nullptr) << "the temporary lesson still gives a score";
   program.Quit();

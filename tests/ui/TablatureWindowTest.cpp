@@ -3,8 +3,8 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QPushButton>
 #include <QDir>
+#include <QPushButton>
 
 #include "render/PageLayout.h"
 #include "settings/ExtraOptions.h"

@@ -22,12 +22,12 @@
 #include "harmonica/HarmonicaHelper.h"
 #include "harmonica/ModuleWriter.h"
 #include "progress/WeakSpots.h"
-#include "tools/sheet/SheetProgress.h"
-#include "score/MusicXmlExport.h"
 #include "render/DrawUtil.h"
 #include "render/TablatureBand.h"
+#include "score/MusicXmlExport.h"
 #include "settings/LessonLibrary.h"
 #include "settings/TextFile.h"
+#include "tools/sheet/SheetProgress.h"
 
 namespace qh {
 
@@ -93,7 +93,8 @@ std::vector<TSheetFlag> MakeFlags() {
   std::vector<TSheetFlag> flags;
   const auto add = [&](const char* name, const char* valueName, const char* help,
                        std::function<QString(TSheetOptions&, const QString&)> apply) {
-    flags.push_back({QString::fromLatin1(name), QString::fromLatin1(valueName), QString::fromLatin1(help), std::move(apply)});
+    flags.push_back(
+        {QString::fromLatin1(name), QString::fromLatin1(valueName), QString::fromLatin1(help), std::move(apply)});
   };
   add("--folder", "DIR", "program folder whose storage/option.dat and storage/lesson.dat are read (never written)",
       [](TSheetOptions& o, const QString& v) -> QString {
@@ -162,13 +163,17 @@ std::vector<TSheetFlag> MakeFlags() {
     o.Notation = true;
     return QString();
   });
-  add("--modern", "", "engrave the page in the modern style: time signature, beams by the beat, spacing by note "
-      "value", [](TSheetOptions& o, const QString&) {
+  add("--modern", "",
+      "engrave the page in the modern style: time signature, beams by the beat, spacing by note "
+      "value",
+      [](TSheetOptions& o, const QString&) {
         o.Modern = true;
         return QString();
       });
-  add("--tab", "", "harmonica tablature under every score line: the harmonica of --folder's options, else the "
-      "first of the harmonica file", [](TSheetOptions& o, const QString&) {
+  add("--tab", "",
+      "harmonica tablature under every score line: the harmonica of --folder's options, else the "
+      "first of the harmonica file",
+      [](TSheetOptions& o, const QString&) {
         o.Tab = true;
         return QString();
       });
@@ -229,14 +234,17 @@ std::vector<TSheetFlag> MakeFlags() {
         o.CountIn = true;
         return QString();
       });
-  add("--progress", "", "print the learner's progress from --folder's storage/results.dat: one tab-separated line "
+  add("--progress", "",
+      "print the learner's progress from --folder's storage/results.dat: one tab-separated line "
       "per written pitch and hole (graded, shares right, in tune and on time, median cents and ms)",
       [](TSheetOptions& o, const QString&) {
         o.Progress = true;
         return QString();
       });
-  add("--weak", "", "a weak-spot score: the lesson's rules, its pitches chosen more often the more often the "
-      "learner missed them (from --folder's storage/results.dat)", [](TSheetOptions& o, const QString&) {
+  add("--weak", "",
+      "a weak-spot score: the lesson's rules, its pitches chosen more often the more often the "
+      "learner missed them (from --folder's storage/results.dat)",
+      [](TSheetOptions& o, const QString&) {
         o.Weak = true;
         return QString();
       });
@@ -335,20 +343,23 @@ TParsedSheetArguments ParseSheetArguments(const QStringList& arguments) {
   }
   for (const auto& [set, name] : {std::pair{o.Progress, "--progress"}, std::pair{o.Weak, "--weak"}})
     if (set && o.Folder.isEmpty()) {
-      result.Error = QStringLiteral("%1: there is no --folder whose storage/results.dat to read").arg(QLatin1String(name));
+      result.Error =
+          QStringLiteral("%1: there is no --folder whose storage/results.dat to read").arg(QLatin1String(name));
       return result;
     }
   // Two outputs into one file would leave only the last of them.
-  const std::pair<const char*, QString> outputs[] = {
-      {"--png", o.PngFile}, {"--pdf", o.PdfFile}, {"--midi", o.MidiFile}, {"--wav", o.WavFile},
-      {"--musicxml", o.MusicXmlFile}};
+  const std::pair<const char*, QString> outputs[] = {{"--png", o.PngFile},
+                                                     {"--pdf", o.PdfFile},
+                                                     {"--midi", o.MidiFile},
+                                                     {"--wav", o.WavFile},
+                                                     {"--musicxml", o.MusicXmlFile}};
   for (std::size_t i = 0; i < std::size(outputs); ++i)
     for (std::size_t j = 0; j < i; ++j) {
       const auto& [name, path] = outputs[i];
       if (!path.isEmpty() && !outputs[j].second.isEmpty() &&
           QFileInfo(path).absoluteFilePath() == QFileInfo(outputs[j].second).absoluteFilePath()) {
-        result.Error = QStringLiteral("%1: %2 is already the %3 file").arg(QLatin1String(name), Quoted(path),
-                                                                        QLatin1String(outputs[j].first));
+        result.Error = QStringLiteral("%1: %2 is already the %3 file")
+                           .arg(QLatin1String(name), Quoted(path), QLatin1String(outputs[j].first));
         return result;
       }
     }
@@ -463,8 +474,8 @@ void WriteSheetTokens(const TSheet& sheet, QTextStream& out) {
 }
 
 QByteArray SheetMusicXml(const TSheet& sheet, const QString& fileName, QString* error) {
-  TMusicXmlScore score =
-      MusicXmlScoreOf(*sheet.Generator, sheet.Lesson.LessonName, sheet.Option.tune, sheet.Option.beatSpeed, sheet.Option.sectH);
+  TMusicXmlScore score = MusicXmlScoreOf(*sheet.Generator, sheet.Lesson.LessonName, sheet.Option.tune,
+                                         sheet.Option.beatSpeed, sheet.Option.sectH);
   if (sheet.Harmonica)
     for (const TTabEntry& entry : sheet.Tablature) score.TabSymbols << entry.Symbol;
   const QByteArray xml = MusicXmlDocument(score);
@@ -526,10 +537,10 @@ namespace {
 
 void SetUpPdf(QPdfWriter& writer) {
   writer.setResolution(PdfResolution);
-  writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                   QMarginsF(PdfMarginMillimetres, PdfMarginMillimetres, PdfMarginMillimetres,
-                                             PdfMarginMillimetres),
-                                   QPageLayout::Millimeter));
+  writer.setPageLayout(
+      QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                  QMarginsF(PdfMarginMillimetres, PdfMarginMillimetres, PdfMarginMillimetres, PdfMarginMillimetres),
+                  QPageLayout::Millimeter));
   writer.setCreator(QStringLiteral("quibra-sheet"));
   writer.setTitle(QStringLiteral("Quibra Harmonica"));
 }

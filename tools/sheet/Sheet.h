@@ -23,10 +23,10 @@
 
 #include "harmonica/Harmonica.h"
 #include "harmonica/Tablature.h"
-#include "score/LessonInfo.h"
 #include "playback/MidiExport.h"
 #include "progress/ProgressModel.h"
 #include "render/PageLayout.h"
+#include "score/LessonInfo.h"
 #include "score/NotesGenerator.h"
 #include "settings/Option.h"
 
@@ -67,9 +67,9 @@ struct TSheetOptions {
   QString PdfFile;
   QString MidiFile;
   QString WavFile;
-  QString MusicXmlFile;  // .musicxml, or .mxl for the compressed form
-  QString GradeFile;     // a recording of the score to grade
-  bool CountIn = false;  // it starts one measure before the first beat
+  QString MusicXmlFile;   // .musicxml, or .mxl for the compressed form
+  QString GradeFile;      // a recording of the score to grade
+  bool CountIn = false;   // it starts one measure before the first beat
   bool Progress = false;  // print the learner's progress per pitch and hole (needs Folder)
   bool Weak = false;      // a weak-spot score: pitches weighted by the progress (needs Folder)
   bool Help = false;

@@ -12,8 +12,11 @@ namespace {
 
 TScoreTimelineSettings SheetGrid(const TSheet& sheet) {
   const TPerformance p = SheetPerformance(sheet);
-  return {.BeatMillis = static_cast<std::uint32_t>(PerformanceBeatMillis(p)), .BeatsInSect = p.BeatsInSect,
-          .BeatUnit = p.BeatUnit, .Tune = p.Tune, .Click = p.Click};
+  return {.BeatMillis = static_cast<std::uint32_t>(PerformanceBeatMillis(p)),
+          .BeatsInSect = p.BeatsInSect,
+          .BeatUnit = p.BeatUnit,
+          .Tune = p.Tune,
+          .Click = p.Click};
 }
 
 QString Signed(double value) {
@@ -52,7 +55,10 @@ void WriteSheetGrade(const TSheet& sheet, const TTakeGrade& grade, QTextStream& 
   }
   for (const TNoteGrade& g : grade.Notes) {
     const auto index = static_cast<std::size_t>(g.Written.Tag);
-    QString line = QStringLiteral("%1.%2 %3").arg(places.at(index).first).arg(places.at(index).second).arg(tokens.at(g.Written.Tag));
+    QString line = QStringLiteral("%1.%2 %3")
+                       .arg(places.at(index).first)
+                       .arg(places.at(index).second)
+                       .arg(tokens.at(g.Written.Tag));
     if (index < sheet.Tablature.size()) line += QStringLiteral(" [%1]").arg(sheet.Tablature[index].Symbol);
     line += QStringLiteral(": ") + NoteMarkName(g.Mark);
     if (g.Heard)
@@ -61,13 +67,15 @@ void WriteSheetGrade(const TSheet& sheet, const TTakeGrade& grade, QTextStream& 
     out << line << '\n';
   }
   out << "summary: " << SummaryText(SummarizeGrades(grade.Notes))
-      << QStringLiteral("; tuning %1 cents, %2 extra notes").arg(Signed(grade.TuningCents)).arg(grade.ExtraNotes) << '\n';
+      << QStringLiteral("; tuning %1 cents, %2 extra notes").arg(Signed(grade.TuningCents)).arg(grade.ExtraNotes)
+      << '\n';
 }
 
 void WriteSheetGrade(const TSheet& sheet, const TRecordingGrade& grade, QTextStream& out) {
   const auto millis = [&grade](std::int64_t frames) { return frames * 1000 / grade.SampleRate; };
-  const QString channel = grade.Channel == AverageChannels ? QStringLiteral("the average of %1 channels").arg(grade.Channels)
-                                                            : QStringLiteral("channel %1 of %2").arg(grade.Channel + 1).arg(grade.Channels);
+  const QString channel = grade.Channel == AverageChannels
+                              ? QStringLiteral("the average of %1 channels").arg(grade.Channels)
+                              : QStringLiteral("channel %1 of %2").arg(grade.Channel + 1).arg(grade.Channels);
   out << QStringLiteral("start: first beat at %1 ms of the recording (expected at %2 ms), %3")
              .arg(millis(grade.FirstBeat))
              .arg(millis(grade.ExpectedFirstBeat))

@@ -14,8 +14,13 @@ void WriteProgressTable(const TProgressModel& progress, QTextStream& out) {
   out << ProgressTableHeader << '\n';
   for (const TPitchHoleProgress& row : progress.PitchHoles()) {
     const TProgressStats& s = row.Stats[TProgressPeriod::AllTime];
-    out << QStringList{row.Pitch, row.Hole, QString::number(s.Graded), ShareText(s.ShareRight()),
-                       ShareText(s.ShareInTune()), ShareText(s.ShareOnTime()), MedianText(s.MedianCents),
+    out << QStringList{row.Pitch,
+                       row.Hole,
+                       QString::number(s.Graded),
+                       ShareText(s.ShareRight()),
+                       ShareText(s.ShareInTune()),
+                       ShareText(s.ShareOnTime()),
+                       MedianText(s.MedianCents),
                        MedianText(s.MedianTimingMillis)}
                .join(u'\t')
         << '\n';

@@ -10,7 +10,8 @@
 namespace qh {
 
 // The header line of the table, its columns separated by tabs.
-inline constexpr const char* ProgressTableHeader = "pitch\thole\tgraded\tright\tin tune\ton time\tmedian cents\tmedian ms";
+inline constexpr const char* ProgressTableHeader =
+    "pitch\thole\tgraded\tright\tin tune\ton time\tmedian cents\tmedian ms";
 
 // One header line, then one line per written pitch and hole over all time (the model's
 // PitchHoles order): the pitch ("+f1"), the tab symbol (empty when none was recorded), the

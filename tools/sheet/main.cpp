@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <optional>
 
-#include "playback/FluidSynthOutput.h"
 #include "listening/AudioInput.h"
+#include "playback/FluidSynthOutput.h"
 #include "tools/sheet/Sheet.h"
 #include "tools/sheet/SheetGrade.h"
 #include "tools/sheet/SheetProgress.h"
@@ -57,10 +57,8 @@ QByteArray NativeArgument(int argc, char** argv, const char* flag, const QString
   std::optional<QByteArray> found;
   for (int i = 1; i < argc; ++i) {
     const QByteArray argument(argv[i]);
-    if (argument == name && i + 1 < argc)
-      found = QByteArray(argv[++i]);
-    else if (argument.startsWith(name + '='))
-      found = argument.mid(name.size() + 1);
+    if (argument == name && i + 1 < argc) found = QByteArray(argv[++i]);
+    else if (argument.startsWith(name + '=')) found = argument.mid(name.size() + 1);
   }
   if (found && QFile::decodeName(*found) == decoded) return *found;
   return QFile::encodeName(decoded);
@@ -97,7 +95,8 @@ int main(int argc, char** argv) {
   const auto writeProgress = [&options](const std::optional<TProgressModel>& read) -> bool {
     const TProgressModel progress = read ? *read : ReadProgress(options.Folder, QDate::currentDate());
     if (!read)
-      for (const QString& note : ProgressFaultNotes(progress)) QTextStream(stderr) << "quibra-sheet: note: " << note << '\n';
+      for (const QString& note : ProgressFaultNotes(progress))
+        QTextStream(stderr) << "quibra-sheet: note: " << note << '\n';
     QTextStream out(stdout);
     WriteProgressTable(progress, out);
     out.flush();
@@ -144,18 +143,21 @@ int main(int argc, char** argv) {
   }
   if (const QString error = WriteSheetOutputs(files); !error.isEmpty()) return Fail(error);
 
-  if (options.Progress && !writeProgress(sheet.Progress)) return Fail(QStringLiteral("cannot write the progress to standard output"));
+  if (options.Progress && !writeProgress(sheet.Progress))
+    return Fail(QStringLiteral("cannot write the progress to standard output"));
   if (graded) {
     QTextStream out(stdout);
     WriteSheetGrade(sheet, *graded, out);
     out.flush();
-    if (out.status() != QTextStream::Ok || std::fflush(stdout) != 0) return Fail(QStringLiteral("cannot write the grades to standard output"));
+    if (out.status() != QTextStream::Ok || std::fflush(stdout) != 0)
+      return Fail(QStringLiteral("cannot write the grades to standard output"));
   }
   if (options.Tokens || (files.empty() && !graded)) {
     QTextStream out(stdout);
     WriteSheetTokens(sheet, out);
     out.flush();
-    if (out.status() != QTextStream::Ok || std::fflush(stdout) != 0) return Fail(QStringLiteral("cannot write the tokens to standard output"));
+    if (out.status() != QTextStream::Ok || std::fflush(stdout) != 0)
+      return Fail(QStringLiteral("cannot write the tokens to standard output"));
   }
   return 0;
 }
