@@ -33,14 +33,6 @@ TPerformance MeasurePerformance(const QStringList& tokens, bool click) {
   return p;
 }
 
-TScoreTimelineSettings GridOf(const TPerformance& p) {
-  return {.BeatMillis = static_cast<std::uint32_t>(PerformanceBeatMillis(p)),
-          .BeatsInSect = p.BeatsInSect,
-          .BeatUnit = p.BeatUnit,
-          .Tune = p.Tune,
-          .Click = p.Click};
-}
-
 // The note-on and note-off of the score's n-th note.
 struct TNoteEvents {
   std::size_t On, Off;
@@ -119,7 +111,7 @@ TGraded GradeRendered(TFluidSynth& synth, const QStringList& tokens, const TCond
   const auto listener = ListenTo(samples, condition.Clicks ? ClickFrames(events) : std::vector<std::int64_t>{});
   TGraded graded;
   graded.Heard = listener->Notes(0, listener->Position());
-  const auto written = WrittenNotes(tokens, GridOf(performance), SynthSampleRate);
+  const auto written = WrittenNotes(tokens, TakeGrid(performance), SynthSampleRate);
   graded.Grade =
       GradeTake(written, graded.Heard, TGradeSettings{.SampleRate = SynthSampleRate, .TuningCents = std::nullopt});
   return graded;
