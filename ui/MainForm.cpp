@@ -465,6 +465,7 @@ void TfrmMain::PresentScore() {
   layout.NotationBandHeight = option.showNotation == 1 ? NotationBandPixels : 0;
   ComputeStaffRows(layout, CurrentLesson.Pitch1, CurrentLesson.Pitch2);
   layout.TablatureBandHeight = ShowsTablature() ? TablatureBandPixels : 0;
+  if (FScore) ApplyScoreStyle(layout, FState.ExtraOptions.scoreStyle, FScore->BeatsInSect, FScore->BeatUnit);
   FTablature = ScoreTablatureNow();
   pbMusic2->SetLayout(layout);
   pbMusic2->ClearHover();

@@ -96,6 +96,7 @@ void TfrmMain::btnOptionClick() {
   dialog.cmbMetronome->setCurrentIndex(option.metronomeEnable ? 0 : 1);
   dialog.SetNotation(option.showNotation);
   dialog.SetTablature(FState.ExtraOptions.showTablature);
+  dialog.SetScoreStyle(FState.ExtraOptions.scoreStyle);
   dialog.SetTimbre(option.timbre);
   dialog.FillHarmonicas(GetHarmonicaNames(ReadHarmonicaLines(FState.ProgramFolder)));
   dialog.SelectHarmonica(option.harmonica);
@@ -123,6 +124,7 @@ void TfrmMain::btnOptionClick() {
   option.playingNoteColor = dialog.GetColor();
   option.tune = dialog.GetTune();
   FState.ExtraOptions.showTablature = showTablature;
+  FState.ExtraOptions.scoreStyle = dialog.GetScoreStyle();
   btnGenerateClick();
   // The new options are in effect either way; a file that could not be written is named.
   ShowSaveFailure(this, SaveExtraOptions(FState.ExtraOptions, FState.ProgramFolder));
