@@ -188,6 +188,10 @@ void TfrmMain::CreateControls() {
   miAbout = pmHelp->addAction(QStringLiteral("关于..."));
   connect(miHelp, &QAction::triggered, this, &TfrmMain::miHelpClick);
   connect(miAbout, &QAction::triggered, this, &TfrmMain::miAboutClick);
+  pmHelp->addSeparator();
+  miExportScore = pmHelp->addAction(tr("导出乐谱..."));
+  miExportScore->setObjectName(QStringLiteral("miExportScore"));
+  connect(miExportScore, &QAction::triggered, this, &TfrmMain::miExportScoreClick);
   for (auto [button, menu] : {std::pair{btnLesson, pmLesson}, std::pair{btnHelp, pmHelp}}) {
     button->setMenu(menu);
     button->setPopupMode(QToolButton::MenuButtonPopup);

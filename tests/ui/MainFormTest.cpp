@@ -234,8 +234,10 @@ TEST(MainForm, TheLayoutHasTheDesignSizes) {
   EXPECT_EQ(window.pnlMusic->geometry().bottom() + 1, window.pnlBottom->geometry().top());
   EXPECT_FALSE(window.windowIcon().isNull());
   // Hidden parts: the menus' fixed entries.
-  EXPECT_EQ(window.pmHelp->actions().size(), 2);
+  ASSERT_EQ(window.pmHelp->actions().size(), 4);
   EXPECT_EQ(window.pmHelp->actions()[0]->text(), QStringLiteral("帮助 F1"));
+  EXPECT_TRUE(window.pmHelp->actions()[2]->isSeparator());
+  EXPECT_EQ(window.pmHelp->actions()[3]->text(), QStringLiteral("导出乐谱..."));
   EXPECT_EQ(window.pmMusic->actions()[1]->text(), QStringLiteral("停顿时长 - 2小节"));
 }
 
