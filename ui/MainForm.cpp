@@ -235,7 +235,14 @@ void TfrmMain::CreateControls() {
   FillWith(pnlMusic2, pbMusic2);
   pnlHarmonica = NewPanel(pnlBottom, "pnlHarmonica", true);
   pbHarmonica = new THarmonicaView;
-  FillWith(pnlHarmonica, pbHarmonica);
+  // The diagram fills its panel; one wider than the panel (many holes) scrolls sideways.
+  sbHarmonica = new QScrollArea;
+  sbHarmonica->setObjectName(QStringLiteral("sbHarmonica"));
+  sbHarmonica->setFrameShape(QFrame::NoFrame);
+  sbHarmonica->setWidgetResizable(true);
+  sbHarmonica->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  sbHarmonica->setWidget(pbHarmonica);
+  FillWith(pnlHarmonica, sbHarmonica);
   // The two explorers show each other's notes; a click plays the note.
   connect(pbMusic2, &TExplorerView::PointedPitch, this,
           [this](const QString& pitch) { pbHarmonica->SetPointedNote(pitch, FState.GlobalOption.tune); });

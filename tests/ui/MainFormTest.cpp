@@ -377,6 +377,43 @@ TEST(MainForm, HoveringAHoleShowsEverySpellingOfItsPitchAndLeavingRestoresBoth) 
   EXPECT_EQ(window.pbHarmonica->Image(), before);
 }
 
+TEST(MainForm, AHarmonicaOfManyHolesScrollsSidewaysAndEveryHoleCanBePointedAt) {
+  TMainFormFixture program;
+  QFile wide(FixturePath(QStringLiteral("harmonica-64-holes.txt")));
+  ASSERT_TRUE(wide.open(QIODevice::ReadOnly));
+  program.WriteBytes(QStringLiteral("module/harmonica.txt"), wide.readAll());
+  program.WriteOptions({{QStringLiteral("harmonica"), QStringLiteral("宽音域-64孔")}});
+  TfrmMain& window = program.Start();
+  const THarmonica* harmonica = window.State().CurrentHarmonica.get();
+  ASSERT_NE(harmonica, nullptr);
+  ASSERT_EQ(harmonica->HoleCount(), 64);
+  QScrollBar* bar = window.sbHarmonica->horizontalScrollBar();
+  EXPECT_GT(bar->maximum(), 0) << "wider than the panel: it scrolls";
+  const THarmonicaLayout& layout = window.pbHarmonica->Layout();
+  EXPECT_GE(layout.CellRect(0, 0).left(), 0);
+  EXPECT_LT(layout.CellRect(0, 63).right(), window.pbHarmonica->width());
+  EXPECT_EQ(layout.CellWidth, harmonica->CellWidth()) << "the cells keep their size";
+
+  std::optional<THarmonicaCell> pointed;
+  QObject::connect(window.pbHarmonica, &THarmonicaView::PointedCell,
+                   [&pointed](std::optional<THarmonicaCell> cell) { pointed = cell; });
+  for (const int hole : {0, 63}) {
+    bar->setValue(hole == 0 ? 0 : bar->maximum());
+    QApplication::processEvents();
+    std::optional<QPoint> centre;
+    for (int row = 0; row <= harmonica->LastRow() && !centre; ++row) {
+      const QPoint at = layout.CellRect(row, hole).center();
+      if (HoleAt(*harmonica, layout, at.x(), at.y())) centre = at;
+    }
+    ASSERT_TRUE(centre.has_value()) << hole;
+    const QPoint inViewport = window.pbHarmonica->mapTo(window.sbHarmonica->viewport(), *centre);
+    EXPECT_TRUE(window.sbHarmonica->viewport()->rect().contains(inViewport)) << "hole " << hole << " is in view";
+    MoveMouse(*window.pbHarmonica, *centre);
+    ASSERT_TRUE(pointed.has_value()) << hole;
+    EXPECT_EQ(pointed->Hole, hole);
+  }
+}
+
 TEST(MainForm, ClicksPlayTheirNoteOnTheExplorerChannel) {
   struct TCase {
     int Tune;
