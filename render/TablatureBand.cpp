@@ -89,16 +89,14 @@ void DrawTablatureLabels(TCanvas& canvas, const TPageLayout& layout, std::span<c
   }
 }
 
-void DrawTablatureSymbol(TCanvas& canvas, const TPageLayout& layout, std::span<const TScoreNote> notes,
-                         const TTablature& tablature, int i, int colour) {
-  if (!BandShown(layout) || i < 0 || i >= static_cast<int>(notes.size()) || i >= static_cast<int>(tablature.size()))
-    return;
+namespace {
+
+// Note i's symbol centred on x.
+void DrawSymbolAt(TCanvas& canvas, const TPageLayout& layout, std::span<const TScoreNote> notes,
+                  const TTablature& tablature, int i, int colour, int x) {
   const TScoreNote& note = notes[static_cast<std::size_t>(i)];
   const TTabEntry& entry = tablature[static_cast<std::size_t>(i)];
-  if (note.IsRest || note.Measure < 1 || entry.Symbol.isEmpty()) return;
-
   const TMeasureBounds bounds = GetMeasureBounds(layout, note.Measure);
-  const int x = ScoreNoteX(layout, notes, i);
   const int top = bounds.BottomLineY + layout.RowsBelowStaff * StaffRowPixels + layout.NotationBandHeight;
   const int middle = top + layout.TablatureBandHeight / 2;
 
@@ -117,12 +115,33 @@ void DrawTablatureSymbol(TCanvas& canvas, const TPageLayout& layout, std::span<c
   canvas.SetBrush(ClWhite, TBrushStyle::Solid);
 }
 
+// True when note i has a symbol to draw.
+bool HasSymbol(const TPageLayout& layout, std::span<const TScoreNote> notes, const TTablature& tablature, int i) {
+  if (!BandShown(layout) || i < 0 || i >= static_cast<int>(notes.size()) || i >= static_cast<int>(tablature.size()))
+    return false;
+  const TScoreNote& note = notes[static_cast<std::size_t>(i)];
+  return !note.IsRest && note.Measure >= 1 && !tablature[static_cast<std::size_t>(i)].Symbol.isEmpty();
+}
+
+}  // namespace
+
+void DrawTablatureSymbol(TCanvas& canvas, const TPageLayout& layout, std::span<const TScoreNote> notes,
+                         const TTablature& tablature, int i, int colour) {
+  if (HasSymbol(layout, notes, tablature, i))
+    DrawSymbolAt(canvas, layout, notes, tablature, i, colour, ScoreNoteX(layout, notes, i));
+}
+
 void PaintTablature(TCanvas& canvas, const TPageLayout& layout, std::span<const TScoreNote> notes,
                     const TTablature& tablature, const QString& label) {
   if (!BandShown(layout)) return;
   DrawTablatureLabels(canvas, layout, notes, tablature, label);
+  // The modern page's note places are laid out once for the whole band.
+  const std::optional<TModernGeometry> geometry =
+      layout.Modern() ? std::optional(ModernGeometry(layout, notes)) : std::nullopt;
   for (int i = 0; i < static_cast<int>(notes.size()); ++i)
-    DrawTablatureSymbol(canvas, layout, notes, tablature, i, ClBlack);
+    if (HasSymbol(layout, notes, tablature, i))
+      DrawSymbolAt(canvas, layout, notes, tablature, i, ClBlack,
+                   geometry ? geometry->NoteX[static_cast<std::size_t>(i)] : ScoreNoteX(layout, notes, i));
 }
 
 }  // namespace qh
