@@ -1,5 +1,6 @@
 #include "render/HarmonicaDiagram.h"
 
+#include <QImage>
 #include <QRect>
 
 #include <QString>
@@ -45,6 +46,25 @@ THarmonicaLayout ArrangeHarmonica(const THarmonica& harmonica, int width, int he
   layout.Left = (width - layout.GridWidth()) / 2 - CaptionRoom;
   layout.Top = (height - layout.GridHeight()) / 2;
   return layout;
+}
+
+int HarmonicaDiagramMinWidth(const THarmonica& harmonica) {
+  QImage scratch(1, 1, QImage::Format_RGB32);
+  TCanvas canvas(scratch);
+  canvas.SetFont(DiagramFontName, DiagramFontPoints, false, ClBlack);
+  int captionWidth = 0;
+  for (int row = 0; row <= harmonica.LastRow(); ++row)
+    captionWidth = std::max(captionWidth, canvas.TextWidth(harmonica.RowCaption(row)));
+  THarmonicaLayout grid;
+  grid.CellWidth = harmonica.CellWidth();
+  grid.LineWidth = harmonica.LineWidth();
+  grid.HoleCount = harmonica.HoleCount();
+  // The grid stands (width - grid) / 2 - CaptionRoom from the left edge, which must not be
+  // negative; the captions begin CaptionGap after its last pixel and must end on the surface:
+  // half the spare width covers CaptionRoom on the left and the captions less CaptionRoom on
+  // the right.
+  const int halfSpare = std::max(CaptionRoom, CaptionGap + captionWidth - CaptionRoom);
+  return grid.GridWidth() + 2 * halfSpare;
 }
 
 std::optional<THarmonicaCell> HoleAt(const THarmonica& harmonica, const THarmonicaLayout& layout, int x, int y) {

@@ -45,6 +45,9 @@ struct THarmonicaLayout {
 // The grid centred in a surface of that size, then moved 10 pixels left to make room for
 // the captions.
 THarmonicaLayout ArrangeHarmonica(const THarmonica& harmonica, int width, int height);
+// The narrowest surface on which ArrangeHarmonica shows every hole and the row captions. A
+// view narrower than this scrolls the diagram sideways (a harmonica of many holes).
+int HarmonicaDiagramMinWidth(const THarmonica& harmonica);
 // The cell under a point, when it is a cell with a note (not a grid line, not the number
 // row, not an empty "0" cell).
 std::optional<THarmonicaCell> HoleAt(const THarmonica& harmonica, const THarmonicaLayout& layout, int x, int y);

@@ -2,9 +2,15 @@
 
 #include <QRect>
 
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <vector>
+
 #include "render/DrawUtil.h"
 #include "render/Glyphs.h"
 #include "render/HarmonicaDiagram.h"
+#include "render/ModernPage.h"
 
 namespace qh {
 
@@ -30,33 +36,67 @@ QString LeftWhole(const QString& text, qsizetype count) {
 
 bool BandShown(const TPageLayout& layout) { return layout.TablatureBandHeight > 0; }
 
+// The left edge of note i's symbol (its text or its cross); none for a rest or a note
+// without a symbol.
+std::optional<int> SymbolLeft(TCanvas& canvas, const TPageLayout& layout, std::span<const TScoreNote> notes,
+                              const TTablature& tablature, int i) {
+  const TScoreNote& note = notes[static_cast<std::size_t>(i)];
+  const TTabEntry& entry = tablature[static_cast<std::size_t>(i)];
+  if (note.IsRest || note.Measure < 1 || entry.Symbol.isEmpty()) return std::nullopt;
+  const int x = ScoreNoteX(layout, notes, i);
+  if (entry.Unplayable) return x - CrossHalfSize;
+  canvas.SetFont(TablatureFont, SymbolPoints, true, ClBlack);
+  return x - canvas.TextWidth(entry.Symbol) / 2;
+}
+
 }  // namespace
 
 int TablatureBandTop(const TPageLayout& layout, int line) {
   return line * layout.LineHeight() + layout.NotationBandEnd();
 }
 
-void DrawTablatureLabels(TCanvas& canvas, const TPageLayout& layout, const QString& label) {
+void DrawTablatureLabels(TCanvas& canvas, const TPageLayout& layout, std::span<const TScoreNote> notes,
+                         const TTablature& tablature, const QString& label) {
   if (!BandShown(layout) || label.isEmpty()) return;
+  // Where each line's first symbol begins (the symbols of a line stand left to right).
+  std::vector<std::optional<int>> firstSymbolLeft(static_cast<std::size_t>(std::max(0, layout.sectV)));
+  const int sectH = std::max(1, layout.sectH);
+  for (int i = 0; i < static_cast<int>(notes.size()) && i < static_cast<int>(tablature.size()); ++i) {
+    const TScoreNote& note = notes[static_cast<std::size_t>(i)];
+    const int line = (note.Measure - 1) / sectH;
+    if (note.Measure < 1 || line >= layout.sectV || firstSymbolLeft[static_cast<std::size_t>(line)]) continue;
+    if (const std::optional<int> left = SymbolLeft(canvas, layout, notes, tablature, i))
+      firstSymbolLeft[static_cast<std::size_t>(line)] = left;
+  }
   canvas.SetFont(TablatureFont, LabelPoints, false, ClBlack);
   canvas.SetBrush(ClWhite, TBrushStyle::Solid);
-  // Measured once, for every line.
-  const QString text = canvas.ElidedText(LeftWhole(label, LabelCharsMeasured), FirstMeasureX - LabelGap - LabelX);
-  if (text.isEmpty()) return;
-  const int dy = (layout.TablatureBandHeight - canvas.TextHeight(text)) / 2;
-  for (int k = 0; k < layout.sectV; ++k) canvas.TextOut(LabelX, TablatureBandTop(layout, k) + dy, text);
+  // The label is cut before it is measured, and measured once for each width it needs (the
+  // modern page's first line, with its time signature, leaves more room than the others).
+  const QString cut = LeftWhole(label, LabelCharsMeasured);
+  std::map<int, QString> elided;
+  for (int k = 0; k < layout.sectV; ++k) {
+    const int lineStart = layout.Modern() ? ModernLineStart(layout, k) : FirstMeasureX;
+    int right = lineStart - LabelGap;
+    if (const std::optional<int> left = firstSymbolLeft[static_cast<std::size_t>(k)])
+      right = std::min(right, *left - LabelGap);
+    const int width = right - LabelX;
+    if (width <= 0) continue;
+    auto text = elided.find(width);
+    if (text == elided.end()) text = elided.emplace(width, canvas.ElidedText(cut, width)).first;
+    if (text->second.isEmpty()) continue;
+    const int dy = (layout.TablatureBandHeight - canvas.TextHeight(text->second)) / 2;
+    canvas.TextOut(LabelX, TablatureBandTop(layout, k) + dy, text->second);
+  }
 }
 
-void DrawTablatureSymbol(TCanvas& canvas, const TPageLayout& layout, std::span<const TScoreNote> notes,
-                         const TTablature& tablature, int i, int colour) {
-  if (!BandShown(layout) || i < 0 || i >= static_cast<int>(notes.size()) || i >= static_cast<int>(tablature.size()))
-    return;
+namespace {
+
+// Note i's symbol centred on x.
+void DrawSymbolAt(TCanvas& canvas, const TPageLayout& layout, std::span<const TScoreNote> notes,
+                  const TTablature& tablature, int i, int colour, int x) {
   const TScoreNote& note = notes[static_cast<std::size_t>(i)];
   const TTabEntry& entry = tablature[static_cast<std::size_t>(i)];
-  if (note.IsRest || note.Measure < 1 || entry.Symbol.isEmpty()) return;
-
   const TMeasureBounds bounds = GetMeasureBounds(layout, note.Measure);
-  const int x = ScoreNoteX(layout, notes, i);
   const int top = bounds.BottomLineY + layout.RowsBelowStaff * StaffRowPixels + layout.NotationBandHeight;
   const int middle = top + layout.TablatureBandHeight / 2;
 
@@ -75,12 +115,33 @@ void DrawTablatureSymbol(TCanvas& canvas, const TPageLayout& layout, std::span<c
   canvas.SetBrush(ClWhite, TBrushStyle::Solid);
 }
 
+// True when note i has a symbol to draw.
+bool HasSymbol(const TPageLayout& layout, std::span<const TScoreNote> notes, const TTablature& tablature, int i) {
+  if (!BandShown(layout) || i < 0 || i >= static_cast<int>(notes.size()) || i >= static_cast<int>(tablature.size()))
+    return false;
+  const TScoreNote& note = notes[static_cast<std::size_t>(i)];
+  return !note.IsRest && note.Measure >= 1 && !tablature[static_cast<std::size_t>(i)].Symbol.isEmpty();
+}
+
+}  // namespace
+
+void DrawTablatureSymbol(TCanvas& canvas, const TPageLayout& layout, std::span<const TScoreNote> notes,
+                         const TTablature& tablature, int i, int colour) {
+  if (HasSymbol(layout, notes, tablature, i))
+    DrawSymbolAt(canvas, layout, notes, tablature, i, colour, ScoreNoteX(layout, notes, i));
+}
+
 void PaintTablature(TCanvas& canvas, const TPageLayout& layout, std::span<const TScoreNote> notes,
                     const TTablature& tablature, const QString& label) {
   if (!BandShown(layout)) return;
-  DrawTablatureLabels(canvas, layout, label);
+  DrawTablatureLabels(canvas, layout, notes, tablature, label);
+  // The modern page's note places are laid out once for the whole band.
+  const std::optional<TModernGeometry> geometry =
+      layout.Modern() ? std::optional(ModernGeometry(layout, notes)) : std::nullopt;
   for (int i = 0; i < static_cast<int>(notes.size()); ++i)
-    DrawTablatureSymbol(canvas, layout, notes, tablature, i, ClBlack);
+    if (HasSymbol(layout, notes, tablature, i))
+      DrawSymbolAt(canvas, layout, notes, tablature, i, ClBlack,
+                   geometry ? geometry->NoteX[static_cast<std::size_t>(i)] : ScoreNoteX(layout, notes, i));
 }
 
 }  // namespace qh

@@ -27,8 +27,10 @@ inline constexpr int NoCellMarkColor = 0x0000FF;
 int TablatureBandTop(const TPageLayout& layout, int line);
 
 // The band's label at the left of every score line (the harmonica's name, shortened at its
-// end with an ellipsis to fit left of the first measure). Nothing when the band is not shown.
-void DrawTablatureLabels(TCanvas& canvas, const TPageLayout& layout, const QString& label);
+// end with an ellipsis to fit left of the line's first measure and of its first symbol, with
+// a gap). Nothing when the band is not shown.
+void DrawTablatureLabels(TCanvas& canvas, const TPageLayout& layout, std::span<const TScoreNote> notes,
+                         const TTablature& tablature, const QString& label);
 
 // The symbol of note i in a colour (a highlight) or black (restoring it). The cross under an
 // unplayable note is red, or the colour when that is not black. Nothing for a rest, for a

@@ -186,6 +186,18 @@ TMusicXmlScore MusicXmlScoreOf(const TNotesGenerator& generator, const QString& 
   return score;
 }
 
+TMusicXmlScore MusicXmlScoreOf(const TScore& score, int measuresPerLine) {
+  TMusicXmlScore xml;
+  xml.Title = score.Lesson;
+  xml.Notes = score.Notes;
+  xml.BeatsInSect = score.BeatsInSect;
+  xml.OneBeatLength = score.BeatUnit;
+  xml.Tune = score.Tune;
+  xml.BeatSpeed = score.BeatSpeed;
+  xml.MeasuresPerLine = measuresPerLine;
+  return xml;
+}
+
 QByteArray MusicXmlDocument(const TMusicXmlScore& score) {
   QByteArray bytes;
   QXmlStreamWriter xml(&bytes);
@@ -403,16 +415,25 @@ std::optional<QByteArray> MusicXmlFromMxl(const QByteArray& bytes) {
   return result;
 }
 
+QByteArray MusicXmlFileBytes(const TMusicXmlScore& score, const QString& path, QString* error) {
+  const QByteArray xml = MusicXmlDocument(score);
+  if (!path.endsWith(QStringLiteral(".mxl"), Qt::CaseInsensitive)) return xml;
+  return MxlArchive(xml, error);
+}
+
 QString WriteMusicXmlFile(const TMusicXmlScore& score, const QString& path) {
-  QByteArray bytes = MusicXmlDocument(score);
-  if (path.endsWith(QStringLiteral(".mxl"), Qt::CaseInsensitive)) {
-    QString error;
-    bytes = MxlArchive(bytes, &error);
-    if (bytes.isEmpty()) return QStringLiteral("无法压缩乐谱文件：%1").arg(error);
-  }
+  QString error;
+  const QByteArray bytes = MusicXmlFileBytes(score, path, &error);
+  if (bytes.isEmpty()) return QStringLiteral("无法压缩乐谱文件：%1").arg(error);
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    return QStringLiteral("无法写入乐谱文件 %1：%2").arg(path, file.errorString());
+  // Unbuffered, so that a failed write is seen here; a commit after it would rename a cut
+  // file into place.
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size() || !file.flush()) {
+    const QString reason = file.errorString();
+    file.cancelWriting();
+    return QStringLiteral("无法写入乐谱文件 %1：%2").arg(path, reason);
+  }
+  if (!file.commit()) return QStringLiteral("无法写入乐谱文件 %1：%2").arg(path, file.errorString());
   return {};
 }
 

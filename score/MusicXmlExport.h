@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "score/NotesGenerator.h"
+#include "score/Score.h"
 #include "score/ScoreNote.h"
 
 namespace qh {
@@ -36,6 +37,10 @@ struct TMusicXmlScore {
 TMusicXmlScore MusicXmlScoreOf(const TNotesGenerator& generator, const QString& title, int tune, int beatSpeed,
                                int measuresPerLine);
 
+// The score on show: its lesson's name as the title, its key, tempo and time signature, with
+// the page's measures per line; no tab symbols.
+TMusicXmlScore MusicXmlScoreOf(const TScore& score, int measuresPerLine);
+
 // The MusicXML text (UTF-8).
 QByteArray MusicXmlDocument(const TMusicXmlScore& score);
 
@@ -47,9 +52,12 @@ QByteArray MxlArchive(const QByteArray& musicXml, QString* error = nullptr);
 // bytes are not such an archive.
 std::optional<QByteArray> MusicXmlFromMxl(const QByteArray& archive);
 
-// Writes the score to `path` whole or not at all: compressed when the name ends in ".mxl"
-// (any case), else plain. An empty text on success, else why not (in Chinese, for the
-// window's message box).
+// The bytes of the file `path` names: the compressed form when the name ends in ".mxl" (any
+// case), else the plain text. Empty, with the reason in `error`, when compressing fails.
+QByteArray MusicXmlFileBytes(const TMusicXmlScore& score, const QString& path, QString* error = nullptr);
+
+// Writes the score to `path` whole or not at all (MusicXmlFileBytes). An empty text on success, else why not (in
+// Chinese, for the window's message box).
 QString WriteMusicXmlFile(const TMusicXmlScore& score, const QString& path);
 
 }  // namespace qh

@@ -277,10 +277,16 @@ TLibraryResult TLessonLibrary::DeleteLesson(const QString& name) {
   CompleteCutShortBlocks();
   const std::optional<int> index = FindLesson(name);
   // The empty line before the block goes with it; a line of anything else (or none, for a
-  // block on the first line) belongs to no block and stays.
+  // block on the first line) belongs to no block and stays. It stays too when the block
+  // before ends on an empty line (a blank last field) and the next block begins right after
+  // this one: without it, that empty line would stand right before a name line and end the
+  // block before one line early.
   int first = *index;
-  if (first > 0 && IsEmptyLine(FLines[first - 1])) --first;
-  FLines.remove(first, *index + LessonBlockSize(FLines, *index) - first);
+  const int end = *index + LessonBlockSize(FLines, *index);
+  const bool nameLineFollows = end < FLines.size() && IsLessonNameLine(FLines[end]);
+  if (first > 0 && IsEmptyLine(FLines[first - 1]) && !(nameLineFollows && first > 1 && IsEmptyLine(FLines[first - 2])))
+    --first;
+  FLines.remove(first, end - first);
   return Save();
 }
 

@@ -35,6 +35,9 @@ void THarmonicaView::SetHarmonica(const THarmonica* harmonica) {
   FHover.reset();
   FPointedNote.clear();
   FState = {};
+  // A harmonica of more holes than the panel holds makes the view wider than its scroll
+  // box: every hole stays reachable by scrolling, at its usual size.
+  setMinimumWidth(harmonica ? HarmonicaDiagramMinWidth(*harmonica) : 0);
   FLayout = harmonica ? ArrangeHarmonica(*harmonica, width(), height()) : THarmonicaLayout{};
   Update();
 }

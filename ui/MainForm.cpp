@@ -188,6 +188,10 @@ void TfrmMain::CreateControls() {
   miAbout = pmHelp->addAction(QStringLiteral("关于..."));
   connect(miHelp, &QAction::triggered, this, &TfrmMain::miHelpClick);
   connect(miAbout, &QAction::triggered, this, &TfrmMain::miAboutClick);
+  pmHelp->addSeparator();
+  miExportScore = pmHelp->addAction(tr("导出乐谱..."));
+  miExportScore->setObjectName(QStringLiteral("miExportScore"));
+  connect(miExportScore, &QAction::triggered, this, &TfrmMain::miExportScoreClick);
   for (auto [button, menu] : {std::pair{btnLesson, pmLesson}, std::pair{btnHelp, pmHelp}}) {
     button->setMenu(menu);
     button->setPopupMode(QToolButton::MenuButtonPopup);
@@ -231,7 +235,14 @@ void TfrmMain::CreateControls() {
   FillWith(pnlMusic2, pbMusic2);
   pnlHarmonica = NewPanel(pnlBottom, "pnlHarmonica", true);
   pbHarmonica = new THarmonicaView;
-  FillWith(pnlHarmonica, pbHarmonica);
+  // The diagram fills its panel; one wider than the panel (many holes) scrolls sideways.
+  sbHarmonica = new QScrollArea;
+  sbHarmonica->setObjectName(QStringLiteral("sbHarmonica"));
+  sbHarmonica->setFrameShape(QFrame::NoFrame);
+  sbHarmonica->setWidgetResizable(true);
+  sbHarmonica->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  sbHarmonica->setWidget(pbHarmonica);
+  FillWith(pnlHarmonica, sbHarmonica);
   // The two explorers show each other's notes; a click plays the note.
   connect(pbMusic2, &TExplorerView::PointedPitch, this,
           [this](const QString& pitch) { pbHarmonica->SetPointedNote(pitch, FState.GlobalOption.tune); });
@@ -465,6 +476,7 @@ void TfrmMain::PresentScore() {
   layout.NotationBandHeight = option.showNotation == 1 ? NotationBandPixels : 0;
   ComputeStaffRows(layout, CurrentLesson.Pitch1, CurrentLesson.Pitch2);
   layout.TablatureBandHeight = ShowsTablature() ? TablatureBandPixels : 0;
+  if (FScore) ApplyScoreStyle(layout, FState.ExtraOptions.scoreStyle, FScore->BeatsInSect, FScore->BeatUnit);
   FTablature = ScoreTablatureNow();
   pbMusic2->SetLayout(layout);
   pbMusic2->ClearHover();

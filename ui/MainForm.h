@@ -122,6 +122,14 @@ class TfrmMain : public QMainWindow {
   void miHelpClick();
   void miAboutClick();
   void pmMusicPopup();
+  // The export command ("导出乐谱..."): asks for a file and exports the score on show.
+  void miExportScoreClick();
+  // Writes the score on show to `path` as MusicXML (compressed when the name ends in ".mxl"),
+  // with the page's systems and, when the tablature band is shown, its tab symbols as lyrics.
+  // A failure is shown in a "提示" box naming the file and the reason. True when written.
+  bool ExportScore(const QString& path);
+  // Asks where to export (empty: cancelled). A file dialog, unless replaced (tests).
+  std::function<QString()> AskExportFileName;
   void miPause1Click();
   void miPause2Click();
 
@@ -147,12 +155,13 @@ class TfrmMain : public QMainWindow {
   TPaintBox* pbMusic = nullptr;   // the score page
   TExplorerView* pbMusic2 = nullptr;
   THarmonicaView* pbHarmonica = nullptr;
+  QScrollArea* sbHarmonica = nullptr;  // the diagram's scroll box (sideways, for many holes)
   QStatusBar* StatusBar = nullptr;
   QLabel* StatusPanel = nullptr;  // the status bar's one panel
   QMenu *pmLesson = nullptr, *pmMusic = nullptr, *pmHarmonica = nullptr, *pmHelp = nullptr;
   QAction *miPause1 = nullptr, *miPause2 = nullptr;
   QAction *piFirstHole = nullptr, *pic1Hole = nullptr, *piSplit = nullptr, *piDefault = nullptr;
-  QAction *miHelp = nullptr, *miAbout = nullptr;
+  QAction *miHelp = nullptr, *miAbout = nullptr, *miExportScore = nullptr;
 
  protected:
   bool event(QEvent* event) override;

@@ -2,12 +2,16 @@
 // menu's entries), the options dialog, the about box and the user guide.
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QToolButton>
 
 #include "harmonica/HarmonicaHelper.h"
+#include "score/MusicXmlExport.h"
 #include "session/PracticeSession.h"
+#include "settings/TextFile.h"
 #include "ui/AboutDialog.h"
 #include "ui/HelpGuide.h"
 #include "ui/LessonInfoDialog.h"
@@ -96,6 +100,7 @@ void TfrmMain::btnOptionClick() {
   dialog.cmbMetronome->setCurrentIndex(option.metronomeEnable ? 0 : 1);
   dialog.SetNotation(option.showNotation);
   dialog.SetTablature(FState.ExtraOptions.showTablature);
+  dialog.SetScoreStyle(FState.ExtraOptions.scoreStyle);
   dialog.SetTimbre(option.timbre);
   dialog.FillHarmonicas(GetHarmonicaNames(ReadHarmonicaLines(FState.ProgramFolder)));
   dialog.SelectHarmonica(option.harmonica);
@@ -123,10 +128,68 @@ void TfrmMain::btnOptionClick() {
   option.playingNoteColor = dialog.GetColor();
   option.tune = dialog.GetTune();
   FState.ExtraOptions.showTablature = showTablature;
+  FState.ExtraOptions.scoreStyle = dialog.GetScoreStyle();
   btnGenerateClick();
   // The new options are in effect either way; a file that could not be written is named.
   ShowSaveFailure(this, SaveExtraOptions(FState.ExtraOptions, FState.ProgramFolder));
   SaveOptions(true);
+}
+
+// ---------------------------------------------------------------- the export command
+
+namespace {
+
+const QString PlainSuffix = QStringLiteral(".musicxml");
+const QString CompressedSuffix = QStringLiteral(".mxl");
+
+// A file name made of the lesson's name: the characters no file system takes become "_".
+QString ExportFileStem(const QString& lesson) {
+  QString stem = lesson.trimmed();
+  for (QChar& c : stem)
+    if (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c)) c = QLatin1Char('_');
+  return stem.isEmpty() ? QStringLiteral("score") : stem;
+}
+
+}  // namespace
+
+void TfrmMain::miExportScoreClick() {
+  if (!FScore) return;
+  QString path;
+  if (AskExportFileName) {
+    path = AskExportFileName();
+  } else {
+    const QString plainFilter = tr("MusicXML 乐谱 (*.musicxml)");
+    const QString compressedFilter = tr("压缩的 MusicXML 乐谱 (*.mxl)");
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString filter = plainFilter;
+    path = QFileDialog::getSaveFileName(this, tr("导出乐谱"),
+                                        QDir(folder).filePath(ExportFileStem(FScore->Lesson) + PlainSuffix),
+                                        plainFilter + QStringLiteral(";;") + compressedFilter, &filter);
+    // A name typed without a suffix takes the chosen type's.
+    if (!path.isEmpty() && !path.endsWith(PlainSuffix, Qt::CaseInsensitive) &&
+        !path.endsWith(CompressedSuffix, Qt::CaseInsensitive))
+      path += filter == compressedFilter ? CompressedSuffix : PlainSuffix;
+  }
+  if (!path.isEmpty()) ExportScore(path);
+}
+
+bool TfrmMain::ExportScore(const QString& path) {
+  if (!FScore) return false;
+  TMusicXmlScore score = MusicXmlScoreOf(*FScore, PageLayout().sectH);
+  if (ShowsTablature())
+    for (const TTabEntry& entry : FTablature) score.TabSymbols << entry.Symbol;
+  QString error;
+  const QByteArray bytes = MusicXmlFileBytes(score, path, &error);
+  // The program's one checked writer: the whole file or none, with the reason of a failure.
+  const TFileResult written =
+      bytes.isEmpty() ? TFileResult{path, TFileFault::Other, error} : WriteFileBytes(path, bytes);
+  if (!written) {
+    QMessageBox::information(
+        this, QStringLiteral("提示"),
+        tr("乐谱无法导出到文件 %1：%2。").arg(QDir::toNativeSeparators(written.Path), FileFaultReason(written)));
+    return false;
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------- help and about

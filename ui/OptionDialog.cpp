@@ -10,6 +10,7 @@
 
 #include "render/Canvas.h"
 #include "score/PubUtil.h"
+#include "settings/ExtraOptions.h"
 #include "settings/Option.h"
 #include "ui/DialogParts.h"
 #include "ui/DialogPictures.h"
@@ -50,14 +51,16 @@ QComboBox* AddList(QWidget* parent, const char* name, const QStringList& items, 
 
 TDlgOption::TDlgOption(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("DlgOption"));
-  // One row taller than the classic dialog: the tablature list stands under the notation's.
-  SetFixedDialog(*this, QStringLiteral("选项设置"), 434, 299 + RowHeight, DialogFont());
-  AddFrame(this, 16, 16, 401, 225 + RowHeight);
+  // Two rows taller than the classic dialog: the tablature list stands under the notation's,
+  // the score style's under the harmonica's.
+  SetFixedDialog(*this, QStringLiteral("选项设置"), 434, 299 + 2 * RowHeight, DialogFont());
+  AddFrame(this, 16, 16, 401, 225 + 2 * RowHeight);
 
   const std::pair<const char*, int> labels[] = {{"练习谱行数：", 44}, {"每行小节数：", 71}, {"节拍速度：", 98},
                                                 {"节拍器：", 125},    {"简谱：", 151},      {"口琴谱：", 178},
                                                 {"示范音色：", 205},  {"口琴：", 232}};
   for (const auto& [text, top] : labels) AddLabel(this, QString::fromUtf8(text), LabelLeft, top);
+  AddLabel(this, tr("乐谱样式："), LabelLeft, 232 + RowHeight);
 
   QStringList lines, sects, tempos, timbres;
   for (int i = 1; i <= 10; ++i) lines << QString::number(i);
@@ -75,7 +78,10 @@ TDlgOption::TDlgOption(QWidget* parent) : QDialog(parent) {
   cmbTablature = AddList(this, "cmbTablature", {QStringLiteral("不显示"), QStringLiteral("显示")}, 173);
   cmbTimbre = AddList(this, "cmbTimbre", timbres, 173 + RowHeight);
   cmbHarmonica = AddList(this, "cmbHarmonica", {}, 200 + RowHeight);
-  for (QComboBox* list : {cmbLines, cmbSects, cmbBeatSpeed, cmbMetronome, cmbNotation, cmbTablature, cmbTimbre})
+  // The items' order is the option's value: 0 the traditional page, 1 the modern engraving.
+  cmbScoreStyle = AddList(this, "cmbScoreStyle", {tr("传统"), tr("现代")}, 227 + RowHeight);
+  for (QComboBox* list :
+       {cmbLines, cmbSects, cmbBeatSpeed, cmbMetronome, cmbNotation, cmbTablature, cmbTimbre, cmbScoreStyle})
     list->setCurrentIndex(-1);
 
   AddLabel(this, QStringLiteral("高亮音符颜色："), 304, 40);
@@ -110,14 +116,14 @@ TDlgOption::TDlgOption(QWidget* parent) : QDialog(parent) {
   sbTune->setFocusPolicy(Qt::StrongFocus);
   connect(sbTune, &QScrollBar::valueChanged, this, &TDlgOption::sbTuneChange);
 
-  btnOk = AddButton(this, "btnOk", QStringLiteral("确定(&O)"), 256, 256 + RowHeight);
-  btnCancel = AddButton(this, "btnCancel", QStringLiteral("取消(&C)"), 344, 256 + RowHeight);
+  btnOk = AddButton(this, "btnOk", QStringLiteral("确定(&O)"), 256, 256 + 2 * RowHeight);
+  btnCancel = AddButton(this, "btnCancel", QStringLiteral("取消(&C)"), 344, 256 + 2 * RowHeight);
   btnOk->setDefault(true);
   connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-  QWidget* order[] = {cmbLines,  cmbSects,     cmbBeatSpeed, cmbMetronome, cmbNotation, cmbTablature,
-                      cmbTimbre, cmbHarmonica, pnlColor,     sbTune,       btnOk,       btnCancel};
+  QWidget* order[] = {cmbLines,     cmbSects,      cmbBeatSpeed, cmbMetronome, cmbNotation, cmbTablature, cmbTimbre,
+                      cmbHarmonica, cmbScoreStyle, pnlColor,     sbTune,       btnOk,       btnCancel};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
   ShowKeyImage(0);
 }
@@ -129,6 +135,14 @@ int TDlgOption::GetNotation() const { return cmbNotation->currentIndex() > 0 ? 1
 void TDlgOption::SetTablature(int value) { cmbTablature->setCurrentIndex(value == 1 ? 1 : 0); }
 
 int TDlgOption::GetTablature() const { return cmbTablature->currentIndex() > 0 ? 1 : 0; }
+
+void TDlgOption::SetScoreStyle(int value) {
+  cmbScoreStyle->setCurrentIndex(value == TExtraOptions::ScoreStyleModern ? 1 : 0);
+}
+
+int TDlgOption::GetScoreStyle() const {
+  return cmbScoreStyle->currentIndex() == 1 ? TExtraOptions::ScoreStyleModern : TExtraOptions::ScoreStyleTraditional;
+}
 
 void TDlgOption::SetTune(int tune) {
   const int position = -tune;

@@ -1,7 +1,7 @@
-// TDlgOption: the options dialog ("选项设置"). It edits nine of the program options (score
-// lines and measures per line, tempo, metronome, numbered notation, demonstration voice,
-// harmonica, highlight colour and key signature); the main window takes them back when the
-// dialog is confirmed (TfrmMain::btnOptionClick).
+// TDlgOption: the options dialog ("选项设置"). It edits the program options of the score
+// (lines and measures per line, tempo, metronome, numbered notation, tablature band,
+// demonstration voice, harmonica, score style, highlight colour and key signature); the main window takes them back
+// when the dialog is confirmed (TfrmMain::btnOptionClick).
 #pragma once
 
 #include <QDialog>
@@ -26,6 +26,10 @@ class TDlgOption : public QDialog {
   // The harmonica tablature band under the score: 0 not shown, 1 shown.
   void SetTablature(int value);
   int GetTablature() const;
+  // The score page's style ("乐谱样式"): TExtraOptions::ScoreStyleTraditional ("传统") or
+  // ScoreStyleModern ("现代").
+  void SetScoreStyle(int value);
+  int GetScoreStyle() const;
   // The scroll bar's position is minus the key (-7 at the top shows seven sharps).
   void SetTune(int tune);
   int GetTune() const;
@@ -54,7 +58,8 @@ class TDlgOption : public QDialog {
 
   // The controls, named as in the dialog's design.
   QComboBox *cmbLines = nullptr, *cmbSects = nullptr, *cmbBeatSpeed = nullptr, *cmbMetronome = nullptr,
-            *cmbNotation = nullptr, *cmbTablature = nullptr, *cmbTimbre = nullptr, *cmbHarmonica = nullptr;
+            *cmbNotation = nullptr, *cmbTablature = nullptr, *cmbTimbre = nullptr, *cmbHarmonica = nullptr,
+            *cmbScoreStyle = nullptr;
   QLabel* pnlColor = nullptr;
   QScrollBar* sbTune = nullptr;
   std::array<QLabel*, 15> Image{};  // Image1 .. Image15 at Image[0] .. Image[14]

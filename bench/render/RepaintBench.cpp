@@ -89,9 +89,9 @@ void BM_HighlightAndRestoreOneNoteModern(benchmark::State& state) {
 BENCHMARK(BM_HighlightAndRestoreOneNoteModern)->Unit(benchmark::kMicrosecond);
 
 // The largest page with the tablature band of the ten-hole harmonica, and a label of
-// state.range(0) characters.
-void BM_RepaintWithTablatureAndLongName(benchmark::State& state) {
-  TLargestPage page = LargestPage();
+// `chars` characters, in a style (the modern page elides the label once for each line width).
+void RepaintWithTablatureAndLongName(benchmark::State& state, int style) {
+  TLargestPage page = LargestPage(style);
   page.Layout.TablatureBandHeight = TablatureBandPixels;
   QStringList lines;
   WriteDefaultHarmonicas(lines);
@@ -113,7 +113,14 @@ void BM_RepaintWithTablatureAndLongName(benchmark::State& state) {
   }
   state.counters["name_chars"] = static_cast<double>(label.size());
 }
+void BM_RepaintWithTablatureAndLongName(benchmark::State& state) {
+  RepaintWithTablatureAndLongName(state, ScoreStyleTraditional);
+}
 BENCHMARK(BM_RepaintWithTablatureAndLongName)->Arg(10)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+void BM_RepaintModernWithTablatureAndLongName(benchmark::State& state) {
+  RepaintWithTablatureAndLongName(state, ScoreStyleModern);
+}
+BENCHMARK(BM_RepaintModernWithTablatureAndLongName)->Arg(10)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

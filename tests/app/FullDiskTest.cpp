@@ -4,10 +4,14 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <cerrno>
+#include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "harmonica/HarmonicaHelper.h"
 #include "listening/ListeningResults.h"
@@ -145,4 +149,79 @@ TEST(FullDisk, EverySaveLeavesTheFilesAsTheyWereAndSaysTheDiskIsFull) {
       EXPECT_EQ(Snapshot(folder.Path()), before);
     }
   }
+}
+
+namespace {
+
+// A small tmpfs mounted for the test (mounting needs the right to, as root in most
+// containers); unmounted again at the end. Empty Path() when it could not be mounted.
+class TSmallFileSystem {
+ public:
+  TSmallFileSystem() {
+    if (!FDir.isValid()) return;
+    QProcess mount;
+    mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                          QStringLiteral("size=64k"), QStringLiteral("tmpfs"), FDir.path()});
+    if (mount.waitForFinished(10000) && mount.exitStatus() == QProcess::NormalExit && mount.exitCode() == 0)
+      FMounted = true;
+  }
+  ~TSmallFileSystem() {
+    if (FMounted) QProcess::execute(QStringLiteral("umount"), {FDir.path()});
+  }
+  QString Path() const { return FMounted ? FDir.path() : QString(); }
+
+ private:
+  QTemporaryDir FDir;
+  bool FMounted = false;
+};
+
+// Writes a file until the file system has no byte left.
+void FillUp(const QString& path) {
+  QFile filler(path);
+  ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+  const QByteArray page(4096, 'x');
+  while (filler.write(page) == page.size()) {}
+  while (filler.write("x", 1) == 1) {}
+}
+
+}  // namespace
+
+// The same saves on a real file system that is full (a 64 KiB tmpfs filled up): each one
+// either leaves every file exactly as it was and says the disk is full, or, when the new
+// bytes still fit into space the file already had (an append), writes them whole. Skipped
+// where no file system can be mounted.
+TEST(FullDisk, EverySaveOnARealFullFileSystemKeepsTheFilesWhole) {
+  const TSmallFileSystem disk;
+  if (disk.Path().isEmpty()) GTEST_SKIP() << "no tmpfs can be mounted here";
+  int failed = 0;
+  for (const TSaveCase& c : SaveCases) {
+    SCOPED_TRACE(c.Name);
+    // The program folder on the small file system (temporary folders go where TMPDIR says).
+    std::optional<TTempProgramFolder> made;
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(disk.Path()));
+    made.emplace();
+    if (tmpdir.isNull()) qunsetenv("TMPDIR");
+    else qputenv("TMPDIR", tmpdir);
+    TTempProgramFolder& folder = *made;
+    ASSERT_TRUE(folder.Path().startsWith(disk.Path()));
+    c.Before(folder);
+    FillUp(QDir(disk.Path()).filePath(QStringLiteral("filler")));
+    const auto before = Snapshot(folder.Path());
+    const TFileResult result = c.Save(folder);
+    const auto after = Snapshot(folder.Path());
+    if (result) {
+      // Only an append may still fit; it leaves the old bytes in front of whole new lines.
+      ASSERT_TRUE(QString::fromUtf8(c.Name).startsWith(QStringLiteral("results.dat"))) << "reported saved";
+      for (const auto& [name, bytes] : before) EXPECT_TRUE(after.at(name).startsWith(bytes)) << name.toStdString();
+      std::printf("%s: saved whole into the space the file had\n", c.Name);
+    } else {
+      ++failed;
+      EXPECT_EQ(result.Fault, TFileFault::DiskFull);
+      EXPECT_EQ(after, before) << "every file as it was, nothing beside it";
+      std::printf("%s: %s\n", c.Name, qPrintable(SaveFailureText(result)));
+    }
+    QFile::remove(QDir(disk.Path()).filePath(QStringLiteral("filler")));
+  }
+  EXPECT_GE(failed, static_cast<int>(std::size(SaveCases)) - 2) << "only the appends may fit";
 }

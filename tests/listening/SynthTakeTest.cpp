@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -296,4 +297,55 @@ TEST(TuningTracker, CarriesTheRunAndFallsBackToThePrior) {
   EXPECT_FALSE(tracker.Current());
   tracker.Reset(80.0);
   EXPECT_EQ(*tracker.Current(), MaxTuningCents);
+}
+
+namespace {
+
+// Silence of any length that only counts what is read of it.
+class TCountingSilence final : public TRecording {
+ public:
+  explicit TCountingSilence(std::int64_t frames) : FFrames(frames) {}
+  int SampleRate() const override { return SynthSampleRate; }
+  int Channels() const override { return 2; }
+  std::int64_t Frames() const override { return FFrames; }
+  bool Read(std::int64_t from, std::int64_t count, std::vector<std::vector<float>>& channels, QString&) override {
+    const std::int64_t n = std::max<std::int64_t>(0, std::min(count, FFrames - from));
+    channels.assign(2, std::vector<float>(static_cast<std::size_t>(n), 0.0f));
+    FramesRead += n;
+    LargestRead = std::max(LargestRead, n);
+    return true;
+  }
+  std::int64_t FramesRead = 0;   // frames read in all
+  std::int64_t LargestRead = 0;  // the most frames of one read
+
+ private:
+  std::int64_t FFrames;
+};
+
+}  // namespace
+
+// A recording is read in pieces and only around the take, however long the recorder ran; one
+// longer than the limit, or an empty one, is refused before anything is read.
+TEST(RecordingGrade, ALongRecordingIsReadOnlyAroundTheTakeAndOneOverTheLimitIsRefused) {
+  const TRecordingTake take{Measure, TakeGrid(MeasurePerformance(Measure, false)), false};
+  const std::int64_t minute = std::int64_t{SynthSampleRate} * 60;
+
+  TCountingSilence longest(minute * MaxRecordingMinutes);
+  const TRecordingGrade graded = GradeRecording(longest, take);
+  EXPECT_TRUE(graded.Error.isEmpty()) << graded.Error.toStdString();
+  EXPECT_GT(longest.FramesRead, 0);
+  EXPECT_LT(longest.FramesRead, minute / 2) << "only the part around the take is read, not the hour";
+  EXPECT_LT(longest.LargestRead, minute / 4);
+
+  struct TCase {
+    std::int64_t Frames;
+    const char* Error;
+  };
+  for (const TCase& c : {TCase{minute * MaxRecordingMinutes + 1, "at most 60 minutes"}, TCase{0, "empty"}}) {
+    TCountingSilence refused(c.Frames);
+    const TRecordingGrade result = GradeRecording(refused, take);
+    EXPECT_FALSE(result.Grade.has_value()) << c.Frames;
+    EXPECT_TRUE(result.Error.contains(QLatin1String(c.Error))) << result.Error.toStdString();
+    EXPECT_EQ(refused.FramesRead, 0) << c.Frames;
+  }
 }

@@ -6,6 +6,7 @@
 #include "render/Canvas.h"
 #include "render/HarmonicaDiagram.h"
 #include "score/PubUtil.h"
+#include "settings/TextFile.h"
 #include "tests/common/TestUtil.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 using namespace qh;
 
@@ -320,6 +323,47 @@ TEST(HarmonicaDiagramLayout, ASurfaceSmallerThanTheGridTruncatesTowardZero) {
   const THarmonicaLayout layout = ArrangeHarmonica(*chromatic, 431, 0);
   EXPECT_EQ(layout.Left, -11);
   EXPECT_EQ(layout.Top, -68);
+}
+
+// Every hole and every row caption lies on a surface of the diagram's narrowest width. The
+// default harmonicas fit the panel at design size; one of 64 holes does not (the window
+// scrolls it).
+TEST(HarmonicaDiagramLayout, TheNarrowestSurfaceShowsEveryHoleAndCaption) {
+  const TTextFile wideFile = ReadTextLines(FixturePath(QStringLiteral("harmonica-64-holes.txt")));
+  ASSERT_FALSE(wideFile.Damaged);
+  const std::unique_ptr<THarmonica> wide = CreateHarmonica(wideFile.Lines, 0, 0, {});
+  ASSERT_NE(wide, nullptr);
+  ASSERT_EQ(wide->HoleCount(), 64);
+  std::vector<std::pair<QString, std::unique_ptr<THarmonica>>> harmonicas;
+  for (const char* name : AllHarmonicas) harmonicas.emplace_back(QString::fromUtf8(name), Load(name));
+  for (const auto& [name, harmonica] : harmonicas) {
+    ASSERT_NE(harmonica, nullptr);
+    EXPECT_LE(HarmonicaDiagramMinWidth(*harmonica), PanelWidth) << name.toStdString();
+  }
+  EXPECT_GT(HarmonicaDiagramMinWidth(*wide), 64 * wide->CellWidth());
+  harmonicas.emplace_back(QStringLiteral("64"), CreateHarmonica(wideFile.Lines, 0, 0, {}));
+
+  // What of the diagram lies outside a surface of that width: true when something does.
+  const auto cutOff = [](const THarmonica& harmonica, int width) {
+    const THarmonicaLayout layout = ArrangeHarmonica(harmonica, width, PanelHeight);
+    if (layout.Left < 0) return true;
+    QImage image = WhiteImage(width + 60, PanelHeight);
+    Paint(image, [&](TCanvas& canvas) {
+      DrawFrame(canvas, harmonica, layout);
+      DrawCells(canvas, harmonica, layout);
+    });
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = width; x < image.width(); ++x)
+        if ((image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) return true;
+    return false;
+  };
+  for (const auto& [name, harmonica] : harmonicas) {
+    const int width = HarmonicaDiagramMinWidth(*harmonica);
+    EXPECT_FALSE(cutOff(*harmonica, width)) << name.toStdString();
+    const THarmonicaLayout layout = ArrangeHarmonica(*harmonica, width, PanelHeight);
+    EXPECT_LT(layout.CellRect(0, harmonica->HoleCount() - 1).right(), width) << name.toStdString();
+  }
+  EXPECT_TRUE(cutOff(*wide, PanelWidth)) << "64 holes are wider than the panel";
 }
 
 TEST(HarmonicaDiagramLayout, HoleAtHitsOnlyCellsWithANote) {

@@ -128,6 +128,51 @@ TEST_F(TTablatureBandTest, SymbolStandsCentredUnderItsNote) {
   EXPECT_EQ(ColorBounds(page, BlackPixel, QRect(190, top, 100, TablatureBandPixels)), box);
 }
 
+// The harmonica's name at the left of the band is cut short before it reaches the line's
+// first symbol, on every line and in both styles (the modern page's measures begin right
+// after the key signature, nearer the label than the traditional page's).
+TEST_F(TTablatureBandTest, TheLabelEndsBeforeTheFirstSymbolOfEveryLine) {
+  ShowTablature(true);
+  Layout.sectV = 4;
+  Layout.BeatsInSect = 4;
+  Layout.OneBeatLength = 4;
+  QStringList tokens;
+  const char* firsts[] = {"#c1,8", "d1,8", "a2,8", "e1,8"};
+  for (int measure = 0; measure < 12; ++measure)
+    tokens << QString::fromLatin1(firsts[measure % 4]) << "c1,8"
+           << "e1,4"
+           << "g1,4"
+           << "c2,4";
+  const auto notes = TestScore(tokens, FourFour);
+  const QString label = QStringLiteral("布鲁斯-10孔-C调 一支名字很长的口琴");
+  for (const int style : {ScoreStyleTraditional, ScoreStyleModern}) {
+    for (const int tune : {0, 3, 7, -7}) {
+      SCOPED_TRACE(testing::Message() << "style " << style << " tune " << tune);
+      Layout.ScoreStyle = style;
+      Layout.tune = tune;
+      const TTablature tab = ScoreTablature(*Blues, notes, tune);
+      const auto band = [&](const QString& name) {
+        return Painted(Layout.PageWidth, Layout.sectV * Layout.LineHeight(),
+                       [&](TCanvas& canvas) { PaintTablature(canvas, Layout, notes, tab, name); });
+      };
+      const QImage symbols = band({});
+      const QImage both = band(label);
+      for (int line = 0; line < Layout.sectV; ++line) {
+        const int top = TablatureBandTop(Layout, line);
+        int labelRight = -1, symbolLeft = Layout.PageWidth;
+        for (int y = top; y < top + TablatureBandPixels; ++y)
+          for (int x = 0; x < Layout.PageWidth; ++x) {
+            if (both.pixel(x, y) != symbols.pixel(x, y)) labelRight = std::max(labelRight, x);
+            if ((symbols.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) symbolLeft = std::min(symbolLeft, x);
+          }
+        ASSERT_LT(symbolLeft, Layout.PageWidth) << "line " << line;
+        EXPECT_GT(labelRight, 55 + 20) << "line " << line << ": the label keeps some of its text";
+        EXPECT_LT(labelRight + 2, symbolLeft) << "line " << line << ": label and first symbol keep apart";
+      }
+    }
+  }
+}
+
 // A note no cell plays gets a red cross centred under it; a rest gets nothing.
 TEST_F(TTablatureBandTest, CrossUnderAnUnplayableNoteNothingUnderARest) {
   ShowTablature(true);

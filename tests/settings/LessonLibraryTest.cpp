@@ -537,4 +537,43 @@ TEST(LessonLibrary, DeletingOrReplacingALessonLeavesEveryOtherLessonAsItWasRead)
   }
 }
 
+// A lesson whose tenth line is blank ends on that line; deleting the lesson after it must not
+// bring the blank line right before a name line, where it would end the block one line early.
+TEST(LessonLibrary, DeletingALessonKeepsTheLinesOfTheBlocksAroundIt) {
+  const QStringList a = Block("A").mid(0, 9) << QString();  // LengthTypes blank: read as the default
+  const struct {
+    const char* What;
+    QStringList Lines;
+  } cases[] = {
+      {"the next block right after the deleted one", Library({Block(TemporaryLessonName), a, Block("B")}) + Block("C")},
+      {"the temporary lesson right after the deleted one", Library({a, Block("B")}) + Block(TemporaryLessonName)},
+      {"the deleted block last", Library({Block(TemporaryLessonName), a, Block("B")})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TTempProgramFolder folder;
+    WriteLines(folder, c.Lines);
+    TLessonLibrary library;
+    library.Load(folder.Path());
+    const auto sizes = [](const QStringList& lines) {
+      std::map<QString, int> blockSizes;
+      for (int i = 0; i < lines.size(); ++i)
+        if (IsLessonNameLine(lines[i])) blockSizes[ReadLesson(lines, i).Lesson.LessonName] = LessonBlockSize(lines, i);
+      return blockSizes;
+    };
+    std::map<QString, int> expectedSizes = sizes(library.Lines());
+    ASSERT_EQ(expectedSizes["A"], 10);
+    std::map<QString, TLessonInfo> expected = LessonsByName(library);
+    const QStringList damageOfA = LessonDamage(library.Lines()).filter(QStringLiteral("“A”"));
+
+    ASSERT_EQ(library.DeleteLesson("B"), TLibraryResult::Done);
+    expected.erase("B");
+    expectedSizes.erase("B");
+    EXPECT_EQ(LessonsByName(library), expected);
+    EXPECT_EQ(sizes(library.Lines()), expectedSizes);
+    EXPECT_EQ(LessonDamage(library.Lines()).filter(QStringLiteral("“A”")), damageOfA);
+    EXPECT_EQ(sizes(FileLines(folder)), expectedSizes) << "the file as the library holds it";
+  }
+}
+
 }  // namespace

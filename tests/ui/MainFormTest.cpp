@@ -234,8 +234,10 @@ TEST(MainForm, TheLayoutHasTheDesignSizes) {
   EXPECT_EQ(window.pnlMusic->geometry().bottom() + 1, window.pnlBottom->geometry().top());
   EXPECT_FALSE(window.windowIcon().isNull());
   // Hidden parts: the menus' fixed entries.
-  EXPECT_EQ(window.pmHelp->actions().size(), 2);
+  ASSERT_EQ(window.pmHelp->actions().size(), 4);
   EXPECT_EQ(window.pmHelp->actions()[0]->text(), QStringLiteral("帮助 F1"));
+  EXPECT_TRUE(window.pmHelp->actions()[2]->isSeparator());
+  EXPECT_EQ(window.pmHelp->actions()[3]->text(), QStringLiteral("导出乐谱..."));
   EXPECT_EQ(window.pmMusic->actions()[1]->text(), QStringLiteral("停顿时长 - 2小节"));
 }
 
@@ -373,6 +375,43 @@ TEST(MainForm, HoveringAHoleShowsEverySpellingOfItsPitchAndLeavingRestoresBoth) 
   LeaveWidget(*window.pbHarmonica);
   EXPECT_FALSE(ColorBounds(window.pbMusic2->Image(), highlight).has_value());
   EXPECT_EQ(window.pbHarmonica->Image(), before);
+}
+
+TEST(MainForm, AHarmonicaOfManyHolesScrollsSidewaysAndEveryHoleCanBePointedAt) {
+  TMainFormFixture program;
+  QFile wide(FixturePath(QStringLiteral("harmonica-64-holes.txt")));
+  ASSERT_TRUE(wide.open(QIODevice::ReadOnly));
+  program.WriteBytes(QStringLiteral("module/harmonica.txt"), wide.readAll());
+  program.WriteOptions({{QStringLiteral("harmonica"), QStringLiteral("宽音域-64孔")}});
+  TfrmMain& window = program.Start();
+  const THarmonica* harmonica = window.State().CurrentHarmonica.get();
+  ASSERT_NE(harmonica, nullptr);
+  ASSERT_EQ(harmonica->HoleCount(), 64);
+  QScrollBar* bar = window.sbHarmonica->horizontalScrollBar();
+  EXPECT_GT(bar->maximum(), 0) << "wider than the panel: it scrolls";
+  const THarmonicaLayout& layout = window.pbHarmonica->Layout();
+  EXPECT_GE(layout.CellRect(0, 0).left(), 0);
+  EXPECT_LT(layout.CellRect(0, 63).right(), window.pbHarmonica->width());
+  EXPECT_EQ(layout.CellWidth, harmonica->CellWidth()) << "the cells keep their size";
+
+  std::optional<THarmonicaCell> pointed;
+  QObject::connect(window.pbHarmonica, &THarmonicaView::PointedCell,
+                   [&pointed](std::optional<THarmonicaCell> cell) { pointed = cell; });
+  for (const int hole : {0, 63}) {
+    bar->setValue(hole == 0 ? 0 : bar->maximum());
+    QApplication::processEvents();
+    std::optional<QPoint> centre;
+    for (int row = 0; row <= harmonica->LastRow() && !centre; ++row) {
+      const QPoint at = layout.CellRect(row, hole).center();
+      if (HoleAt(*harmonica, layout, at.x(), at.y())) centre = at;
+    }
+    ASSERT_TRUE(centre.has_value()) << hole;
+    const QPoint inViewport = window.pbHarmonica->mapTo(window.sbHarmonica->viewport(), *centre);
+    EXPECT_TRUE(window.sbHarmonica->viewport()->rect().contains(inViewport)) << "hole " << hole << " is in view";
+    MoveMouse(*window.pbHarmonica, *centre);
+    ASSERT_TRUE(pointed.has_value()) << hole;
+    EXPECT_EQ(pointed->Hole, hole);
+  }
 }
 
 TEST(MainForm, ClicksPlayTheirNoteOnTheExplorerChannel) {

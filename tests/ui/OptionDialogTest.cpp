@@ -2,6 +2,7 @@
 #include <QAbstractItemView>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -17,6 +18,9 @@
 
 #include "DialogTestUtil.h"
 #include "MainFormFixture.h"
+#include "render/DrawUtil.h"
+#include "render/PageLayout.h"
+#include "settings/ExtraOptions.h"
 #include "tests/common/TestUtil.h"
 #include "ui/DialogPictures.h"
 #include "ui/OptionDialog.h"
@@ -100,7 +104,7 @@ TEST(OptionDialog, KeyPicturesShowTheirSharpsOrFlatsOnAStaffWithTheClef) {
 TEST(OptionDialog, ControlsItemsAndGeometry) {
   TDlgOption dialog;
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("选项设置"));
-  EXPECT_EQ(dialog.size(), QSize(434, 299 + 27)) << "one row more for the tablature list";
+  EXPECT_EQ(dialog.size(), QSize(434, 299 + 2 * 27)) << "one row more each for the tablature and score-style lists";
   EXPECT_EQ(dialog.cmbLines->count(), 10);
   EXPECT_EQ(dialog.cmbSects->count(), 3);
   EXPECT_EQ(dialog.cmbBeatSpeed->count(), 12);
@@ -113,7 +117,12 @@ TEST(OptionDialog, ControlsItemsAndGeometry) {
   EXPECT_EQ(dialog.cmbBeatSpeed->currentIndex(), -1);
   EXPECT_EQ(dialog.sbTune->geometry(), QRect(382, 168, 17, 52));
   EXPECT_EQ(dialog.pnlColor->geometry(), QRect(304, 72, 95, 33));
-  EXPECT_EQ(dialog.btnCancel->geometry(), QRect(344, 256 + 27, 75, 25));
+  EXPECT_EQ(dialog.btnCancel->geometry(), QRect(344, 256 + 2 * 27, 75, 25));
+  EXPECT_EQ(dialog.cmbScoreStyle->count(), 2);
+  EXPECT_EQ(dialog.cmbScoreStyle->itemText(0), QStringLiteral("传统"));
+  EXPECT_EQ(dialog.cmbScoreStyle->itemText(1), QStringLiteral("现代"));
+  EXPECT_EQ(dialog.cmbScoreStyle->geometry(), QRect(109, 227 + 27, 150, 20)) << "under the harmonica list";
+  EXPECT_LT(dialog.cmbScoreStyle->geometry().bottom(), dialog.btnOk->geometry().top());
   EXPECT_EQ(dialog.sbTune->minimum(), -7);
   EXPECT_EQ(dialog.sbTune->maximum(), 7);
   for (int n = 1; n <= 15; ++n) {
@@ -149,6 +158,13 @@ TEST(OptionDialog, ValuesMoveBetweenOptionsAndControls) {
   EXPECT_EQ(dialog.GetNotation(), 1);
   dialog.SetNotation(7);
   EXPECT_EQ(dialog.GetNotation(), 0);
+
+  const std::pair<int, const char*> styles[] = {{1, "现代"}, {0, "传统"}, {2, "传统"}, {-1, "传统"}};
+  for (const auto& [style, item] : styles) {
+    dialog.SetScoreStyle(style);
+    EXPECT_EQ(dialog.cmbScoreStyle->currentText(), QString::fromUtf8(item)) << style;
+    EXPECT_EQ(dialog.GetScoreStyle(), style == 1 ? 1 : 0) << style;
+  }
 
   dialog.FillHarmonicas({QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("甲")});
   EXPECT_EQ(dialog.cmbHarmonica->itemText(0), QStringLiteral("不显示"));
@@ -311,6 +327,70 @@ TEST(OptionCommand, CancelAppliesNothing) {
   EXPECT_EQ(window.Options(), options);
   EXPECT_EQ(program.ReadBytes(QStringLiteral("storage/option.dat")), before);
   EXPECT_TRUE(program.Midi()->Messages().empty());
+}
+
+// The score page as PaintScorePage draws the window's current score in `style`, on the
+// window's page geometry.
+static QImage PageInStyle(const TfrmMain& window, int style) {
+  TPageLayout layout = window.PageLayout();
+  layout.PageWidth = window.pbMusic->Image().width();
+  ApplyScoreStyle(layout, style, window.Score()->BeatsInSect, window.Score()->BeatUnit);
+  QImage image = WhiteImage(window.pbMusic->Image().width(), window.pbMusic->Image().height());
+  TCanvas canvas(image);
+  PaintScorePage(canvas, layout, window.Score()->Notes);
+  return image;
+}
+
+TEST(OptionCommand, TheScoreStyleIsChosenInTheDialogAndThePageFollowsAtOnce) {
+  TMainFormFixture program;
+  TfrmMain& window = program.Start();
+  ASSERT_EQ(window.PageLayout().ScoreStyle, ScoreStyleTraditional) << "the traditional page is the default";
+  const QByteArray optionDat = program.ReadBytes(QStringLiteral("storage/option.dat"));
+  OnModal<TDlgOption>([](TDlgOption* dialog) {
+    EXPECT_EQ(dialog->cmbScoreStyle->currentText(), QStringLiteral("传统"));
+    PickItem(dialog->cmbScoreStyle, QStringLiteral("现代"));
+    dialog->btnOk->click();
+  });
+  window.btnOptionClick();
+  EXPECT_EQ(window.PageLayout().ScoreStyle, ScoreStyleModern);
+  EXPECT_EQ(window.PageLayout().BeatsInSect, window.Score()->BeatsInSect);
+  EXPECT_EQ(window.PageLayout().OneBeatLength, window.Score()->BeatUnit);
+  const QImage modern = PageInStyle(window, ScoreStyleModern);
+  EXPECT_TRUE(window.pbMusic->Image().convertToFormat(modern.format()) == modern)
+      << "the page shows the modern engraving of the new score";
+  EXPECT_FALSE(modern == PageInStyle(window, ScoreStyleTraditional));
+  EXPECT_TRUE(program.ReadBytes(QStringLiteral("storage/optionex.dat")).contains("\r\nscoreStyle:1\r\n"));
+  EXPECT_EQ(program.ReadBytes(QStringLiteral("storage/option.dat")).size(), optionDat.size())
+      << "option.dat keeps its 18 lines";
+}
+
+TEST(OptionCommand, TheStoredScoreStyleIsShownAtStartAndInTheDialog) {
+  TMainFormFixture program;
+  TExtraOptions extra;
+  extra.scoreStyle = TExtraOptions::ScoreStyleModern;
+  QDir().mkpath(program.Path(QStringLiteral("storage")));
+  ASSERT_TRUE(SaveExtraOptions(extra, program.Path(QString())));
+  TfrmMain& window = program.Start();
+  EXPECT_EQ(window.PageLayout().ScoreStyle, ScoreStyleModern);
+  OnModal<TDlgOption>([](TDlgOption* dialog) {
+    EXPECT_EQ(dialog->cmbScoreStyle->currentText(), QStringLiteral("现代"));
+    PickItem(dialog->cmbScoreStyle, QStringLiteral("传统"));
+    dialog->btnOk->click();
+  });
+  window.btnOptionClick();
+  EXPECT_EQ(window.PageLayout().ScoreStyle, ScoreStyleTraditional);
+  const QImage traditional = PageInStyle(window, ScoreStyleTraditional);
+  EXPECT_TRUE(window.pbMusic->Image().convertToFormat(traditional.format()) == traditional);
+  EXPECT_TRUE(program.ReadBytes(QStringLiteral("storage/optionex.dat")).contains("\r\nscoreStyle:0\r\n"));
+
+  // A cancelled dialog keeps the style.
+  OnModal<TDlgOption>([](TDlgOption* dialog) {
+    PickItem(dialog->cmbScoreStyle, QStringLiteral("现代"));
+    dialog->reject();
+  });
+  window.btnOptionClick();
+  EXPECT_EQ(window.PageLayout().ScoreStyle, ScoreStyleTraditional);
+  EXPECT_EQ(window.State().ExtraOptions.scoreStyle, TExtraOptions::ScoreStyleTraditional);
 }
 
 // An output whose program change takes as long as the test wants (a voice loading).

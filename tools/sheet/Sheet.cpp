@@ -478,9 +478,7 @@ QByteArray SheetMusicXml(const TSheet& sheet, const QString& fileName, QString* 
                                          sheet.Option.beatSpeed, sheet.Option.sectH);
   if (sheet.Harmonica)
     for (const TTabEntry& entry : sheet.Tablature) score.TabSymbols << entry.Symbol;
-  const QByteArray xml = MusicXmlDocument(score);
-  if (!fileName.endsWith(QStringLiteral(".mxl"), Qt::CaseInsensitive)) return xml;
-  return MxlArchive(xml, error);
+  return MusicXmlFileBytes(score, fileName, error);
 }
 
 TPerformance SheetPerformance(const TSheet& sheet) {
