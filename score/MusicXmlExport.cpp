@@ -1,5 +1,7 @@
 #include "score/MusicXmlExport.h"
 
+#include <QCoreApplication>
+
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -408,11 +410,11 @@ QString WriteMusicXmlFile(const TMusicXmlScore& score, const QString& path) {
   if (path.endsWith(QStringLiteral(".mxl"), Qt::CaseInsensitive)) {
     QString error;
     bytes = MxlArchive(bytes, &error);
-    if (bytes.isEmpty()) return QStringLiteral("无法压缩乐谱文件：%1").arg(error);
+    if (bytes.isEmpty()) return QCoreApplication::translate("qh::MusicXml", "无法压缩乐谱文件：%1").arg(error);
   }
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    return QStringLiteral("无法写入乐谱文件 %1：%2").arg(path, file.errorString());
+    return QCoreApplication::translate("qh::MusicXml", "无法写入乐谱文件 %1：%2").arg(path, file.errorString());
   return {};
 }
 

@@ -65,7 +65,7 @@ void TfrmMain::miLessonClick(const QString& entryCaption) {
   const QString name = entryCaption;
   const std::optional<TReadLesson> read = FState.LessonList.ReadLesson(name);
   if (!read) {
-    QMessageBox::information(this, QStringLiteral("提示"), LibraryResultText(TLibraryResult::NotFound, name));
+    QMessageBox::information(this, tr("提示"), LibraryResultText(TLibraryResult::NotFound, name));
     RebuildLessonMenu();
     return;
   }
@@ -97,6 +97,7 @@ void TfrmMain::btnOptionClick() {
   dialog.SetNotation(option.showNotation);
   dialog.SetTablature(FState.ExtraOptions.showTablature);
   dialog.SetTimbre(option.timbre);
+  dialog.SetLanguage(FState.ExtraOptions.interfaceLanguage);
   dialog.FillHarmonicas(GetHarmonicaNames(ReadHarmonicaLines(FState.ProgramFolder)));
   dialog.SelectHarmonica(option.harmonica);
   dialog.SetColor(option.playingNoteColor);
@@ -123,6 +124,7 @@ void TfrmMain::btnOptionClick() {
   option.playingNoteColor = dialog.GetColor();
   option.tune = dialog.GetTune();
   FState.ExtraOptions.showTablature = showTablature;
+  FState.ExtraOptions.interfaceLanguage = dialog.GetLanguage();
   btnGenerateClick();
   // The new options are in effect either way; a file that could not be written is named.
   ShowSaveFailure(this, SaveExtraOptions(FState.ExtraOptions, FState.ProgramFolder));

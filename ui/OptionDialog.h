@@ -1,6 +1,6 @@
-// TDlgOption: the options dialog ("选项设置"). It edits nine of the program options (score
-// lines and measures per line, tempo, metronome, numbered notation, demonstration voice,
-// harmonica, highlight colour and key signature); the main window takes them back when the
+// TDlgOption: the options dialog ("选项设置"). It edits the program options: score lines and
+// measures per line, tempo, metronome, numbered notation, tablature, demonstration voice,
+// harmonica, interface language, highlight colour and key signature; the main window takes them back when the
 // dialog is confirmed (TfrmMain::btnOptionClick).
 #pragma once
 
@@ -26,6 +26,10 @@ class TDlgOption : public QDialog {
   // The harmonica tablature band under the score: 0 not shown, 1 shown.
   void SetTablature(int value);
   int GetTablature() const;
+  // The interface language option (TExtraOptions::interfaceLanguage: automatic, Chinese,
+  // English), in effect from the next start.
+  void SetLanguage(int value);
+  int GetLanguage() const;
   // The scroll bar's position is minus the key (-7 at the top shows seven sharps).
   void SetTune(int tune);
   int GetTune() const;
@@ -54,7 +58,8 @@ class TDlgOption : public QDialog {
 
   // The controls, named as in the dialog's design.
   QComboBox *cmbLines = nullptr, *cmbSects = nullptr, *cmbBeatSpeed = nullptr, *cmbMetronome = nullptr,
-            *cmbNotation = nullptr, *cmbTablature = nullptr, *cmbTimbre = nullptr, *cmbHarmonica = nullptr;
+            *cmbNotation = nullptr, *cmbTablature = nullptr, *cmbTimbre = nullptr, *cmbHarmonica = nullptr,
+            *cmbLanguage = nullptr;
   QLabel* pnlColor = nullptr;
   QScrollBar* sbTune = nullptr;
   std::array<QLabel*, 15> Image{};  // Image1 .. Image15 at Image[0] .. Image[14]

@@ -100,7 +100,7 @@ TEST(OptionDialog, KeyPicturesShowTheirSharpsOrFlatsOnAStaffWithTheClef) {
 TEST(OptionDialog, ControlsItemsAndGeometry) {
   TDlgOption dialog;
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("选项设置"));
-  EXPECT_EQ(dialog.size(), QSize(434, 299 + 27)) << "one row more for the tablature list";
+  EXPECT_EQ(dialog.size(), QSize(434, 299 + 2 * 27)) << "one row more each for the tablature and the language";
   EXPECT_EQ(dialog.cmbLines->count(), 10);
   EXPECT_EQ(dialog.cmbSects->count(), 3);
   EXPECT_EQ(dialog.cmbBeatSpeed->count(), 12);
