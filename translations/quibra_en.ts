@@ -13,6 +13,11 @@
         <translation>The user guide was not found. The program looked in these places:
 </translation>
     </message>
+    <message>
+        <source>index.html</source>
+        <extracomment>The user guide&apos;s page under help/ for this language; not shown.</extracomment>
+        <translation>en/index.html</translation>
+    </message>
 </context>
 <context>
     <name>qh::LessonInfo</name>

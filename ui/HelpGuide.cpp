@@ -4,17 +4,18 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 #include <QMessageBox>
 #include <QStandardPaths>
 
 namespace qh {
 
 namespace {
-// The guide in the interface language (the default QLocale, app/Translations): English in
-// help/en/, Chinese at the top.
+// The guide's page in help/ is part of the translation, so that the guide always speaks the
+// language of the installed translator: "index.html" (Chinese) untranslated, "en/index.html"
+// in English.
 QString GuidePage() {
-  return QLocale().language() == QLocale::English ? QStringLiteral("en/index.html") : QStringLiteral("index.html");
+  //: The user guide's page under help/ for this language; not shown.
+  return QCoreApplication::translate("qh::HelpGuide", "index.html");
 }
 const QString DataFolder = QStringLiteral("quibra-harmonica");
 }  // namespace

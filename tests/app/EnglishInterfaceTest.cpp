@@ -192,8 +192,9 @@ TEST(EnglishInterface, TheTranslationFileKnowsEveryTextOfTheCode) {
   ASSERT_TRUE(QFile::copy(TsFile, copy));
   QProcess lupdate;
   lupdate.setWorkingDirectory(QStringLiteral(QH_SOURCE_DIR));
+  // The include path lets lupdate find the classes of tr() (their headers are included as "ui/...").
   QStringList arguments{QStringLiteral("-locations"), QStringLiteral("none"), QStringLiteral("-no-obsolete"),
-                        QStringLiteral("-silent")};
+                        QStringLiteral("-silent"),    QStringLiteral("-I"),   QStringLiteral(QH_SOURCE_DIR)};
   arguments << QStringLiteral(QH_TRANSLATED_FOLDERS).split(u',');
   arguments << QStringLiteral("-ts") << copy;
   lupdate.start(QStringLiteral(QH_LUPDATE), arguments);
