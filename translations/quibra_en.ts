@@ -264,11 +264,11 @@
     <name>qh::TDlgAbout</name>
     <message>
         <source>口琴视奏练习软件 · 许可：GPL-3.0+</source>
-        <translation>Harmonica sight-reading trainer · Licence: GPL-3.0+</translation>
+        <translation>Sight-reading trainer · GPL-3.0+</translation>
     </message>
     <message>
         <source>使用说明随程序安装，无需联网即可阅读</source>
-        <translation>The guide is installed with the program and needs no network</translation>
+        <translation>Guide installed, no network needed</translation>
     </message>
     <message>
         <source>打开用户指南 (F1)</source>

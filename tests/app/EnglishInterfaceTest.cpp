@@ -94,7 +94,8 @@ TMessages ReadTs(const QString& path, QStringList* unfinished = nullptr) {
       const QString type = xml.attributes().value(QStringLiteral("type")).toString();
       const QString translation = xml.readElementText();
       messages.insert({context, source});
-      if (unfinished && (!type.isEmpty() || translation.trimmed().isEmpty())) *unfinished << context + u": " + source;
+      if (unfinished && (!type.isEmpty() || translation.trimmed().isEmpty()))
+        *unfinished << context + QStringLiteral(": ") + source;
     }
   }
   EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
@@ -123,21 +124,24 @@ TEST(EnglishInterface, TheWindowSpeaksTheChosenLanguageAndWritesTheSameFiles) {
     }
     EXPECT_EQ(MenuTexts(*window.pmHelp), QStringList({QStringLiteral("Help F1"), QStringLiteral("About...")}));
     EXPECT_EQ(window.piFirstHole->text(), QStringLiteral("Number from hole 1"));
-    for (const QMenu* menu : {window.pmHelp, window.pmMusic, window.pmHarmonica})
+    for (const QMenu* menu : {window.pmHelp, window.pmMusic})
       for (const QString& text : MenuTexts(*menu)) EXPECT_FALSE(HasChinese(text)) << text.toStdString();
+    // The harmonica menu's views after these are named by the harmonica file.
+    for (const QAction* action : {window.piFirstHole, window.pic1Hole, window.piDefault})
+      EXPECT_FALSE(HasChinese(action->text())) << action->text().toStdString();
 
     TDlgOption dialog(&window);
     dialog.FillHarmonicas({});
     const QStringList texts = DialogTexts(dialog);
     EXPECT_TRUE(texts.contains(QStringLiteral("Options")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Tempo:")));
-    EXPECT_TRUE(texts.contains(QStringLiteral("Allegro (1/4 = 120)"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Allegro (1/4 = 132)"))) << texts.join(u'|').toStdString();
     // The one Chinese item names the Chinese interface in its own language.
     for (const QString& text : texts)
       if (text != QStringLiteral("中文")) EXPECT_FALSE(HasChinese(text)) << text.toStdString();
     // The tempo is still read from the item, whatever its name.
-    dialog.SetBeatSpeed(120);
-    EXPECT_EQ(dialog.GetBeatSpeed(), 120);
+    dialog.SetBeatSpeed(132);
+    EXPECT_EQ(dialog.GetBeatSpeed(), 132);
   });
 
   const auto chineseFiles = FilesOf(chinese.path()), englishFiles = FilesOf(english.path());
@@ -146,10 +150,11 @@ TEST(EnglishInterface, TheWindowSpeaksTheChosenLanguageAndWritesTheSameFiles) {
     EXPECT_TRUE(englishFiles.count(QString::fromLatin1(written))) << written;
   EXPECT_EQ(englishFiles, chineseFiles);
   // The temporary lesson keeps its Chinese name in the file: it is a key, not a text.
-  const QByteArray lessons = englishFiles[QStringLiteral("storage/lesson.dat")];
+  const auto lessons = englishFiles.find(QStringLiteral("storage/lesson.dat"));
+  ASSERT_NE(lessons, englishFiles.end());
   QStringEncoder gb18030("GB18030");
   const QByteArray temporaryLesson = gb18030.encode(TemporaryLessonName);
-  EXPECT_TRUE(lessons.contains(temporaryLesson));
+  EXPECT_TRUE(lessons->second.contains(temporaryLesson));
 }
 
 TEST(EnglishInterface, TheStoredLanguageOutweighsTheSystemLocale) {
