@@ -113,7 +113,17 @@ TEST(OptionDialog, ControlsItemsAndGeometry) {
   EXPECT_EQ(dialog.cmbBeatSpeed->currentIndex(), -1);
   EXPECT_EQ(dialog.sbTune->geometry(), QRect(382, 168, 17, 52));
   EXPECT_EQ(dialog.pnlColor->geometry(), QRect(304, 72, 95, 33));
-  EXPECT_EQ(dialog.btnCancel->geometry(), QRect(344, 256 + 27, 75, 25));
+  EXPECT_EQ(dialog.btnCancel->geometry(), QRect(344, 256 + 2 * 27, 75, 25));
+  // The interface language: each language under its own name, an unknown value as automatic.
+  ASSERT_EQ(dialog.cmbLanguage->count(), 3);
+  EXPECT_EQ(dialog.cmbLanguage->itemText(0), QStringLiteral("自动"));
+  EXPECT_EQ(dialog.cmbLanguage->itemText(1), QStringLiteral("中文"));
+  EXPECT_EQ(dialog.cmbLanguage->itemText(2), QStringLiteral("English"));
+  EXPECT_EQ(dialog.cmbLanguage->geometry(), QRect(109, 200 + 2 * 27, 150, 20));
+  for (const auto& [value, shown] : {std::pair{0, 0}, {1, 1}, {2, 2}, {3, 0}, {-1, 0}}) {
+    dialog.SetLanguage(value);
+    EXPECT_EQ(dialog.GetLanguage(), shown) << value;
+  }
   EXPECT_EQ(dialog.sbTune->minimum(), -7);
   EXPECT_EQ(dialog.sbTune->maximum(), 7);
   for (int n = 1; n <= 15; ++n) {
@@ -358,4 +368,26 @@ TEST(VoiceLoader, ASlowVoiceNeverHoldsUpTheCaller) {
   EXPECT_TRUE(loader.Change(recording, 0, 40, std::chrono::seconds(5)));
   ASSERT_EQ(recording->Messages().size(), 1u);
   EXPECT_EQ(recording->Messages()[0].Message, 0xC0u | (40u << 8));
+}
+
+TEST(OptionDialog, TheInterfaceLanguageIsKeptForTheNextStartInTheNewerOptionsFile) {
+  TMainFormFixture program;
+  TfrmMain& window = program.Start();
+  const QByteArray optionDat = program.ReadBytes(QStringLiteral("storage/option.dat"));
+  OnModal<TDlgOption>([](TDlgOption* dialog) {
+    EXPECT_EQ(dialog->cmbLanguage->currentText(), QStringLiteral("自动"));
+    PickItem(dialog->cmbLanguage, QStringLiteral("English"));
+    dialog->btnOk->click();
+  });
+  window.btnOptionClick();
+  EXPECT_TRUE(program.ReadBytes(QStringLiteral("storage/optionex.dat")).contains("interfaceLanguage:2\r\n"));
+  EXPECT_EQ(program.ReadBytes(QStringLiteral("storage/option.dat")).size(), optionDat.size());
+  EXPECT_EQ(window.btnExit->toolTip(), QStringLiteral("退出")) << "the running window keeps its language";
+
+  // Reopened, the dialog shows the stored choice.
+  OnModal<TDlgOption>([](TDlgOption* dialog) {
+    EXPECT_EQ(dialog->cmbLanguage->currentText(), QStringLiteral("English"));
+    dialog->btnCancel->click();
+  });
+  window.btnOptionClick();
 }
