@@ -438,7 +438,7 @@
     </message>
     <message>
         <source>课程名称：</source>
-        <translation>Lesson name:</translation>
+        <translation>Name:</translation>
     </message>
     <message>
         <source>确定(&amp;O)</source>
