@@ -1,5 +1,7 @@
 #include "app/Program.h"
 
+#include <QCoreApplication>
+
 #include <QApplication>
 #include <QDialog>
 #include <QSessionManager>
@@ -14,7 +16,7 @@ namespace qh {
 namespace {
 
 // Shown once in the status bar when no SoundFont or no audio output could be opened.
-const QString SilentNotice = QStringLiteral("未找到声音输出，本次将静音播放");
+QString SilentNotice() { return QCoreApplication::translate("qh::TProgram", "未找到声音输出，本次将静音播放"); }
 
 // How many rounds of the event loop the end waits for menus and dialogs to close.
 constexpr int EndAttempts = 50;
@@ -65,7 +67,7 @@ TMidiOutHandle TProgram::OpenOutput(const QString& programFolder) {
         QMetaObject::invokeMethod(
             link->Receiver,
             [program = link->Program] {
-              if (program->FWindow) program->FWindow->ShowLongHint(SilentNotice);
+              if (program->FWindow) program->FWindow->ShowLongHint(SilentNotice());
             },
             Qt::QueuedConnection);
     }

@@ -27,6 +27,7 @@
 #include "app/Program.h"
 #include "app/ProgramFolder.h"
 #include "app/QuitSignals.h"
+#include "app/Translations.h"
 #include "ui/PaintBox.h"
 
 namespace {
@@ -96,7 +97,11 @@ int main(int argc, char** argv) {
   const QString screenshot = commandLine.Screenshot;
   const bool reportFirstPaint = commandLine.FirstPaint;
 
-  std::optional<qh::TProgram> running(std::in_place, qh::FindProgramFolder());
+  const QString programFolder = qh::FindProgramFolder();
+  // The interface language is fixed for the run: chosen before the first text is made.
+  const qh::TTranslations translations(
+      qh::InterfaceLocale(qh::StoredInterfaceLanguage(programFolder), QLocale::system()));
+  std::optional<qh::TProgram> running(std::in_place, programFolder);
   qh::TProgram& program = *running;
   qh::TfrmMain& window = program.MainWindow();
   // Logout, Ctrl+C and a closed terminal end the program as the exit button does.

@@ -62,8 +62,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 # The shared libraries the binaries link come from dpkg-shlibdeps; what is loaded by name at
 # run time is listed here: Qt's SVG plugins draw the icons, a General MIDI SoundFont gives the
-# sound (MuseScore_General is in tune over the harmonica's range), the font shows the Chinese texts.
+# sound (MuseScore_General is in tune over the harmonica's range), the font shows the Chinese texts,
+# Qt's translations put the standard buttons and dialogs in the interface language.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6svg6, musescore-general-soundfont-small | sf3-soundfont-gm | sf2-soundfont-gm, fonts-wqy-microhei")
+    "libqt6svg6, musescore-general-soundfont-small | sf3-soundfont-gm | sf2-soundfont-gm, fonts-wqy-microhei, qt6-translations-l10n")
 include(CPack)

@@ -1,5 +1,7 @@
 #include "listening/ListeningControl.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cmath>
 
@@ -19,7 +21,7 @@ TLivePitch LivePitchOf(const TPitchFrame& frame, double tuningCents) {
 }
 
 QString ListeningSummaryText(const TGradeSummary& s) {
-  return QStringLiteral("听音：音符正确 %1/%4，音准 %2/%4，节奏准 %3/%4")
+  return QCoreApplication::translate("qh::Listening", "听音：音符正确 %1/%4，音准 %2/%4，节奏准 %3/%4")
       .arg(s.Right)
       .arg(s.InTune)
       .arg(s.OnTime)
@@ -28,9 +30,12 @@ QString ListeningSummaryText(const TGradeSummary& s) {
 
 QString RunSummaryText(const TGradeSummary& s) {
   const auto share = [&s](int count) {
-    return QStringLiteral("%1/%2（%3%）").arg(count).arg(s.Notes).arg((200 * count + s.Notes) / (2 * s.Notes));
+    return QCoreApplication::translate("qh::Listening", "%1/%2（%3%）")
+        .arg(count)
+        .arg(s.Notes)
+        .arg((200 * count + s.Notes) / (2 * s.Notes));
   };
-  return QStringLiteral("听音总结：音符正确 %1，音准 %2，节奏准 %3")
+  return QCoreApplication::translate("qh::Listening", "听音总结：音符正确 %1，音准 %2，节奏准 %3")
       .arg(share(s.Right), share(s.InTune), share(s.OnTime));
 }
 

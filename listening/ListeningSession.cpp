@@ -27,7 +27,7 @@ class TListeningWorker : public QObject {
   std::optional<QString> Start() {
     if (FInput) FInput->Stop();
     FInput = FFactory ? FFactory() : nullptr;
-    if (!FInput) return NoMicrophoneText.toString();
+    if (!FInput) return NoMicrophoneText();
     FListener = std::make_unique<TNoteListener>(FInput->SampleRate());
     FEarliest = std::numeric_limits<std::int64_t>::max();
     FStarted = true;

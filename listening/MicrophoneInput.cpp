@@ -5,11 +5,16 @@
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSource>
+#include <QCoreApplication>
 #include <QMediaDevices>
 
 #include <cstring>
 
 namespace qh {
+
+QString NoMicrophoneText() {
+  return QCoreApplication::translate("qh::TMicrophoneInput", "没有找到麦克风，听音模式未打开");
+}
 
 namespace {
 
@@ -54,7 +59,7 @@ bool TMicrophoneInput::HasMicrophone() { return !QMediaDevices::audioInputs().is
 std::optional<QString> TMicrophoneInput::Start(TAudioSink sink) {
   Stop();
   const QAudioDevice device = QMediaDevices::defaultAudioInput();
-  if (device.isNull() || !HasMicrophone()) return NoMicrophoneText.toString();
+  if (device.isNull() || !HasMicrophone()) return NoMicrophoneText();
   QAudioFormat format;
   format.setSampleRate(PreferredRate);
   format.setChannelCount(1);
@@ -62,7 +67,7 @@ std::optional<QString> TMicrophoneInput::Start(TAudioSink sink) {
   if (!device.isFormatSupported(format)) format = device.preferredFormat();
   if (format.sampleFormat() == QAudioFormat::Unknown || format.channelCount() < 1 ||
       format.sampleRate() < MinListeningRate || format.sampleRate() > MaxListeningRate)
-    return NoMicrophoneText.toString();
+    return NoMicrophoneText();
 
   FSource = std::make_unique<QAudioSource>(device, format);
   FSource->setBufferSize(format.bytesForFrames(BlockHops * AnalysisHop(format.sampleRate())));
@@ -78,7 +83,7 @@ std::optional<QString> TMicrophoneInput::Start(TAudioSink sink) {
     FSource.reset();
     FDevice = nullptr;
     FSink = nullptr;
-    return NoMicrophoneText.toString();
+    return NoMicrophoneText();
   }
   connect(FDevice, &QIODevice::readyRead, this, &TMicrophoneInput::ReadAvailable);
   return std::nullopt;

@@ -9,6 +9,7 @@
 #include "listening/AudioInput.h"
 
 #include <QObject>
+#include <QString>
 #include <QStringView>
 
 #include <memory>
@@ -19,7 +20,7 @@ class QIODevice;
 namespace qh {
 
 // The status bar's text when listening cannot start for want of a microphone.
-inline constexpr QStringView NoMicrophoneText = u"没有找到麦克风，听音模式未打开";
+QString NoMicrophoneText();
 
 // Lives on the thread whose event loop delivers its blocks (the sink is called there).
 class TMicrophoneInput final : public QObject, public TAudioInput {

@@ -1,5 +1,7 @@
 #include "score/LessonInfo.h"
 
+#include <QCoreApplication>
+
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -17,20 +19,20 @@ struct TLengthValue {
 
 // The nine note values in the order AllowedDurations lists them.
 constexpr std::array<TLengthValue, 9> LengthValues{{
-    {LengthHalf, "2", "二分音符"},
-    {LengthQuarter, "4", "四分音符"},
-    {LengthEighth, "8", "八分音符"},
-    {LengthSixteenth, "16", "十六分音符"},
-    {LengthThirtySecond, "32", "三十二分音符"},
-    {LengthDottedHalf, "2.", "附点二分音符"},
-    {LengthDottedQuarter, "4.", "附点四分音符"},
-    {LengthDottedEighth, "8.", "附点八分音符"},
-    {LengthDottedSixteenth, "16.", "附点十六分音符"},
+    {LengthHalf, "2", QT_TRANSLATE_NOOP("qh::LessonInfo", "二分音符")},
+    {LengthQuarter, "4", QT_TRANSLATE_NOOP("qh::LessonInfo", "四分音符")},
+    {LengthEighth, "8", QT_TRANSLATE_NOOP("qh::LessonInfo", "八分音符")},
+    {LengthSixteenth, "16", QT_TRANSLATE_NOOP("qh::LessonInfo", "十六分音符")},
+    {LengthThirtySecond, "32", QT_TRANSLATE_NOOP("qh::LessonInfo", "三十二分音符")},
+    {LengthDottedHalf, "2.", QT_TRANSLATE_NOOP("qh::LessonInfo", "附点二分音符")},
+    {LengthDottedQuarter, "4.", QT_TRANSLATE_NOOP("qh::LessonInfo", "附点四分音符")},
+    {LengthDottedEighth, "8.", QT_TRANSLATE_NOOP("qh::LessonInfo", "附点八分音符")},
+    {LengthDottedSixteenth, "16.", QT_TRANSLATE_NOOP("qh::LessonInfo", "附点十六分音符")},
 }};
 
 QString ValueName(std::uint32_t bit) {
   for (const auto& value : LengthValues)
-    if (value.Bit == bit) return QString::fromUtf8(value.Name);
+    if (value.Bit == bit) return QCoreApplication::translate("qh::LessonInfo", value.Name);
   return {};
 }
 
@@ -44,8 +46,9 @@ constexpr std::array<TTimeSignature, 6> LessonTimeSignatures{{{2, 2}, {2, 4}, {3
 void RepairLevel(int& level, const char* caption, const QString& lessonName, QStringList& repairs) {
   if (level >= 0 && level <= MaxRandomLevel) return;
   const int repaired = level < 0 ? 0 : MaxRandomLevel;
-  repairs << QStringLiteral("课程“%1”的%2概率等级 %3 超出 0 到 3，已改为 %4。")
-                 .arg(lessonName, QString::fromUtf8(caption), QString::number(level), QString::number(repaired));
+  repairs << QCoreApplication::translate("qh::LessonInfo", "课程“%1”的%2概率等级 %3 超出 0 到 3，已改为 %4。")
+                 .arg(lessonName, QCoreApplication::translate("qh::LessonInfo", caption), QString::number(level),
+                      QString::number(repaired));
   level = repaired;
 }
 
@@ -97,19 +100,22 @@ TLessonCheck CheckLesson(const TLessonInfo& lesson) {
   const QString& name = lesson.LessonName;
 
   if (!IsLessonTimeSignature(lesson.BeatsInSect, lesson.OneBeatLength)) {
-    check.Refusal = QStringLiteral("课程“%1”的节拍类型 %2/%3 不是 2/2、2/4、3/4、4/4、3/8、6/8 之一。")
+    check.Refusal = QCoreApplication::translate("qh::LessonInfo",
+                                                "课程“%1”的节拍类型 %2/%3 不是 2/2、2/4、3/4、4/4、3/8、6/8 之一。")
                         .arg(name, QString::number(lesson.BeatsInSect), QString::number(lesson.OneBeatLength));
     return check;
   }
   const std::array<const QString*, 2> bounds{&lesson.Pitch1, &lesson.Pitch2};
   for (std::size_t i = 0; i < bounds.size(); ++i)
     if (!LessonPitchNames().contains(*bounds[i])) {
-      check.Refusal = QStringLiteral("课程“%1”的音高边界%2“%3”不是 C 到 b4 之间的音名（不带升降号）。")
+      check.Refusal = QCoreApplication::translate("qh::LessonInfo",
+                                                  "课程“%1”的音高边界%2“%3”不是 C 到 b4 之间的音名（不带升降号）。")
                           .arg(name, QString::number(i + 1), *bounds[i]);
       return check;
     }
   if ((lesson.LengthTypes & LengthValueBits) == 0) {
-    check.Refusal = QStringLiteral("课程“%1”没有选择任何时值，请选择时值组合。").arg(name);
+    check.Refusal =
+        QCoreApplication::translate("qh::LessonInfo", "课程“%1”没有选择任何时值，请选择时值组合。").arg(name);
     return check;
   }
 
@@ -118,7 +124,8 @@ TLessonCheck CheckLesson(const TLessonInfo& lesson) {
   auto require = [&](std::uint32_t bit, const QString& reason) {
     if (sound.LengthTypes & bit) return;
     sound.LengthTypes |= bit;
-    repairs << QStringLiteral("课程“%1”：%2，已补上%3。").arg(name, reason, ValueName(bit));
+    repairs
+        << QCoreApplication::translate("qh::LessonInfo", "课程“%1”：%2，已补上%3。").arg(name, reason, ValueName(bit));
   };
 
   // Each dotted value needs the plain value half as long, so that what is left of a
@@ -126,22 +133,24 @@ TLessonCheck CheckLesson(const TLessonInfo& lesson) {
   for (std::uint32_t plain : {LengthHalf, LengthQuarter, LengthEighth, LengthSixteenth}) {
     const std::uint32_t dotted = plain * DottedLengthFactor;
     if (sound.LengthTypes & dotted)
-      require(plain * 2, QStringLiteral("%1需要%2").arg(ValueName(dotted), ValueName(plain * 2)));
+      require(plain * 2,
+              QCoreApplication::translate("qh::LessonInfo", "%1需要%2").arg(ValueName(dotted), ValueName(plain * 2)));
   }
   const QString signature = QStringLiteral("%1/%2").arg(lesson.BeatsInSect).arg(lesson.OneBeatLength);
   if (signature == QLatin1String("3/4") || signature == QLatin1String("6/8"))
-    require(LengthQuarter, QStringLiteral("%1 拍需要四分音符").arg(signature));
+    require(LengthQuarter, QCoreApplication::translate("qh::LessonInfo", "%1 拍需要四分音符").arg(signature));
   if (signature == QLatin1String("3/8")) {
-    require(LengthEighth, QStringLiteral("3/8 拍需要八分音符"));
+    require(LengthEighth, QCoreApplication::translate("qh::LessonInfo", "3/8 拍需要八分音符"));
     if (sound.LengthTypes & LengthHalf) {
       sound.LengthTypes &= ~LengthHalf;
-      repairs << QStringLiteral("课程“%1”：3/8 拍的小节放不下二分音符，已去掉二分音符。").arg(name);
+      repairs << QCoreApplication::translate("qh::LessonInfo", "课程“%1”：3/8 拍的小节放不下二分音符，已去掉二分音符。")
+                     .arg(name);
     }
   }
 
-  RepairLevel(sound.RandomPause, "休止符", name, repairs);
-  RepairLevel(sound.RandomAscend, "升调号", name, repairs);
-  RepairLevel(sound.RandomDescend, "降调号", name, repairs);
+  RepairLevel(sound.RandomPause, QT_TRANSLATE_NOOP("qh::LessonInfo", "休止符"), name, repairs);
+  RepairLevel(sound.RandomAscend, QT_TRANSLATE_NOOP("qh::LessonInfo", "升调号"), name, repairs);
+  RepairLevel(sound.RandomDescend, QT_TRANSLATE_NOOP("qh::LessonInfo", "降调号"), name, repairs);
 
   const int space = sound.PitchSpace;
   if (space != NoPitchSpaceLimit && (space < 1 || space > MaxPitchSpace)) {
@@ -149,9 +158,11 @@ TLessonCheck CheckLesson(const TLessonInfo& lesson) {
     const int repaired = space < 1                                                                ? 1
                          : std::abs(space - MaxPitchSpace) <= std::abs(NoPitchSpaceLimit - space) ? MaxPitchSpace
                                                                                                   : NoPitchSpaceLimit;
-    repairs << QStringLiteral("课程“%1”的相邻音差max %2 超出 1 到 21（或不限制），已改为 %3。")
+    repairs << QCoreApplication::translate("qh::LessonInfo",
+                                           "课程“%1”的相邻音差max %2 超出 1 到 21（或不限制），已改为 %3。")
                    .arg(name, QString::number(space),
-                        repaired == NoPitchSpaceLimit ? QStringLiteral("不限制") : QString::number(repaired));
+                        repaired == NoPitchSpaceLimit ? QCoreApplication::translate("qh::LessonInfo", "不限制")
+                                                      : QString::number(repaired));
     sound.PitchSpace = repaired;
   }
 

@@ -1,5 +1,7 @@
 #include "score/MusicXmlExport.h"
 
+#include <QCoreApplication>
+
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -424,16 +426,17 @@ QByteArray MusicXmlFileBytes(const TMusicXmlScore& score, const QString& path, Q
 QString WriteMusicXmlFile(const TMusicXmlScore& score, const QString& path) {
   QString error;
   const QByteArray bytes = MusicXmlFileBytes(score, path, &error);
-  if (bytes.isEmpty()) return QStringLiteral("无法压缩乐谱文件：%1").arg(error);
+  if (bytes.isEmpty()) return QCoreApplication::translate("qh::MusicXml", "无法压缩乐谱文件：%1").arg(error);
   QSaveFile file(path);
   // Unbuffered, so that a failed write is seen here; a commit after it would rename a cut
   // file into place.
   if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size() || !file.flush()) {
     const QString reason = file.errorString();
     file.cancelWriting();
-    return QStringLiteral("无法写入乐谱文件 %1：%2").arg(path, reason);
+    return QCoreApplication::translate("qh::MusicXml", "无法写入乐谱文件 %1：%2").arg(path, reason);
   }
-  if (!file.commit()) return QStringLiteral("无法写入乐谱文件 %1：%2").arg(path, file.errorString());
+  if (!file.commit())
+    return QCoreApplication::translate("qh::MusicXml", "无法写入乐谱文件 %1：%2").arg(path, file.errorString());
   return {};
 }
 

@@ -1,5 +1,7 @@
 #include "score/NotesGenerator.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -150,18 +152,25 @@ QString TNotesGenerator::CheckArguments(int BeatsInSect, int OneBeatLength, int 
                                         const QString& Pitch2, int PitchSpace, const QStringList& Durations,
                                         int RandomPause, int RandomAscend, int RandomDescend, int tune) {
   if (BeatsInSect < 1 || BeatsInSect > MaxBeatsInSect || OneBeatLength < 1 || OneBeatLength > MaxOneBeatLength)
-    return QStringLiteral("节拍类型 %1/%2 无效。").arg(BeatsInSect).arg(OneBeatLength);
+    return QCoreApplication::translate("qh::NotesGenerator", "节拍类型 %1/%2 无效。")
+        .arg(BeatsInSect)
+        .arg(OneBeatLength);
   const int measureLength = MeasureLength(BeatsInSect, OneBeatLength);
   if (measureLength < 1 || measureLength > MaxMeasureLength)
-    return QStringLiteral("节拍类型 %1/%2 的小节长度无效。").arg(BeatsInSect).arg(OneBeatLength);
+    return QCoreApplication::translate("qh::NotesGenerator", "节拍类型 %1/%2 的小节长度无效。")
+        .arg(BeatsInSect)
+        .arg(OneBeatLength);
   if (MeasureCount < 0 || MeasureCount > MaxMeasureCount)
-    return QStringLiteral("小节数 %1 超出 0 到 %2。").arg(MeasureCount).arg(MaxMeasureCount);
-  if (Durations.isEmpty()) return QStringLiteral("没有可用的时值。");
+    return QCoreApplication::translate("qh::NotesGenerator", "小节数 %1 超出 0 到 %2。")
+        .arg(MeasureCount)
+        .arg(MaxMeasureCount);
+  if (Durations.isEmpty()) return QCoreApplication::translate("qh::NotesGenerator", "没有可用的时值。");
 
   std::vector<int> lengths;
   for (const QString& duration : Durations) {
     const std::optional<int> length = DurationTo32nds(duration);
-    if (!length || *length < 1) return QStringLiteral("“%1”不是时值。").arg(duration);
+    if (!length || *length < 1)
+      return QCoreApplication::translate("qh::NotesGenerator", "“%1”不是时值。").arg(duration);
     lengths.push_back(*length);
   }
   // Every part of a measure the values can reach must leave nothing or room for a value;
@@ -177,16 +186,20 @@ QString TNotesGenerator::CheckArguments(int BeatsInSect, int OneBeatLength, int 
         reachable[static_cast<std::size_t>(filled + length)] = true;
       }
     if (!fits)
-      return QStringLiteral("时值 %1 不能把 %2/%3 拍的小节恰好填满。")
+      return QCoreApplication::translate("qh::NotesGenerator", "时值 %1 不能把 %2/%3 拍的小节恰好填满。")
           .arg(Durations.join(QLatin1Char(' ')), QString::number(BeatsInSect), QString::number(OneBeatLength));
   }
 
   for (const QString* bound : {&Pitch1, &Pitch2})
-    if (!WalkNames().contains(*bound)) return QStringLiteral("音高边界“%1”不是 C2 到 b4 之间的音名。").arg(*bound);
-  if (PitchSpace < 0) return QStringLiteral("相邻音差max %1 不能小于 0。").arg(PitchSpace);
+    if (!WalkNames().contains(*bound))
+      return QCoreApplication::translate("qh::NotesGenerator", "音高边界“%1”不是 C2 到 b4 之间的音名。").arg(*bound);
+  if (PitchSpace < 0)
+    return QCoreApplication::translate("qh::NotesGenerator", "相邻音差max %1 不能小于 0。").arg(PitchSpace);
   for (int level : {RandomPause, RandomAscend, RandomDescend})
-    if (level < 0 || level > MaxRandomLevel) return QStringLiteral("概率等级 %1 超出 0 到 3。").arg(level);
-  if (tune < MinTune || tune > MaxTune) return QStringLiteral("调号 %1 超出 -7 到 7。").arg(tune);
+    if (level < 0 || level > MaxRandomLevel)
+      return QCoreApplication::translate("qh::NotesGenerator", "概率等级 %1 超出 0 到 3。").arg(level);
+  if (tune < MinTune || tune > MaxTune)
+    return QCoreApplication::translate("qh::NotesGenerator", "调号 %1 超出 -7 到 7。").arg(tune);
   return {};
 }
 

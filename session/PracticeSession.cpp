@@ -177,7 +177,7 @@ bool TPracticeSession::SetListening(bool on) {
 void TPracticeSession::Calibrate() {
   if (FCalibrationRun) return;  // one is under way
   if (FPractice.IsPlaying()) {
-    emit StatusText(QStringLiteral("请先停止示范，再校准延迟"));
+    emit StatusText(tr("请先停止示范，再校准延迟"));
     return;
   }
   if (!FListening.IsListening()) {
@@ -191,7 +191,7 @@ void TPracticeSession::Calibrate() {
   FCalibrationRun = FPlayer.Start(
       MetronomeTimeline(MetronomeChannel, CalibrationBeatMillis, CalibrationClicks, 4, ClickVelocity), origin);
   FListening.CalibrateLatency(clicks);
-  emit StatusText(QStringLiteral("正在校准延迟：请保持安静，程序会发出 %1 下节拍声").arg(CalibrationClicks));
+  emit StatusText(tr("正在校准延迟：请保持安静，程序会发出 %1 下节拍声").arg(CalibrationClicks));
 }
 
 void TPracticeSession::LatencyMeasured(std::optional<std::chrono::microseconds> latency) {
@@ -202,13 +202,13 @@ void TPracticeSession::LatencyMeasured(std::optional<std::chrono::microseconds> 
     emit ListeningChanged(false);
   }
   if (!latency) {
-    emit StatusText(QStringLiteral("延迟校准没有成功：没有听清节拍声，请调大音量、保持安静后再试"));
+    emit StatusText(tr("延迟校准没有成功：没有听清节拍声，请调大音量、保持安静后再试"));
     return;
   }
   const auto millis = std::clamp<long long>(std::chrono::round<std::chrono::milliseconds>(*latency).count(), 0,
                                             TExtraOptions::MaxListeningLatency);
   emit LatencyCalibrated(static_cast<int>(millis));
-  emit StatusText(QStringLiteral("延迟校准完成：%1 毫秒").arg(millis));
+  emit StatusText(tr("延迟校准完成：%1 毫秒").arg(millis));
 }
 
 }  // namespace qh

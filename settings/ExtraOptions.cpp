@@ -27,6 +27,8 @@ constexpr TField Fields[] = {
     {u"listeningTuning:", &TExtraOptions::listeningTuning, TExtraOptions::NoListeningTuning,
      TExtraOptions::MaxListeningTuning},
     {u"scoreStyle:", &TExtraOptions::scoreStyle, TExtraOptions::ScoreStyleTraditional, TExtraOptions::ScoreStyleModern},
+    {u"interfaceLanguage:", &TExtraOptions::interfaceLanguage, TExtraOptions::LanguageAuto,
+     TExtraOptions::LanguageEnglish},
 };
 // The one text field: any text (trimmed), written after the numbers.
 constexpr QStringView TuningHarmonicaKey = u"listeningTuningHarmonica:";

@@ -36,6 +36,12 @@ struct TExtraOptions {
   int scoreStyle = ScoreStyleTraditional;
   static constexpr int ScoreStyleTraditional = 0;
   static constexpr int ScoreStyleModern = 1;
+  // The interface language ("界面语言"): LanguageAuto follows the system locale (Chinese
+  // unless it asks for English). Read once at start-up, so a change shows after a restart.
+  int interfaceLanguage = LanguageAuto;
+  static constexpr int LanguageAuto = 0;
+  static constexpr int LanguageChinese = 1;
+  static constexpr int LanguageEnglish = 2;
   // Lines of keys this version does not know, in file order, written back unchanged.
   QStringList OtherLines;
   friend bool operator==(const TExtraOptions&, const TExtraOptions&) = default;

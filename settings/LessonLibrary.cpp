@@ -1,5 +1,7 @@
 #include "settings/LessonLibrary.h"
 
+#include <QCoreApplication>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -150,9 +152,10 @@ QStringList LessonDamage(const QStringList& lines) {
     const TReadLesson read = ReadLesson(lines, i);
     const QString& name = read.Lesson.LessonName;
     if (i == 0 || !IsEmptyLine(lines[i - 1]))
-      damage << QStringLiteral("课程“%1”（第 %2 行）前面没有空行。").arg(name, QString::number(i + 1));
+      damage << QCoreApplication::translate("qh::LessonLibrary", "课程“%1”（第 %2 行）前面没有空行。")
+                    .arg(name, QString::number(i + 1));
     if (read.CutShort)
-      damage << QStringLiteral("课程“%1”（第 %2 行）只有 %3 行，不足 10 行。")
+      damage << QCoreApplication::translate("qh::LessonLibrary", "课程“%1”（第 %2 行）只有 %3 行，不足 10 行。")
                     .arg(name, QString::number(i + 1), QString::number(LessonBlockSize(lines, i)));
     const QStringList notNumbers = [&] {
       QStringList keys = read.BadFields;
@@ -160,8 +163,10 @@ QStringList LessonDamage(const QStringList& lines) {
       return keys;
     }();
     if (!notNumbers.isEmpty())
-      damage << QStringLiteral("课程“%1”（第 %2 行）缺少或读不出：%3，已按临时课程的初始设定补上。")
-                    .arg(name, QString::number(i + 1), notNumbers.join(QStringLiteral("、")));
+      damage << QCoreApplication::translate("qh::LessonLibrary",
+                                            "课程“%1”（第 %2 行）缺少或读不出：%3，已按临时课程的初始设定补上。")
+                    .arg(name, QString::number(i + 1),
+                         notNumbers.join(QCoreApplication::translate("qh::LessonLibrary", "、")));
     const TLessonCheck check = CheckLesson(read.Lesson);
     if (check.Refused()) damage << check.Refusal;
     damage << check.Repairs;
@@ -176,13 +181,19 @@ bool IsValidLessonName(QStringView name) {
 
 QString LibraryResultText(TLibraryResult result, const QString& name) {
   switch (result) {
-    case TLibraryResult::Done: return QStringLiteral("课程“%1”已保存。").arg(name);
-    case TLibraryResult::WriteFailed: return QStringLiteral("课程库文件无法写入，课程“%1”的修改没有保存。").arg(name);
-    case TLibraryResult::ReadOnly: return QStringLiteral("课程库是只读打开的，课程“%1”没有修改。").arg(name);
-    case TLibraryResult::NotFound: return QStringLiteral("课程库里没有课程“%1”。").arg(name);
-    case TLibraryResult::NameTaken: return QStringLiteral("课程“%1”已经存在。").arg(name);
-    case TLibraryResult::BadName: return QStringLiteral("“%1”不能用作课程名称。").arg(name);
-    case TLibraryResult::TemporaryLesson: return QStringLiteral("临时设定的课程不能删除，也不能另存为这个名称。");
+    case TLibraryResult::Done: return QCoreApplication::translate("qh::LessonLibrary", "课程“%1”已保存。").arg(name);
+    case TLibraryResult::WriteFailed:
+      return QCoreApplication::translate("qh::LessonLibrary", "课程库文件无法写入，课程“%1”的修改没有保存。").arg(name);
+    case TLibraryResult::ReadOnly:
+      return QCoreApplication::translate("qh::LessonLibrary", "课程库是只读打开的，课程“%1”没有修改。").arg(name);
+    case TLibraryResult::NotFound:
+      return QCoreApplication::translate("qh::LessonLibrary", "课程库里没有课程“%1”。").arg(name);
+    case TLibraryResult::NameTaken:
+      return QCoreApplication::translate("qh::LessonLibrary", "课程“%1”已经存在。").arg(name);
+    case TLibraryResult::BadName:
+      return QCoreApplication::translate("qh::LessonLibrary", "“%1”不能用作课程名称。").arg(name);
+    case TLibraryResult::TemporaryLesson:
+      return QCoreApplication::translate("qh::LessonLibrary", "临时设定的课程不能删除，也不能另存为这个名称。");
   }
   return {};
 }
@@ -201,17 +212,18 @@ TLoadLessonsResult TLessonLibrary::Load(const QString& programFolder, TAccess ac
   if (const std::optional<qint64> size = SizeAbove(FPath, MaxLessonFileBytes)) {
     result.TooLarge = true;
     FAccess = TAccess::ReadOnly;
-    result.Problems << QStringLiteral(
-                           "课程文件有 %1 KB，超过程序读取的上限 %2 "
-                           "KB，没有读取，也不会被改动；本次只有临时课程，课程的修改不会保存。")
+    result.Problems << QCoreApplication::translate("qh::LessonLibrary",
+                                                   "课程文件有 %1 KB，超过程序读取的上限 %2 "
+                                                   "KB，没有读取，也不会被改动；本次只有临时课程，课程的修改不会保存。")
                            .arg(QString::number((*size + 1023) / 1024), QString::number(MaxLessonFileBytes / 1024));
   }
   const TTextFile file = result.TooLarge ? TTextFile{} : ReadTextLines(FPath);
   result.FirstStart = !file.Exists && !result.TooLarge;
   if (file.Exists) {
     FLines = file.Lines;
-    if (file.Unreadable) result.Problems << QStringLiteral("课程库文件无法读取。");
-    else if (file.Damaged) result.Problems << QStringLiteral("课程库文件含有无法解码的字节。");
+    if (file.Unreadable) result.Problems << QCoreApplication::translate("qh::LessonLibrary", "课程库文件无法读取。");
+    else if (file.Damaged)
+      result.Problems << QCoreApplication::translate("qh::LessonLibrary", "课程库文件含有无法解码的字节。");
     result.Problems << LessonDamage(FLines);
     FDamagedPending = !result.Problems.isEmpty();
   }
@@ -229,7 +241,7 @@ TLoadLessonsResult TLessonLibrary::Load(const QString& programFolder, TAccess ac
     result.CurrentLesson = *check.Lesson;
   } else {
     result.CurrentLesson = TemporaryLesson();
-    result.Problems << QStringLiteral("临时设定的课程无法使用，改用它的初始设定。");
+    result.Problems << QCoreApplication::translate("qh::LessonLibrary", "临时设定的课程无法使用，改用它的初始设定。");
   }
   return result;
 }

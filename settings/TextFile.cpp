@@ -1,5 +1,7 @@
 #include "settings/TextFile.h"
 
+#include <QCoreApplication>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -160,22 +162,23 @@ TFileFault FaultOfSystemError(int error) {
 QString FileFaultReason(const TFileResult& result) {
   switch (result.Fault) {
     case TFileFault::None: return {};
-    case TFileFault::DiskFull: return QStringLiteral("磁盘已满");
-    case TFileFault::ReadOnly: return QStringLiteral("所在的磁盘是只读的");
-    case TFileFault::Permission: return QStringLiteral("没有写入权限");
-    case TFileFault::NotAFile: return QStringLiteral("该位置是一个文件夹，不是文件");
-    case TFileFault::TooLarge: return QStringLiteral("文件太大");
-    case TFileFault::Missing: return QStringLiteral("文件不存在");
-    case TFileFault::CutShort: return QStringLiteral("文件的最后一行不完整");
+    case TFileFault::DiskFull: return QCoreApplication::translate("qh::TextFile", "磁盘已满");
+    case TFileFault::ReadOnly: return QCoreApplication::translate("qh::TextFile", "所在的磁盘是只读的");
+    case TFileFault::Permission: return QCoreApplication::translate("qh::TextFile", "没有写入权限");
+    case TFileFault::NotAFile: return QCoreApplication::translate("qh::TextFile", "该位置是一个文件夹，不是文件");
+    case TFileFault::TooLarge: return QCoreApplication::translate("qh::TextFile", "文件太大");
+    case TFileFault::Missing: return QCoreApplication::translate("qh::TextFile", "文件不存在");
+    case TFileFault::CutShort: return QCoreApplication::translate("qh::TextFile", "文件的最后一行不完整");
     case TFileFault::Other:
-      return result.SystemText.isEmpty() ? QStringLiteral("系统错误")
-                                         : QStringLiteral("系统错误：%1").arg(result.SystemText);
+      return result.SystemText.isEmpty()
+                 ? QCoreApplication::translate("qh::TextFile", "系统错误")
+                 : QCoreApplication::translate("qh::TextFile", "系统错误：%1").arg(result.SystemText);
   }
   return {};
 }
 
 QString SaveFailureText(const TFileResult& result) {
-  return QStringLiteral("文件 %1 无法保存：%2。原来的文件没有改动。")
+  return QCoreApplication::translate("qh::TextFile", "文件 %1 无法保存：%2。原来的文件没有改动。")
       .arg(QDir::toNativeSeparators(result.Path), FileFaultReason(result));
 }
 

@@ -1,5 +1,6 @@
 #include "ui/AboutDialog.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
@@ -53,16 +54,16 @@ const QStringList AboutTune{QStringLiteral("g2,8"),  QStringLiteral("b2,8."), QS
                             QStringLiteral("c2,4."), QStringLiteral("d2,16"), QStringLiteral("c2,16"),
                             QStringLiteral("b1,8"),  QStringLiteral("c2,8"),  QStringLiteral("d2,4.")};
 
-QString GetNoticeText() { return QStringLiteral("口琴视奏练习软件 · 许可：GPL-3.0+"); }
-QString GetEmailText() { return QStringLiteral("使用说明随程序安装，无需联网即可阅读"); }
-QString GetWebAddressText() { return QStringLiteral("打开用户指南 (F1)"); }
+QString GetNoticeText() { return QCoreApplication::translate("qh::TDlgAbout", "口琴视奏练习软件 · 许可：GPL-3.0+"); }
+QString GetEmailText() { return QCoreApplication::translate("qh::TDlgAbout", "使用说明随程序安装，无需联网即可阅读"); }
+QString GetWebAddressText() { return QCoreApplication::translate("qh::TDlgAbout", "打开用户指南 (F1)"); }
 
 TDlgAbout::TDlgAbout(TPlayer* player, QWidget* parent) : QDialog(parent), FPlayer(player) {
   setObjectName(QStringLiteral("DlgAbout"));
   QFont font(QStringLiteral("MS Sans Serif"));
   font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(11);
-  SetFixedDialog(*this, QStringLiteral("关于"), 479, 326, font);
+  SetFixedDialog(*this, tr("关于"), 479, 326, font);
 
   auto* panel = new QFrame(this);
   panel->setObjectName(QStringLiteral("Panel"));
@@ -93,7 +94,7 @@ TDlgAbout::TDlgAbout(TPlayer* player, QWidget* parent) : QDialog(parent), FPlaye
     bevel->setFrameStyle(QFrame::HLine | QFrame::Sunken);
     bevel->setGeometry(232, y, 233, 2);
   }
-  Button1 = AddButton(this, "Button1", QStringLiteral("确定(&O)"), 392, 290);
+  Button1 = AddButton(this, "Button1", tr("确定(&O)"), 392, 290);
   Button1->setFont(DialogFont());
   Button1->setDefault(true);
   connect(Button1, &QPushButton::clicked, this, &QDialog::accept);

@@ -1,5 +1,7 @@
 #include "ui/ExplorerView.h"
 
+#include <QCoreApplication>
+
 #include <cmath>
 
 #include "harmonica/Harmonica.h"
@@ -13,7 +15,9 @@ namespace qh {
 
 namespace {
 
-const QString ExplorerHint = QStringLiteral("|鼠标在五线谱上移动，右侧的口琴图中将显示音符对应的孔位");
+QString ExplorerHint() {
+  return QCoreApplication::translate("qh::TExplorerView", "|鼠标在五线谱上移动，右侧的口琴图中将显示音符对应的孔位");
+}
 constexpr int HeardNoteColor = HarmonicaColor(0, 130, 200);  // the heard note's blue, as on the diagram
 constexpr int CentsTextTop = 2;
 constexpr int CentsTextPoints = 9;
@@ -21,14 +25,15 @@ constexpr int HoleNoteSpacing = 35;  // between the spellings of a diagram cell
 
 QString CentsText(double cents) {
   const long rounded = std::lround(cents);
-  return (rounded > 0 ? QStringLiteral("+%1 音分") : QStringLiteral("%1 音分")).arg(rounded);
+  return QCoreApplication::translate("qh::TExplorerView", "%1 音分")
+      .arg(rounded > 0 ? QStringLiteral("+%1").arg(rounded) : QString::number(rounded));
 }
 
 }  // namespace
 
 TExplorerView::TExplorerView(QWidget* parent) : TPaintBox(parent) {
   setObjectName(QStringLiteral("pbMusic2"));
-  SetHint(*this, ExplorerHint);
+  SetHint(*this, ExplorerHint());
   OnPaint = [this](TCanvas& canvas) { PaintStaff(canvas); };
   connect(this, &TPaintBox::MouseMove, this, &TExplorerView::Hover);
   connect(this, &TPaintBox::MouseLeave, this, [this] {

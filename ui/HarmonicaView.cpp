@@ -1,5 +1,7 @@
 #include "ui/HarmonicaView.h"
 
+#include <QCoreApplication>
+
 #include <cmath>
 
 #include "ui/Hint.h"
@@ -8,13 +10,15 @@ namespace qh {
 
 namespace {
 
-const QString HarmonicaHint = QStringLiteral("|鼠标在口琴孔位上移动，左侧的五线谱中将显示孔位对应的音符");
+QString HarmonicaHint() {
+  return QCoreApplication::translate("qh::THarmonicaView", "|鼠标在口琴孔位上移动，左侧的五线谱中将显示孔位对应的音符");
+}
 
 }  // namespace
 
 THarmonicaView::THarmonicaView(QWidget* parent) : TPaintBox(parent) {
   setObjectName(QStringLiteral("pbHarmonica"));
-  SetHint(*this, HarmonicaHint);
+  SetHint(*this, HarmonicaHint());
   OnPaint = [this](TCanvas& canvas) { PaintDiagram(canvas); };
   connect(this, &TPaintBox::MouseMove, this, &THarmonicaView::Hover);
   connect(this, &TPaintBox::MouseLeave, this, [this] {

@@ -10,19 +10,26 @@
 namespace qh {
 
 namespace {
-const QString GuideFile = QStringLiteral("help/index.html");
+// The guide's page in help/ is part of the translation, so that the guide always speaks the
+// language of the installed translator: "index.html" (Chinese) untranslated, "en/index.html"
+// in English.
+QString GuidePage() {
+  //: The user guide's page under help/ for this language; not shown.
+  return QCoreApplication::translate("qh::HelpGuide", "index.html");
+}
 const QString DataFolder = QStringLiteral("quibra-harmonica");
 }  // namespace
 
 QStringList HelpGuideCandidates() {
   const QString programDir = QCoreApplication::applicationDirPath();
+  const QString GuideFile = QStringLiteral("help/") + GuidePage();
   QStringList candidates{
       QDir(programDir).filePath(GuideFile),
       QDir(programDir).filePath(QStringLiteral("../share/") + DataFolder + QLatin1Char('/') + GuideFile)};
   for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
     candidates << QDir(data).filePath(DataFolder + QLatin1Char('/') + GuideFile);
 #ifdef QH_SOURCE_HELP_DIR
-  candidates << QStringLiteral(QH_SOURCE_HELP_DIR "/index.html");
+  candidates << QStringLiteral(QH_SOURCE_HELP_DIR "/") + GuidePage();
 #endif
   for (QString& path : candidates) path = QDir::cleanPath(path);
   candidates.removeDuplicates();
@@ -40,9 +47,9 @@ void OpenHelpGuide(QWidget* owner) {
   if (url.isEmpty()) {
     QStringList places;
     for (const QString& path : HelpGuideCandidates()) places << QDir::toNativeSeparators(path);
-    QMessageBox::information(
-        owner, QStringLiteral("提示"),
-        QStringLiteral("找不到用户指南。程序在这些位置查找过：\n") + places.join(QLatin1Char('\n')));
+    QMessageBox::information(owner, QCoreApplication::translate("qh::HelpGuide", "提示"),
+                             QCoreApplication::translate("qh::HelpGuide", "找不到用户指南。程序在这些位置查找过：\n") +
+                                 places.join(QLatin1Char('\n')));
     return;
   }
   // What the browser makes of it is not looked at, as with any link the desktop opens.

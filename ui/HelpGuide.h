@@ -1,4 +1,5 @@
-// The program's user guide: a Simplified Chinese HTML page installed with the program and
+// The program's user guide: an HTML page in the interface language (help/index.html in
+// Simplified Chinese, help/en/index.html in English) installed with the program and
 // opened in the user's browser through the desktop, so that help works without a network.
 #pragma once
 
@@ -10,7 +11,7 @@ class QWidget;
 
 namespace qh {
 
-// Where the guide (help/index.html) is looked for, first match wins: beside the executable,
+// Where the guide of the interface language is looked for, first match wins: beside the executable,
 // in the data folder of an installation (<prefix>/share/quibra-harmonica), and in the
 // system's and the user's data folders; last, for a build run from its build folder, the
 // source tree's help/.

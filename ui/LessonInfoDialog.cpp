@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,9 +25,9 @@ constexpr int ListLeft = 118;
 constexpr int LabelLeft = 33;
 constexpr int BoxSize = 17;
 
-const QString NoLengthText = QStringLiteral("请选择时值组合。");
-const QString NoticeCaption = QStringLiteral("提示");
-const QString UnlimitedItem = QStringLiteral("不限制");
+QString NoLengthText() { return QCoreApplication::translate("qh::TdlgLessonInfo", "请选择时值组合。"); }
+QString NoticeCaption() { return QCoreApplication::translate("qh::TdlgLessonInfo", "提示"); }
+QString UnlimitedItem() { return QCoreApplication::translate("qh::TdlgLessonInfo", "不限制"); }
 
 const QStringList& BeatItems() {
   static const QStringList items{QStringLiteral("2/2"), QStringLiteral("2/4"), QStringLiteral("3/4"),
@@ -34,9 +35,11 @@ const QStringList& BeatItems() {
   return items;
 }
 
-const QStringList& ChanceItems() {
-  static const QStringList items{QStringLiteral("从不出现"), QStringLiteral("低概率出现"), QStringLiteral("中概率出现"),
-                                 QStringLiteral("高概率出现")};
+QStringList ChanceItems() {
+  const QStringList items{QCoreApplication::translate("qh::TdlgLessonInfo", "从不出现"),
+                          QCoreApplication::translate("qh::TdlgLessonInfo", "低概率出现"),
+                          QCoreApplication::translate("qh::TdlgLessonInfo", "中概率出现"),
+                          QCoreApplication::translate("qh::TdlgLessonInfo", "高概率出现")};
   return items;
 }
 
@@ -50,7 +53,7 @@ QComboBox* AddList(QWidget* parent, const char* name, const QStringList& items, 
   return list;
 }
 
-void ShowNotice(QWidget* parent, const QString& text) { QMessageBox::information(parent, NoticeCaption, text); }
+void ShowNotice(QWidget* parent, const QString& text) { QMessageBox::information(parent, NoticeCaption(), text); }
 
 }  // namespace
 
@@ -61,13 +64,13 @@ TdlgLessonInfo::TdlgLessonInfo(TLessonDialogHost host, QWidget* parent) : QDialo
 }
 
 void TdlgLessonInfo::CreateControls() {
-  SetFixedDialog(*this, QStringLiteral("课程设定"), ClientWidth, ClientHeight, DialogFont());
+  SetFixedDialog(*this, tr("课程设定"), ClientWidth, ClientHeight, DialogFont());
 
   AddFrame(this, 17, 16, 472, 50);
   AddFrame(this, 17, 77, 472, 225);
   AddLine(this, 221, 93, 0, 201);
 
-  AddLabel(this, QStringLiteral("课程名称："), LabelLeft, 35);
+  AddLabel(this, tr("课程名称："), LabelLeft, 35);
   pnlName = new QLabel(this);
   pnlName->setObjectName(QStringLiteral("pnlName"));
   pnlName->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -75,12 +78,16 @@ void TdlgLessonInfo::CreateControls() {
   pnlName->setIndent(4);
   pnlName->setGeometry(118, 29, 355, 25);
 
-  const std::pair<const char*, int> labels[] = {{"节拍类型：", 101},    {"音高边界1：", 129}, {"音高边界2：", 157},
-                                                {"相邻音差max：", 185}, {"休止符：", 213},    {"升调号：", 241},
-                                                {"降调号：", 269}};
-  for (const auto& [text, top] : labels) AddLabel(this, QString::fromUtf8(text), LabelLeft, top);
+  const std::pair<const char*, int> labels[] = {{QT_TRANSLATE_NOOP("qh::TdlgLessonInfo", "节拍类型："), 101},
+                                                {QT_TRANSLATE_NOOP("qh::TdlgLessonInfo", "音高边界1："), 129},
+                                                {QT_TRANSLATE_NOOP("qh::TdlgLessonInfo", "音高边界2："), 157},
+                                                {QT_TRANSLATE_NOOP("qh::TdlgLessonInfo", "相邻音差max："), 185},
+                                                {QT_TRANSLATE_NOOP("qh::TdlgLessonInfo", "休止符："), 213},
+                                                {QT_TRANSLATE_NOOP("qh::TdlgLessonInfo", "升调号："), 241},
+                                                {QT_TRANSLATE_NOOP("qh::TdlgLessonInfo", "降调号："), 269}};
+  for (const auto& [text, top] : labels) AddLabel(this, tr(text), LabelLeft, top);
 
-  QStringList steps{UnlimitedItem};
+  QStringList steps{UnlimitedItem()};
   for (int i = 1; i <= MaxPitchSpace; ++i) steps << QString::number(i);
   cmbBeat = AddList(this, "cmbBeat", BeatItems(), 98);
   cmbPitch1 = AddList(this, "cmbPitch1", LessonPitchNames(), 125);
@@ -90,7 +97,7 @@ void TdlgLessonInfo::CreateControls() {
   cmbAscend = AddList(this, "cmbAscend", ChanceItems(), 237);
   cmbDescend = AddList(this, "cmbDescend", ChanceItems(), 265);
 
-  GroupBox1 = new QGroupBox(QStringLiteral("时值组合"), this);
+  GroupBox1 = new QGroupBox(tr("时值组合"), this);
   GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
   GroupBox1->setGeometry(237, 93, 236, 193);
   struct TBoxPlace {
@@ -119,10 +126,10 @@ void TdlgLessonInfo::CreateControls() {
     picture->setGeometry(place.PictureLeft, place.PictureTop, image.width(), image.height());
   }
 
-  btnDelete = AddButton(this, "btnDelete", QStringLiteral("删除课程"), 150, 320);
-  btnSaveAs = AddButton(this, "btnSaveAs", QStringLiteral("另存为..."), 238, 320);
-  btnOk = AddButton(this, "btnOk", QStringLiteral("设定(&S)"), 326, 320);
-  btnClose = AddButton(this, "btnClose", QStringLiteral("关闭(&C)"), 414, 320);
+  btnDelete = AddButton(this, "btnDelete", tr("删除课程"), 150, 320);
+  btnSaveAs = AddButton(this, "btnSaveAs", tr("另存为..."), 238, 320);
+  btnOk = AddButton(this, "btnOk", tr("设定(&S)"), 326, 320);
+  btnClose = AddButton(this, "btnClose", tr("关闭(&C)"), 414, 320);
   btnOk->setDefault(true);
 
   QWidget* order[] = {cmbBeat, cmbPitch1, cmbPitch2, cmbSpace,  cmbPause, cmbAscend, cmbDescend,
@@ -190,12 +197,12 @@ void TdlgLessonInfo::cmbBeatChange() { ApplyLengthRules(); }
 
 bool TdlgLessonInfo::CheckChoices() {
   if (NoLengthChosen()) {
-    ShowNotice(this, NoLengthText);
+    ShowNotice(this, NoLengthText());
     return false;
   }
   for (QComboBox* list : {cmbBeat, cmbPitch1, cmbPitch2, cmbSpace, cmbPause, cmbAscend, cmbDescend}) {
     if (list->currentIndex() < 0) {
-      ShowNotice(this, QStringLiteral("请在每个列表中选择一项。"));
+      ShowNotice(this, tr("请在每个列表中选择一项。"));
       list->setFocus();
       return false;
     }
@@ -255,9 +262,9 @@ void TdlgLessonInfo::btnSaveAsClick() {
 }
 
 void TdlgLessonInfo::btnDeleteClick() {
-  const QString question = QStringLiteral("确定要删除“") + pnlName->text() + QStringLiteral("”课程吗？");
-  if (QMessageBox::question(this, QStringLiteral("询问"), question, QMessageBox::Yes | QMessageBox::No,
-                            QMessageBox::No) != QMessageBox::Yes)
+  const QString question = tr("确定要删除“%1”课程吗？").arg(pnlName->text());
+  if (QMessageBox::question(this, tr("询问"), question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
+      QMessageBox::Yes)
     return;
   const TLibraryResult result = DeleteLesson();
   // A lesson that could not be removed (a read-only library) stays, and so does the dialog.

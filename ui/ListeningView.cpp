@@ -46,7 +46,7 @@ TListeningView::TListeningView(TPracticeSession& session, TProgramState& state, 
   btnListen->setIconSize(icons);
   btnListen->setAutoRaise(true);
   btnListen->setFocusPolicy(Qt::NoFocus);
-  SetHint(*btnListen, QStringLiteral("听音模式|听音模式：示范后听你吹奏这一小节，显示听到的音并评分"));
+  SetHint(*btnListen, tr("听音模式|听音模式：示范后听你吹奏这一小节，显示听到的音并评分"));
   // Right after `after`.
   const QList<QAction*> actions = toolBar.actions();
   QAction* before = nullptr;
@@ -57,8 +57,8 @@ TListeningView::TListeningView(TPracticeSession& session, TProgramState& state, 
   connect(btnListen, &QToolButton::clicked, this, &TListeningView::btnListenClick);
   pmListen = new QMenu(btnListen);
   pmListen->setObjectName(QStringLiteral("pmListen"));
-  miCalibrate = pmListen->addAction(QStringLiteral("校准延迟..."));
-  miCalibrate->setStatusTip(QStringLiteral("校准延迟：程序发出几下节拍声并听回来，量出声音从发出到听到要多久"));
+  miCalibrate = pmListen->addAction(tr("校准延迟..."));
+  miCalibrate->setStatusTip(tr("校准延迟：程序发出几下节拍声并听回来，量出声音从发出到听到要多久"));
   connect(miCalibrate, &QAction::triggered, this, &TListeningView::miCalibrateClick);
   btnListen->setMenu(pmListen);
   btnListen->setPopupMode(QToolButton::MenuButtonPopup);

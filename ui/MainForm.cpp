@@ -57,7 +57,9 @@ constexpr int BottomPanelHeight = 237;
 constexpr int ExplorerPanelWidth = 359;
 constexpr int StatusBarHeight = 19;
 
-const QString DefaultViewCaption = QStringLiteral("默认");
+// The harmonica view that stands for the definition's own layout; a view of that name in the
+// harmonica file means the same. A key: the menu shows its translation.
+const QString DefaultViewKey = QStringLiteral("默认");
 
 // A panel with a lowered bevel of 2 pixels.
 QFrame* NewPanel(QWidget* parent, const char* name, bool white) {
@@ -142,34 +144,30 @@ void TfrmMain::CreateControls() {
   band->addStretch(1);
   column->addWidget(CoolBar1);
 
-  btnLesson = AddToolButton(0, QStringLiteral("课程管理|管理练习课程"), &TfrmMain::btnLessonClick);
+  btnLesson = AddToolButton(0, tr("课程管理|管理练习课程"), &TfrmMain::btnLessonClick);
   AddToolSeparator();
-  btnGenerate =
-      AddToolButton(1, QStringLiteral("生成乐谱|根据当前选择的课程选项，随机生成乐谱"), &TfrmMain::btnGenerateClick);
+  btnGenerate = AddToolButton(1, tr("生成乐谱|根据当前选择的课程选项，随机生成乐谱"), &TfrmMain::btnGenerateClick);
   AddToolSeparator();
-  btnModeManual =
-      AddToolButton(2, QStringLiteral("练习模式一|练习模式一： 示范一小节后停止，按空格键可控制继续示范下一小节"),
-                    &TfrmMain::btnModeManualClick);
-  btnModeAuto2 =
-      AddToolButton(3, QStringLiteral("练习模式二|练习模式二： 示范一小节后暂停一段时间，随后自动示范下一小节"),
-                    &TfrmMain::btnModeAuto2Click);
-  btnModeAuto1 = AddToolButton(4, QStringLiteral("练习模式三|练习模式三： 从第一小节示范至最后一小节，中间不停顿"),
+  btnModeManual = AddToolButton(2, tr("练习模式一|练习模式一： 示范一小节后停止，按空格键可控制继续示范下一小节"),
+                                &TfrmMain::btnModeManualClick);
+  btnModeAuto2 = AddToolButton(3, tr("练习模式二|练习模式二： 示范一小节后暂停一段时间，随后自动示范下一小节"),
+                               &TfrmMain::btnModeAuto2Click);
+  btnModeAuto1 = AddToolButton(4, tr("练习模式三|练习模式三： 从第一小节示范至最后一小节，中间不停顿"),
                                &TfrmMain::btnModeAuto1Click);
   AddToolSeparator();
-  btnPlay = AddToolButton(5, QStringLiteral("开始示范|开始示范 (快捷键：空格)"), &TfrmMain::btnPlayClick);
-  btnPause = AddToolButton(6, QStringLiteral("暂停示范|暂停示范 (快捷键：空格)"), &TfrmMain::btnPauseClick);
-  btnStop = AddToolButton(7, QStringLiteral("停止示范|停止示范"), &TfrmMain::btnStopClick);
+  btnPlay = AddToolButton(5, tr("开始示范|开始示范 (快捷键：空格)"), &TfrmMain::btnPlayClick);
+  btnPause = AddToolButton(6, tr("暂停示范|暂停示范 (快捷键：空格)"), &TfrmMain::btnPauseClick);
+  btnStop = AddToolButton(7, tr("停止示范|停止示范"), &TfrmMain::btnStopClick);
   AddToolSeparator();
-  btnFirst = AddToolButton(8, QStringLiteral("第一小节|示范第一小节"), &TfrmMain::btnFirstClick);
-  btnNext = AddToolButton(9, QStringLiteral("下一小节|示范下一小节 (快捷键：空格)"), &TfrmMain::btnNextClick);
-  btnCurrent =
-      AddToolButton(10, QStringLiteral("当前小节|再次示范当前小节 (快捷键：回车)"), &TfrmMain::btnCurrentClick);
+  btnFirst = AddToolButton(8, tr("第一小节|示范第一小节"), &TfrmMain::btnFirstClick);
+  btnNext = AddToolButton(9, tr("下一小节|示范下一小节 (快捷键：空格)"), &TfrmMain::btnNextClick);
+  btnCurrent = AddToolButton(10, tr("当前小节|再次示范当前小节 (快捷键：回车)"), &TfrmMain::btnCurrentClick);
   AddToolSeparator();
-  btnOption = AddToolButton(11, QStringLiteral("选项|设置程序选项"), &TfrmMain::btnOptionClick);
+  btnOption = AddToolButton(11, tr("选项|设置程序选项"), &TfrmMain::btnOptionClick);
   AddToolSeparator();
-  btnExit = AddToolButton(12, QStringLiteral("退出|退出程序"), &TfrmMain::btnExitClick);
+  btnExit = AddToolButton(12, tr("退出|退出程序"), &TfrmMain::btnExitClick);
   AddToolSeparator();
-  btnHelp = AddToolButton(13, QStringLiteral("帮助|显示帮助信息"), &TfrmMain::btnHelpClick);
+  btnHelp = AddToolButton(13, tr("帮助|显示帮助信息"), &TfrmMain::btnHelpClick);
 
   FModeButtons = new QButtonGroup(this);
   FModeButtons->setExclusive(true);
@@ -184,8 +182,8 @@ void TfrmMain::CreateControls() {
   pmLesson->setObjectName(QStringLiteral("pmLesson"));
   pmHelp = new QMenu(this);
   pmHelp->setObjectName(QStringLiteral("pmHelp"));
-  miHelp = pmHelp->addAction(QStringLiteral("帮助 F1"));
-  miAbout = pmHelp->addAction(QStringLiteral("关于..."));
+  miHelp = pmHelp->addAction(tr("帮助 F1"));
+  miAbout = pmHelp->addAction(tr("关于..."));
   connect(miHelp, &QAction::triggered, this, &TfrmMain::miHelpClick);
   connect(miAbout, &QAction::triggered, this, &TfrmMain::miAboutClick);
   pmHelp->addSeparator();
@@ -208,8 +206,8 @@ void TfrmMain::CreateControls() {
   pmMusic = new QMenu(this);
   pmMusic->setObjectName(QStringLiteral("pmMusic"));
   auto* pauseGroup = new QActionGroup(pmMusic);
-  miPause1 = pmMusic->addAction(QStringLiteral("停顿时长 - 1小节"));
-  miPause2 = pmMusic->addAction(QStringLiteral("停顿时长 - 2小节"));
+  miPause1 = pmMusic->addAction(tr("停顿时长 - 1小节"));
+  miPause2 = pmMusic->addAction(tr("停顿时长 - 2小节"));
   for (QAction* item : {miPause1, miPause2}) {
     item->setCheckable(true);
     pauseGroup->addAction(item);
@@ -264,20 +262,20 @@ void TfrmMain::CreateControls() {
   pmHarmonica = new QMenu(this);
   pmHarmonica->setObjectName(QStringLiteral("pmHarmonica"));
   auto* numbering = new QActionGroup(pmHarmonica);
-  piFirstHole = pmHarmonica->addAction(QStringLiteral("从第1孔开始编号"));
-  pic1Hole = pmHarmonica->addAction(QStringLiteral("从c1孔开始编号"));
+  piFirstHole = pmHarmonica->addAction(tr("从第1孔开始编号"));
+  pic1Hole = pmHarmonica->addAction(tr("从c1孔开始编号"));
   for (QAction* item : {piFirstHole, pic1Hole}) {
     item->setCheckable(true);
     numbering->addAction(item);
   }
   piSplit = pmHarmonica->addSeparator();
   FViewGroup = new QActionGroup(pmHarmonica);
-  piDefault = pmHarmonica->addAction(DefaultViewCaption);
+  piDefault = pmHarmonica->addAction(tr("默认"));
   piDefault->setCheckable(true);
   FViewGroup->addAction(piDefault);
   connect(piFirstHole, &QAction::triggered, this, &TfrmMain::piFirstHoleClick);
   connect(pic1Hole, &QAction::triggered, this, &TfrmMain::pic1HoleClick);
-  connect(piDefault, &QAction::triggered, this, [this] { piHarmonicaViewClick(DefaultViewCaption); });
+  connect(piDefault, &QAction::triggered, this, [this] { piHarmonicaViewClick(DefaultViewKey); });
   pbHarmonica->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(pbHarmonica, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     if (FHarmonicaMenuOffers) pmHarmonica->popup(pbHarmonica->mapToGlobal(at));
@@ -332,19 +330,19 @@ void TfrmMain::FormCreate() {
                                                  GetHarmonicaNames(ReadHarmonicaLines(FState.ProgramFolder)));
   FKeepOptionFile = !options.FirstStart && !options.Saved;
   if (!options.DamagedCopy.isEmpty()) {
-    FStartupNotice += QStringLiteral("选项文件 %1 已损坏，已按默认值修复；原文件保存为 %2。\n")
+    FStartupNotice += tr("选项文件 %1 已损坏，已按默认值修复；原文件保存为 %2。\n")
                           .arg(QDir::toNativeSeparators(OptionFilePath(FState.ProgramFolder)),
                                QFileInfo(options.DamagedCopy).fileName());
   } else if (options.FirstStart && !options.Saved) {
     FStartupNotice += SaveFailureText(options.Failure) + QLatin1Char('\n');
   } else if (FKeepOptionFile) {
-    FStartupNotice += QStringLiteral("选项文件 %1 无法读取，本次使用默认选项；程序不会覆盖该文件。\n")
+    FStartupNotice += tr("选项文件 %1 无法读取，本次使用默认选项；程序不会覆盖该文件。\n")
                           .arg(QDir::toNativeSeparators(OptionFilePath(FState.ProgramFolder)));
   }
   // The newer options live beside option.dat, which keeps its 18 lines.
   const TLoadExtraOptionsResult extra = LoadExtraOptions(FState.ExtraOptions, FState.ProgramFolder);
   if (!extra.DamagedCopy.isEmpty())
-    FStartupNotice += QStringLiteral("选项文件 %1 已损坏，已修复；原文件保存为 %2。\n")
+    FStartupNotice += tr("选项文件 %1 已损坏，已修复；原文件保存为 %2。\n")
                           .arg(QDir::toNativeSeparators(ExtraOptionFilePath(FState.ProgramFolder)),
                                QFileInfo(extra.DamagedCopy).fileName());
   else if (!extra.Saved) FStartupNotice += SaveFailureText(extra.Failure) + QLatin1Char('\n');
@@ -406,8 +404,7 @@ void TfrmMain::showEvent(QShowEvent* event) {
 }
 
 void TfrmMain::ShowStartupNotice() {
-  auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("提示"), FStartupNotice.trimmed(),
-                              QMessageBox::Ok, this);
+  auto* box = new QMessageBox(QMessageBox::Information, tr("提示"), FStartupNotice.trimmed(), QMessageBox::Ok, this);
   box->setObjectName(QStringLiteral("StartupNotice"));
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->open();
@@ -502,14 +499,14 @@ void TfrmMain::LoadLessons() {
   const TLoadLessonsResult loaded = FState.LessonList.Load(FState.ProgramFolder);
   const QString lessonFile = QDir::toNativeSeparators(FState.LessonList.Path());
   if (loaded.TooLarge) {
-    FStartupNotice += QStringLiteral("课程文件 %1：").arg(lessonFile);
+    FStartupNotice += tr("课程文件 %1：").arg(lessonFile);
   } else if (!loaded.DamagedCopy.isEmpty()) {
-    FStartupNotice += QStringLiteral("课程文件 %1 已损坏，已修复；原文件保存为 %2。\n")
-                          .arg(lessonFile, QFileInfo(loaded.DamagedCopy).fileName());
+    FStartupNotice +=
+        tr("课程文件 %1 已损坏，已修复；原文件保存为 %2。\n").arg(lessonFile, QFileInfo(loaded.DamagedCopy).fileName());
   } else if (!loaded.Problems.isEmpty()) {
     // Damaged lessons are repaired as they are read; the file keeps its bytes until the
     // library is next written, when a copy of it is kept.
-    FStartupNotice += QStringLiteral("课程文件 %1 有损坏的内容，读取时已修复：\n").arg(lessonFile);
+    FStartupNotice += tr("课程文件 %1 有损坏的内容，读取时已修复：\n").arg(lessonFile);
   }
   for (const QString& problem : loaded.Problems) FStartupNotice += problem + QLatin1Char('\n');
   if (loaded.WriteFailed) FStartupNotice += SaveFailureText(loaded.Failure) + QLatin1Char('\n');
@@ -632,7 +629,7 @@ void TfrmMain::pic1HoleClick() {
 }
 
 void TfrmMain::piHarmonicaViewClick(const QString& caption) {
-  FState.GlobalOption.harmonicaView = caption == DefaultViewCaption ? QString() : caption;
+  FState.GlobalOption.harmonicaView = caption == DefaultViewKey ? QString() : caption;
   ApplyHarmonica();
   HarmonicaChanged();
   SaveOptions();

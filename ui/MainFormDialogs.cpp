@@ -69,7 +69,7 @@ void TfrmMain::miLessonClick(const QString& entryCaption) {
   const QString name = entryCaption;
   const std::optional<TReadLesson> read = FState.LessonList.ReadLesson(name);
   if (!read) {
-    QMessageBox::information(this, QStringLiteral("提示"), LibraryResultText(TLibraryResult::NotFound, name));
+    QMessageBox::information(this, tr("提示"), LibraryResultText(TLibraryResult::NotFound, name));
     RebuildLessonMenu();
     return;
   }
@@ -102,6 +102,7 @@ void TfrmMain::btnOptionClick() {
   dialog.SetTablature(FState.ExtraOptions.showTablature);
   dialog.SetScoreStyle(FState.ExtraOptions.scoreStyle);
   dialog.SetTimbre(option.timbre);
+  dialog.SetLanguage(FState.ExtraOptions.interfaceLanguage);
   dialog.FillHarmonicas(GetHarmonicaNames(ReadHarmonicaLines(FState.ProgramFolder)));
   dialog.SelectHarmonica(option.harmonica);
   dialog.SetColor(option.playingNoteColor);
@@ -129,6 +130,7 @@ void TfrmMain::btnOptionClick() {
   option.tune = dialog.GetTune();
   FState.ExtraOptions.showTablature = showTablature;
   FState.ExtraOptions.scoreStyle = dialog.GetScoreStyle();
+  FState.ExtraOptions.interfaceLanguage = dialog.GetLanguage();
   btnGenerateClick();
   // The new options are in effect either way; a file that could not be written is named.
   ShowSaveFailure(this, SaveExtraOptions(FState.ExtraOptions, FState.ProgramFolder));

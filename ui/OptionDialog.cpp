@@ -2,11 +2,14 @@
 
 #include <QColorDialog>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+
+#include <algorithm>
 
 #include "render/Canvas.h"
 #include "score/PubUtil.h"
@@ -27,14 +30,17 @@ constexpr int ListWidth = 150;
 constexpr int ListHeight = 20;
 constexpr int LabelLeft = 32;
 
-const QString NoHarmonicaItem = QStringLiteral("不显示");
+QString NoHarmonicaItem() { return QCoreApplication::translate("qh::TDlgOption", "不显示"); }
 
 struct TTimbreItem {
   const char* Text;
   int Program;
 };
 // The voices in the list's order; "口琴" stands for every program not listed.
-constexpr TTimbreItem TimbreItems[] = {{"口琴", 22}, {"钢琴", 0}, {"小提琴", 40}, {"吉他", 25}};
+constexpr TTimbreItem TimbreItems[] = {{QT_TRANSLATE_NOOP("qh::TDlgOption", "口琴"), 22},
+                                       {QT_TRANSLATE_NOOP("qh::TDlgOption", "钢琴"), 0},
+                                       {QT_TRANSLATE_NOOP("qh::TDlgOption", "小提琴"), 40},
+                                       {QT_TRANSLATE_NOOP("qh::TDlgOption", "吉他"), 25}};
 constexpr int DefaultTimbre = 22;
 
 QComboBox* AddList(QWidget* parent, const char* name, const QStringList& items, int top) {
@@ -52,39 +58,54 @@ QComboBox* AddList(QWidget* parent, const char* name, const QStringList& items, 
 TDlgOption::TDlgOption(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("DlgOption"));
   // Two rows taller than the classic dialog: the tablature list stands under the notation's,
-  // the score style's under the harmonica's.
-  SetFixedDialog(*this, QStringLiteral("选项设置"), 434, 299 + 2 * RowHeight, DialogFont());
-  AddFrame(this, 16, 16, 401, 225 + 2 * RowHeight);
+  // the score style's and the interface language's under the harmonica's.
+  SetFixedDialog(*this, tr("选项设置"), 434, 299 + 3 * RowHeight, DialogFont());
+  AddFrame(this, 16, 16, 401, 225 + 3 * RowHeight);
 
-  const std::pair<const char*, int> labels[] = {{"练习谱行数：", 44}, {"每行小节数：", 71}, {"节拍速度：", 98},
-                                                {"节拍器：", 125},    {"简谱：", 151},      {"口琴谱：", 178},
-                                                {"示范音色：", 205},  {"口琴：", 232}};
-  for (const auto& [text, top] : labels) AddLabel(this, QString::fromUtf8(text), LabelLeft, top);
+  const std::pair<const char*, int> labels[] = {{QT_TRANSLATE_NOOP("qh::TDlgOption", "练习谱行数："), 44},
+                                                {QT_TRANSLATE_NOOP("qh::TDlgOption", "每行小节数："), 71},
+                                                {QT_TRANSLATE_NOOP("qh::TDlgOption", "节拍速度："), 98},
+                                                {QT_TRANSLATE_NOOP("qh::TDlgOption", "节拍器："), 125},
+                                                {QT_TRANSLATE_NOOP("qh::TDlgOption", "简谱："), 151},
+                                                {QT_TRANSLATE_NOOP("qh::TDlgOption", "口琴谱："), 178},
+                                                {QT_TRANSLATE_NOOP("qh::TDlgOption", "示范音色："), 205},
+                                                {QT_TRANSLATE_NOOP("qh::TDlgOption", "口琴："), 232}};
+  for (const auto& [text, top] : labels) AddLabel(this, tr(text), LabelLeft, top);
   AddLabel(this, tr("乐谱样式："), LabelLeft, 232 + RowHeight);
+  AddLabel(this, tr("界面语言："), LabelLeft, 232 + 2 * RowHeight);
 
   QStringList lines, sects, tempos, timbres;
   for (int i = 1; i <= 10; ++i) lines << QString::number(i);
   for (int i = 1; i <= 3; ++i) sects << QString::number(i);
-  const char* tempoNames[] = {"庄板", "广板",   "慢板", "柔板", "行板", "小行板",
-                              "中板", "小快板", "快板", "速板", "急板", "最急板"};
+  const char* tempoNames[] = {
+      QT_TRANSLATE_NOOP("qh::TDlgOption", "庄板"), QT_TRANSLATE_NOOP("qh::TDlgOption", "广板"),
+      QT_TRANSLATE_NOOP("qh::TDlgOption", "慢板"), QT_TRANSLATE_NOOP("qh::TDlgOption", "柔板"),
+      QT_TRANSLATE_NOOP("qh::TDlgOption", "行板"), QT_TRANSLATE_NOOP("qh::TDlgOption", "小行板"),
+      QT_TRANSLATE_NOOP("qh::TDlgOption", "中板"), QT_TRANSLATE_NOOP("qh::TDlgOption", "小快板"),
+      QT_TRANSLATE_NOOP("qh::TDlgOption", "快板"), QT_TRANSLATE_NOOP("qh::TDlgOption", "速板"),
+      QT_TRANSLATE_NOOP("qh::TDlgOption", "急板"), QT_TRANSLATE_NOOP("qh::TDlgOption", "最急板")};
   for (std::size_t i = 0; i < std::size(BeatSpeeds); ++i)
-    tempos << QStringLiteral("%1 (1/4 = %2)").arg(QString::fromUtf8(tempoNames[i])).arg(BeatSpeeds[i]);
-  for (const TTimbreItem& item : TimbreItems) timbres << QString::fromUtf8(item.Text);
+    tempos << QStringLiteral("%1 (1/4 = %2)").arg(tr(tempoNames[i])).arg(BeatSpeeds[i]);
+  for (const TTimbreItem& item : TimbreItems) timbres << tr(item.Text);
   cmbLines = AddList(this, "cmbLines", lines, 40);
   cmbSects = AddList(this, "cmbSects", sects, 67);
   cmbBeatSpeed = AddList(this, "cmbBeatSpeed", tempos, 93);
-  cmbMetronome = AddList(this, "cmbMetronome", {QStringLiteral("启用"), QStringLiteral("不启用")}, 120);
-  cmbNotation = AddList(this, "cmbNotation", {QStringLiteral("不显示"), QStringLiteral("显示")}, 147);
-  cmbTablature = AddList(this, "cmbTablature", {QStringLiteral("不显示"), QStringLiteral("显示")}, 173);
+  cmbMetronome = AddList(this, "cmbMetronome", {tr("启用"), tr("不启用")}, 120);
+  cmbNotation = AddList(this, "cmbNotation", {tr("不显示"), tr("显示")}, 147);
+  cmbTablature = AddList(this, "cmbTablature", {tr("不显示"), tr("显示")}, 173);
   cmbTimbre = AddList(this, "cmbTimbre", timbres, 173 + RowHeight);
   cmbHarmonica = AddList(this, "cmbHarmonica", {}, 200 + RowHeight);
   // The items' order is the option's value: 0 the traditional page, 1 the modern engraving.
   cmbScoreStyle = AddList(this, "cmbScoreStyle", {tr("传统"), tr("现代")}, 227 + RowHeight);
+  // Each language under its own name, so that it can be found whatever the interface speaks.
+  cmbLanguage = AddList(this, "cmbLanguage", {tr("自动"), QStringLiteral("中文"), QStringLiteral("English")},
+                        227 + 2 * RowHeight);
+  AddLabel(this, tr("重新启动后生效"), ListLeft + ListWidth + 8, 232 + 2 * RowHeight);
   for (QComboBox* list :
        {cmbLines, cmbSects, cmbBeatSpeed, cmbMetronome, cmbNotation, cmbTablature, cmbTimbre, cmbScoreStyle})
     list->setCurrentIndex(-1);
 
-  AddLabel(this, QStringLiteral("高亮音符颜色："), 304, 40);
+  AddLabel(this, tr("高亮音符颜色："), 304, 40);
   AddLine(this, 304, 56, 81, 0);
   pnlColor = new QLabel(this);
   pnlColor->setObjectName(QStringLiteral("pnlColor"));
@@ -94,7 +115,7 @@ TDlgOption::TDlgOption(QWidget* parent) : QDialog(parent) {
   pnlColor->setCursor(Qt::PointingHandCursor);
   pnlColor->installEventFilter(this);
 
-  AddLabel(this, QStringLiteral("调号："), 304, 135);
+  AddLabel(this, tr("调号："), 304, 135);
   AddLine(this, 304, 151, 81, 0);
   auto* keyFrame = new QFrame(this);
   keyFrame->setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -116,14 +137,14 @@ TDlgOption::TDlgOption(QWidget* parent) : QDialog(parent) {
   sbTune->setFocusPolicy(Qt::StrongFocus);
   connect(sbTune, &QScrollBar::valueChanged, this, &TDlgOption::sbTuneChange);
 
-  btnOk = AddButton(this, "btnOk", QStringLiteral("确定(&O)"), 256, 256 + 2 * RowHeight);
-  btnCancel = AddButton(this, "btnCancel", QStringLiteral("取消(&C)"), 344, 256 + 2 * RowHeight);
+  btnOk = AddButton(this, "btnOk", tr("确定(&O)"), 256, 256 + 3 * RowHeight);
+  btnCancel = AddButton(this, "btnCancel", tr("取消(&C)"), 344, 256 + 3 * RowHeight);
   btnOk->setDefault(true);
   connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
   QWidget* order[] = {cmbLines,     cmbSects,      cmbBeatSpeed, cmbMetronome, cmbNotation, cmbTablature, cmbTimbre,
-                      cmbHarmonica, cmbScoreStyle, pnlColor,     sbTune,       btnOk,       btnCancel};
+                      cmbHarmonica, cmbScoreStyle, cmbLanguage,  pnlColor,     sbTune,      btnOk,        btnCancel};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
   ShowKeyImage(0);
 }
@@ -144,6 +165,12 @@ int TDlgOption::GetScoreStyle() const {
   return cmbScoreStyle->currentIndex() == 1 ? TExtraOptions::ScoreStyleModern : TExtraOptions::ScoreStyleTraditional;
 }
 
+void TDlgOption::SetLanguage(int value) {
+  cmbLanguage->setCurrentIndex(value >= 0 && value < cmbLanguage->count() ? value : 0);
+}
+
+int TDlgOption::GetLanguage() const { return std::max(cmbLanguage->currentIndex(), 0); }
+
 void TDlgOption::SetTune(int tune) {
   const int position = -tune;
   if (sbTune->value() == position) ShowKeyImage(tune);
@@ -161,7 +188,7 @@ void TDlgOption::ShowKeyImage(int tune) {
 }
 
 void TDlgOption::FillHarmonicas(const QStringList& names) {
-  cmbHarmonica->addItem(NoHarmonicaItem);
+  cmbHarmonica->addItem(NoHarmonicaItem());
   cmbHarmonica->addItems(names);
 }
 

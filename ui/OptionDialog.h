@@ -1,7 +1,7 @@
-// TDlgOption: the options dialog ("选项设置"). It edits the program options of the score
-// (lines and measures per line, tempo, metronome, numbered notation, tablature band,
-// demonstration voice, harmonica, score style, highlight colour and key signature); the main window takes them back
-// when the dialog is confirmed (TfrmMain::btnOptionClick).
+// TDlgOption: the options dialog ("选项设置"). It edits the program options: score lines and
+// measures per line, tempo, metronome, numbered notation, tablature band, demonstration voice,
+// harmonica, score style, interface language, highlight colour and key signature; the main window
+// takes them back when the dialog is confirmed (TfrmMain::btnOptionClick).
 #pragma once
 
 #include <QDialog>
@@ -30,6 +30,10 @@ class TDlgOption : public QDialog {
   // ScoreStyleModern ("现代").
   void SetScoreStyle(int value);
   int GetScoreStyle() const;
+  // The interface language option (TExtraOptions::interfaceLanguage: automatic, Chinese,
+  // English), in effect from the next start.
+  void SetLanguage(int value);
+  int GetLanguage() const;
   // The scroll bar's position is minus the key (-7 at the top shows seven sharps).
   void SetTune(int tune);
   int GetTune() const;
@@ -59,7 +63,7 @@ class TDlgOption : public QDialog {
   // The controls, named as in the dialog's design.
   QComboBox *cmbLines = nullptr, *cmbSects = nullptr, *cmbBeatSpeed = nullptr, *cmbMetronome = nullptr,
             *cmbNotation = nullptr, *cmbTablature = nullptr, *cmbTimbre = nullptr, *cmbHarmonica = nullptr,
-            *cmbScoreStyle = nullptr;
+            *cmbScoreStyle = nullptr, *cmbLanguage = nullptr;
   QLabel* pnlColor = nullptr;
   QScrollBar* sbTune = nullptr;
   std::array<QLabel*, 15> Image{};  // Image1 .. Image15 at Image[0] .. Image[14]

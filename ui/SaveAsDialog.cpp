@@ -10,15 +10,15 @@ namespace qh {
 
 TDlgSaveAs::TDlgSaveAs(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("DlgSaveAs"));
-  SetFixedDialog(*this, QStringLiteral("保存课程"), 411, 167, DialogFont());
+  SetFixedDialog(*this, tr("保存课程"), 411, 167, DialogFont());
   AddFrame(this, 16, 16, 377, 97);
-  AddLabel(this, QStringLiteral("课程名称："), 36, 56);
+  AddLabel(this, tr("课程名称："), 36, 56);
   edtName = new QLineEdit(this);
   edtName->setObjectName(QStringLiteral("edtName"));
   edtName->setGeometry(104, 53, 265, 20);
   edtName->setMaxLength(MaxNameLength);
-  btnOk = AddButton(this, "btnOk", QStringLiteral("确定(&O)"), 232, 128);
-  btnCancel = AddButton(this, "btnCancel", QStringLiteral("取消(&C)"), 320, 128);
+  btnOk = AddButton(this, "btnOk", tr("确定(&O)"), 232, 128);
+  btnCancel = AddButton(this, "btnCancel", tr("取消(&C)"), 320, 128);
   btnOk->setDefault(true);
   setTabOrder(edtName, btnOk);
   setTabOrder(btnOk, btnCancel);

@@ -1,17 +1,19 @@
 #include "ui/SaveFailure.h"
 
+#include <QCoreApplication>
+
 #include <QMessageBox>
 #include <QWidget>
 
 namespace qh {
 
 namespace {
-const QString NoticeCaption = QStringLiteral("提示");
-}
+QString NoticeCaption() { return QCoreApplication::translate("qh::SaveFailure", "提示"); }
+}  // namespace
 
 void ShowSaveFailure(QWidget* parent, const TFileResult& result) {
   if (result) return;
-  QMessageBox::information(parent, NoticeCaption, SaveFailureText(result));
+  QMessageBox::information(parent, NoticeCaption(), SaveFailureText(result));
 }
 
 void TSaveFailureNotice::Report(QWidget* parent, const TFileResult& result) {

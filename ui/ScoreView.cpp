@@ -1,5 +1,7 @@
 #include "ui/ScoreView.h"
 
+#include <QCoreApplication>
+
 #include <QScrollBar>
 
 #include <algorithm>
@@ -21,8 +23,8 @@ QString ListeningMarkLabel(const TNoteGrade& grade, int tune) {
       const long cents = std::lround(grade.Cents);
       return cents > 0 ? QStringLiteral("+%1").arg(cents) : QString::number(cents);
     }
-    case TNoteMark::Early: return QStringLiteral("早");
-    case TNoteMark::Late: return QStringLiteral("晚");
+    case TNoteMark::Early: return QCoreApplication::translate("qh::TScoreView", "早");
+    case TNoteMark::Late: return QCoreApplication::translate("qh::TScoreView", "晚");
     case TNoteMark::Wrong: {
       // Spelt as the diagram spells its cells: "#f2", "bb1".
       QString pitch = MidiPitchText(grade.HeardMidi, tune);
@@ -30,7 +32,7 @@ QString ListeningMarkLabel(const TNoteGrade& grade, int tune) {
       else if (pitch.startsWith(QLatin1Char('-'))) pitch[0] = QLatin1Char('b');
       return pitch;
     }
-    case TNoteMark::Missed: return QStringLiteral("漏");
+    case TNoteMark::Missed: return QCoreApplication::translate("qh::TScoreView", "漏");
   }
   return {};
 }

@@ -1,5 +1,7 @@
 #include "ui/StartupFiles.h"
 
+#include <QCoreApplication>
+
 #include <QDir>
 
 #include "harmonica/HarmonicaHelper.h"
@@ -16,7 +18,8 @@ QStringList RemoveInterruptedSaves(const QString& programFolder) {
 }
 
 QString HarmonicaFileTooLargeText(const QString& programFolder, qint64 size) {
-  return QStringLiteral(
+  return QCoreApplication::translate(
+             "qh::StartupFiles",
              "口琴定义文件 %1 有 %2 KB，超过程序读取的上限 %3 KB，没有读取，也不会被改动；本次没有可用的口琴。")
       .arg(QDir::toNativeSeparators(HarmonicaFilePath(programFolder)), QString::number((size + 1023) / 1024),
            QString::number(MaxHarmonicaFileBytes / 1024));

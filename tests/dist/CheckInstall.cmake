@@ -17,10 +17,12 @@ set(expected
   share/icons/hicolor/scalable/apps/${APP_ID}.svg
   share/man/man1/quibra-sheet.1
   share/quibra-harmonica)
-# The guide, when the source tree has one.
-if(EXISTS ${SOURCE_DIR}/help/index.html)
-  list(APPEND expected share/quibra-harmonica/help/index.html)
-endif()
+# The guide in each language, when the source tree has it.
+foreach(page help/index.html help/en/index.html help/en/images/main.png)
+  if(EXISTS ${SOURCE_DIR}/${page})
+    list(APPEND expected share/quibra-harmonica/${page})
+  endif()
+endforeach()
 foreach(size 16 22 24 32 48 64 128 256 512)
   list(APPEND expected share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png)
 endforeach()

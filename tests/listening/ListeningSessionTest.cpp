@@ -80,7 +80,7 @@ TEST(ListeningSession, EndsWithARequestPendingAndStartsAgainAfterAFailedStart) {
     EXPECT_TRUE(session.IsListening()) << "starting, without waiting for the input";
     ASSERT_TRUE(ProcessEventsUntil([&] { return !answers.empty(); }));
     ASSERT_TRUE(answers[0]);
-    EXPECT_EQ(*answers[0], NoMicrophoneText.toString());
+    EXPECT_EQ(*answers[0], NoMicrophoneText());
     EXPECT_FALSE(session.IsListening());
     session.Start();
     ASSERT_TRUE(ProcessEventsUntil([&] { return answers.size() == 2; }));

@@ -84,7 +84,7 @@ TEST(ListeningWindow, TheToggleFollowsThePracticeModesAndStaysOffWithoutAMicroph
 
   const QByteArray optionsBefore = program.ReadBytes("storage/optionex.dat");
   toggle->click();
-  ASSERT_TRUE(ProcessEventsUntil([&] { return window.StatusPanel->text() == NoMicrophoneText.toString(); }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return window.StatusPanel->text() == NoMicrophoneText(); }));
   EXPECT_FALSE(toggle->isChecked());
   EXPECT_EQ(program.ReadBytes("storage/optionex.dat"), optionsBefore);
 }
@@ -96,7 +96,7 @@ TEST(ListeningWindow, ARememberedToggleStaysRememberedWhenTheMicrophoneIsGone) {
   TfrmMain& window = program.Start();
   // The toggle is restored once the start-up is over; the failed start must not turn the
   // remembered choice off.
-  ASSERT_TRUE(ProcessEventsUntil([&] { return window.StatusPanel->text() == NoMicrophoneText.toString(); }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return window.StatusPanel->text() == NoMicrophoneText(); }));
   EXPECT_FALSE(window.Listening()->btnListen->isChecked());
   program.Quit();
   EXPECT_TRUE(program.ReadBytes("storage/optionex.dat").contains("listening:1\r\n"));
@@ -114,7 +114,7 @@ TEST(ListeningWindow, ASuccessfulStartClearsTheNoticeOfAFailedOne) {
   TfrmMain& window = program.Start();
   QToolButton* toggle = window.Listening()->btnListen;
   toggle->click();
-  ASSERT_TRUE(ProcessEventsUntil([&] { return window.StatusPanel->text() == NoMicrophoneText.toString(); }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return window.StatusPanel->text() == NoMicrophoneText(); }));
   EXPECT_FALSE(toggle->isChecked());
   toggle->click();
   ASSERT_TRUE(ProcessEventsUntil([&] {

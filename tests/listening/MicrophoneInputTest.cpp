@@ -18,7 +18,7 @@ TEST(MicrophoneInput, NoSoundServerMeansNoMicrophone) {
   int blocks = 0;
   const auto error = input.Start([&](const TAudioBlock&) { ++blocks; });
   ASSERT_TRUE(error);
-  EXPECT_EQ(*error, NoMicrophoneText.toString());
+  EXPECT_EQ(*error, NoMicrophoneText());
   QCoreApplication::processEvents();
   input.Stop();
   input.Stop();  // harmless twice
@@ -36,7 +36,7 @@ TEST(MicrophoneInput, ListeningWithoutAMicrophoneStaysOff) {
   control.SetListening(true);
   ASSERT_TRUE(ProcessEventsUntil([&] { return failed; }));
   EXPECT_FALSE(control.IsListening());
-  EXPECT_EQ(status, QStringList{NoMicrophoneText.toString()});
+  EXPECT_EQ(status, QStringList{NoMicrophoneText()});
   control.ExpectRepetition(0, 1, TMidiClock::now(), false);  // ignored while off
   EXPECT_TRUE(control.Marks().empty());
 }

@@ -14,9 +14,11 @@ using namespace qh;
 namespace {
 
 const QString ExtraFile = QStringLiteral("storage/optionex.dat");
-// The listening fields and the score style at their defaults, written after showTablature.
+// The listening fields, the score style and the interface language at their defaults,
+// written after showTablature.
 const QByteArray ListeningDefaults =
-    "listening:0\r\nlisteningLatency:-1\r\nlisteningTuning:-100\r\nscoreStyle:0\r\nlisteningTuningHarmonica:\r\n";
+    "listening:0\r\nlisteningLatency:-1\r\nlisteningTuning:-100\r\nscoreStyle:0\r\ninterfaceLanguage:0\r\n"
+    "listeningTuningHarmonica:\r\n";
 
 }  // namespace
 
@@ -77,8 +79,9 @@ TEST(ExtraOptions, ListeningFieldsRoundTrip) {
   QStringList lines;
   WriteExtraOptions(options, lines);
   EXPECT_EQ(lines, QStringList({"showTablature:0", "listening:1", "listeningLatency:85", "listeningTuning:-100",
-                                "scoreStyle:0", "listeningTuningHarmonica:"}));
-  for (const char* bad : {"listening:2", "listeningLatency:1001", "listeningLatency:-2", "listeningLatency:8.5"}) {
+                                "scoreStyle:0", "interfaceLanguage:0", "listeningTuningHarmonica:"}));
+  for (const char* bad : {"listening:2", "listeningLatency:1001", "listeningLatency:-2", "listeningLatency:8.5",
+                          "interfaceLanguage:3", "interfaceLanguage:-1", "interfaceLanguage:en"}) {
     TExtraOptions kept;
     kept.listeningLatency = 40;
     EXPECT_FALSE(ReadExtraOptions(kept, {bad}).isEmpty()) << bad;

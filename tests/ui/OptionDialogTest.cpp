@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -104,7 +105,8 @@ TEST(OptionDialog, KeyPicturesShowTheirSharpsOrFlatsOnAStaffWithTheClef) {
 TEST(OptionDialog, ControlsItemsAndGeometry) {
   TDlgOption dialog;
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("选项设置"));
-  EXPECT_EQ(dialog.size(), QSize(434, 299 + 2 * 27)) << "one row more each for the tablature and score-style lists";
+  EXPECT_EQ(dialog.size(), QSize(434, 299 + 3 * 27))
+      << "one row more each for the tablature, score-style and language lists";
   EXPECT_EQ(dialog.cmbLines->count(), 10);
   EXPECT_EQ(dialog.cmbSects->count(), 3);
   EXPECT_EQ(dialog.cmbBeatSpeed->count(), 12);
@@ -117,12 +119,22 @@ TEST(OptionDialog, ControlsItemsAndGeometry) {
   EXPECT_EQ(dialog.cmbBeatSpeed->currentIndex(), -1);
   EXPECT_EQ(dialog.sbTune->geometry(), QRect(382, 168, 17, 52));
   EXPECT_EQ(dialog.pnlColor->geometry(), QRect(304, 72, 95, 33));
-  EXPECT_EQ(dialog.btnCancel->geometry(), QRect(344, 256 + 2 * 27, 75, 25));
+  EXPECT_EQ(dialog.btnCancel->geometry(), QRect(344, 256 + 3 * 27, 75, 25));
   EXPECT_EQ(dialog.cmbScoreStyle->count(), 2);
   EXPECT_EQ(dialog.cmbScoreStyle->itemText(0), QStringLiteral("传统"));
   EXPECT_EQ(dialog.cmbScoreStyle->itemText(1), QStringLiteral("现代"));
   EXPECT_EQ(dialog.cmbScoreStyle->geometry(), QRect(109, 227 + 27, 150, 20)) << "under the harmonica list";
   EXPECT_LT(dialog.cmbScoreStyle->geometry().bottom(), dialog.btnOk->geometry().top());
+  // The interface language: each language under its own name, an unknown value as automatic.
+  ASSERT_EQ(dialog.cmbLanguage->count(), 3);
+  EXPECT_EQ(dialog.cmbLanguage->itemText(0), QStringLiteral("自动"));
+  EXPECT_EQ(dialog.cmbLanguage->itemText(1), QStringLiteral("中文"));
+  EXPECT_EQ(dialog.cmbLanguage->itemText(2), QStringLiteral("English"));
+  EXPECT_EQ(dialog.cmbLanguage->geometry(), QRect(109, 227 + 2 * 27, 150, 20));
+  for (const auto& [value, shown] : {std::pair{0, 0}, {1, 1}, {2, 2}, {3, 0}, {-1, 0}}) {
+    dialog.SetLanguage(value);
+    EXPECT_EQ(dialog.GetLanguage(), shown) << value;
+  }
   EXPECT_EQ(dialog.sbTune->minimum(), -7);
   EXPECT_EQ(dialog.sbTune->maximum(), 7);
   for (int n = 1; n <= 15; ++n) {
@@ -438,4 +450,26 @@ TEST(VoiceLoader, ASlowVoiceNeverHoldsUpTheCaller) {
   EXPECT_TRUE(loader.Change(recording, 0, 40, std::chrono::seconds(5)));
   ASSERT_EQ(recording->Messages().size(), 1u);
   EXPECT_EQ(recording->Messages()[0].Message, 0xC0u | (40u << 8));
+}
+
+TEST(OptionDialog, TheInterfaceLanguageIsKeptForTheNextStartInTheNewerOptionsFile) {
+  TMainFormFixture program;
+  TfrmMain& window = program.Start();
+  const QByteArray optionDat = program.ReadBytes(QStringLiteral("storage/option.dat"));
+  OnModal<TDlgOption>([](TDlgOption* dialog) {
+    EXPECT_EQ(dialog->cmbLanguage->currentText(), QStringLiteral("自动"));
+    PickItem(dialog->cmbLanguage, QStringLiteral("English"));
+    dialog->btnOk->click();
+  });
+  window.btnOptionClick();
+  EXPECT_TRUE(program.ReadBytes(QStringLiteral("storage/optionex.dat")).contains("interfaceLanguage:2\r\n"));
+  EXPECT_EQ(program.ReadBytes(QStringLiteral("storage/option.dat")).size(), optionDat.size());
+  EXPECT_EQ(window.btnExit->toolTip(), QStringLiteral("退出")) << "the running window keeps its language";
+
+  // Reopened, the dialog shows the stored choice.
+  OnModal<TDlgOption>([](TDlgOption* dialog) {
+    EXPECT_EQ(dialog->cmbLanguage->currentText(), QStringLiteral("English"));
+    dialog->btnCancel->click();
+  });
+  window.btnOptionClick();
 }

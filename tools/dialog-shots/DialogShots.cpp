@@ -3,10 +3,12 @@
 // listening mode with a graded measure (a learner played by the stand-in microphone), each
 // grabbed from the real widgets in a fresh program folder.
 //
-//   quibra-dialog-shots <folder>    writes the PNG files into <folder> and lists them
+//   quibra-dialog-shots <folder> [--english]
+// writes the PNG files into <folder> and lists them; --english shows the English interface.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "app/Translations.h"
 #include "listening/ScheduledAudioInput.h"
 #include "listening/TakeGrader.h"
 #include "playback/MidiOutput.h"
@@ -118,7 +121,9 @@ bool ShootListening(const QDir& folder) {
   if (!WaitFor(graded, 30000)) return false;
   // The stop takes effect when the sounding note ends; the run's summary follows.
   window.btnStopClick();
-  if (!WaitFor([&] { return window.StatusPanel->text().startsWith(QStringLiteral("听音总结")); }, 10000)) return false;
+  const QString summary =
+      QCoreApplication::translate("qh::Listening", "听音总结：音符正确 %1，音准 %2，节奏准 %3").section(u'%', 0, 0);
+  if (!WaitFor([&] { return window.StatusPanel->text().startsWith(summary); }, 10000)) return false;
   std::vector<float> held(static_cast<std::size_t>(Rate * 2), 0.0F);
   AddReedTone(held, Rate, 0, static_cast<std::int64_t>(held.size()), 66.82);  // g1, 18 cents flat
   input->Put(TMidiClock::now(), held);
@@ -138,10 +143,15 @@ QPixmap Grab(QWidget& widget) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: quibra-dialog-shots <folder>\n");
+  const bool english = argc == 3 && QByteArray(argv[2]) == "--english";
+  if (argc != 2 && !english) {
+    std::fprintf(stderr, "usage: quibra-dialog-shots <folder> [--english]\n");
     return 2;
   }
+  const TTranslations translations(
+      InterfaceLocale(english ? TExtraOptions::LanguageEnglish : TExtraOptions::LanguageChinese, QLocale()));
+  // A lesson name as a learner of that language would give it.
+  const QString lessonName = english ? QStringLiteral("Waltz practice") : QStringLiteral("三拍子练习");
   const QDir folder(QString::fromLocal8Bit(argv[1]));
   if (!QDir().mkpath(folder.path())) return 1;
 
@@ -161,7 +171,7 @@ int main(int argc, char** argv) {
 
     TdlgLessonInfo lesson({}, &window);
     TLessonInfo shown = TemporaryLesson();
-    shown.LessonName = QStringLiteral("三拍子练习");
+    shown.LessonName = lessonName;
     shown.BeatsInSect = 3;
     shown.Pitch1 = QStringLiteral("g2");
     shown.RandomPause = 1;
@@ -171,7 +181,7 @@ int main(int argc, char** argv) {
     ok &= Save(Grab(lesson), folder, QStringLiteral("lesson.png"));
 
     TDlgSaveAs saveAs(&window);
-    saveAs.edtName->setText(QStringLiteral("三拍子练习"));
+    saveAs.edtName->setText(lessonName);
     ok &= Save(Grab(saveAs), folder, QStringLiteral("saveas.png"));
 
     TDlgOption options(&window);
