@@ -27,6 +27,7 @@ constexpr TField Fields[] = {
     {u"listeningTuning:", &TExtraOptions::listeningTuning, TExtraOptions::NoListeningTuning,
      TExtraOptions::MaxListeningTuning},
     {u"scoreStyle:", &TExtraOptions::scoreStyle, TExtraOptions::ScoreStyleTraditional, TExtraOptions::ScoreStyleModern},
+    {u"countIn:", &TExtraOptions::countIn, 0, 1},
 };
 // The one text field: any text (trimmed), written after the numbers.
 constexpr QStringView TuningHarmonicaKey = u"listeningTuningHarmonica:";

@@ -36,6 +36,9 @@ struct TExtraOptions {
   int scoreStyle = ScoreStyleTraditional;
   static constexpr int ScoreStyleTraditional = 0;
   static constexpr int ScoreStyleModern = 1;
+  // 1 = one measure of metronome clicks (the first accented) before a demonstration that
+  // starts at its first measure ("预备拍").
+  int countIn = 1;
   // Lines of keys this version does not know, in file order, written back unchanged.
   QStringList OtherLines;
   friend bool operator==(const TExtraOptions&, const TExtraOptions&) = default;

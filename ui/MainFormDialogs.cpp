@@ -96,6 +96,7 @@ void TfrmMain::btnOptionClick() {
   dialog.cmbMetronome->setCurrentIndex(option.metronomeEnable ? 0 : 1);
   dialog.SetNotation(option.showNotation);
   dialog.SetTablature(FState.ExtraOptions.showTablature);
+  dialog.SetCountIn(FState.ExtraOptions.countIn);
   dialog.SetTimbre(option.timbre);
   dialog.FillHarmonicas(GetHarmonicaNames(ReadHarmonicaLines(FState.ProgramFolder)));
   dialog.SelectHarmonica(option.harmonica);
@@ -108,6 +109,7 @@ void TfrmMain::btnOptionClick() {
   if (dialog.cmbSects->currentIndex() >= 0) option.sectH = dialog.cmbSects->currentText().toInt();
   if (const int bpm = dialog.GetBeatSpeed(); bpm > 0) option.beatSpeed = bpm;
   option.beatMillis = BeatMillisFor(option.beatSpeed);
+  ShowTempo();
   option.metronomeEnable = dialog.cmbMetronome->currentIndex() == 0;
   option.showNotation = dialog.GetNotation();
   const int showTablature = dialog.GetTablature();
@@ -123,6 +125,7 @@ void TfrmMain::btnOptionClick() {
   option.playingNoteColor = dialog.GetColor();
   option.tune = dialog.GetTune();
   FState.ExtraOptions.showTablature = showTablature;
+  FState.ExtraOptions.countIn = dialog.GetCountIn();
   btnGenerateClick();
   // The new options are in effect either way; a file that could not be written is named.
   ShowSaveFailure(this, SaveExtraOptions(FState.ExtraOptions, FState.ProgramFolder));

@@ -50,22 +50,21 @@ QComboBox* AddList(QWidget* parent, const char* name, const QStringList& items, 
 
 TDlgOption::TDlgOption(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("DlgOption"));
-  // One row taller than the classic dialog: the tablature list stands under the notation's.
-  SetFixedDialog(*this, QStringLiteral("选项设置"), 434, 299 + RowHeight, DialogFont());
-  AddFrame(this, 16, 16, 401, 225 + RowHeight);
+  // Two rows taller than the classic dialog: the tablature list stands under the notation's,
+  // the count-in's under the harmonica's.
+  SetFixedDialog(*this, QStringLiteral("选项设置"), 434, 299 + 2 * RowHeight, DialogFont());
+  AddFrame(this, 16, 16, 401, 225 + 2 * RowHeight);
 
   const std::pair<const char*, int> labels[] = {{"练习谱行数：", 44}, {"每行小节数：", 71}, {"节拍速度：", 98},
                                                 {"节拍器：", 125},    {"简谱：", 151},      {"口琴谱：", 178},
                                                 {"示范音色：", 205},  {"口琴：", 232}};
   for (const auto& [text, top] : labels) AddLabel(this, QString::fromUtf8(text), LabelLeft, top);
+  AddLabel(this, tr("预备拍："), LabelLeft, 232 + RowHeight);
 
   QStringList lines, sects, tempos, timbres;
   for (int i = 1; i <= 10; ++i) lines << QString::number(i);
   for (int i = 1; i <= 3; ++i) sects << QString::number(i);
-  const char* tempoNames[] = {"庄板", "广板",   "慢板", "柔板", "行板", "小行板",
-                              "中板", "小快板", "快板", "速板", "急板", "最急板"};
-  for (std::size_t i = 0; i < std::size(BeatSpeeds); ++i)
-    tempos << QStringLiteral("%1 (1/4 = %2)").arg(QString::fromUtf8(tempoNames[i])).arg(BeatSpeeds[i]);
+  tempos = TempoItems();
   for (const TTimbreItem& item : TimbreItems) timbres << QString::fromUtf8(item.Text);
   cmbLines = AddList(this, "cmbLines", lines, 40);
   cmbSects = AddList(this, "cmbSects", sects, 67);
@@ -75,7 +74,9 @@ TDlgOption::TDlgOption(QWidget* parent) : QDialog(parent) {
   cmbTablature = AddList(this, "cmbTablature", {QStringLiteral("不显示"), QStringLiteral("显示")}, 173);
   cmbTimbre = AddList(this, "cmbTimbre", timbres, 173 + RowHeight);
   cmbHarmonica = AddList(this, "cmbHarmonica", {}, 200 + RowHeight);
-  for (QComboBox* list : {cmbLines, cmbSects, cmbBeatSpeed, cmbMetronome, cmbNotation, cmbTablature, cmbTimbre})
+  cmbCountIn = AddList(this, "cmbCountIn", {tr("启用"), tr("不启用")}, 200 + 2 * RowHeight);
+  for (QComboBox* list :
+       {cmbLines, cmbSects, cmbBeatSpeed, cmbMetronome, cmbNotation, cmbTablature, cmbTimbre, cmbCountIn})
     list->setCurrentIndex(-1);
 
   AddLabel(this, QStringLiteral("高亮音符颜色："), 304, 40);
@@ -110,14 +111,14 @@ TDlgOption::TDlgOption(QWidget* parent) : QDialog(parent) {
   sbTune->setFocusPolicy(Qt::StrongFocus);
   connect(sbTune, &QScrollBar::valueChanged, this, &TDlgOption::sbTuneChange);
 
-  btnOk = AddButton(this, "btnOk", QStringLiteral("确定(&O)"), 256, 256 + RowHeight);
-  btnCancel = AddButton(this, "btnCancel", QStringLiteral("取消(&C)"), 344, 256 + RowHeight);
+  btnOk = AddButton(this, "btnOk", QStringLiteral("确定(&O)"), 256, 256 + 2 * RowHeight);
+  btnCancel = AddButton(this, "btnCancel", QStringLiteral("取消(&C)"), 344, 256 + 2 * RowHeight);
   btnOk->setDefault(true);
   connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-  QWidget* order[] = {cmbLines,  cmbSects,     cmbBeatSpeed, cmbMetronome, cmbNotation, cmbTablature,
-                      cmbTimbre, cmbHarmonica, pnlColor,     sbTune,       btnOk,       btnCancel};
+  QWidget* order[] = {cmbLines,     cmbSects,   cmbBeatSpeed, cmbMetronome, cmbNotation, cmbTablature, cmbTimbre,
+                      cmbHarmonica, cmbCountIn, pnlColor,     sbTune,       btnOk,       btnCancel};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
   ShowKeyImage(0);
 }
@@ -129,6 +130,10 @@ int TDlgOption::GetNotation() const { return cmbNotation->currentIndex() > 0 ? 1
 void TDlgOption::SetTablature(int value) { cmbTablature->setCurrentIndex(value == 1 ? 1 : 0); }
 
 int TDlgOption::GetTablature() const { return cmbTablature->currentIndex() > 0 ? 1 : 0; }
+
+void TDlgOption::SetCountIn(int value) { cmbCountIn->setCurrentIndex(value == 0 ? 1 : 0); }
+
+int TDlgOption::GetCountIn() const { return cmbCountIn->currentIndex() == 1 ? 0 : 1; }
 
 void TDlgOption::SetTune(int tune) {
   const int position = -tune;
@@ -175,6 +180,16 @@ void TDlgOption::SetTimbre(int program) {
 int TDlgOption::GetTimbre() const {
   const int index = cmbTimbre->currentIndex();
   return index >= 0 && index < static_cast<int>(std::size(TimbreItems)) ? TimbreItems[index].Program : DefaultTimbre;
+}
+
+QStringList TempoItems() {
+  const char* names[] = {"庄板", "广板",   "慢板", "柔板", "行板", "小行板",
+                         "中板", "小快板", "快板", "速板", "急板", "最急板"};
+  static_assert(std::size(names) == std::size(BeatSpeeds));
+  QStringList items;
+  for (std::size_t i = 0; i < std::size(BeatSpeeds); ++i)
+    items << QStringLiteral("%1 (1/4 = %2)").arg(QString::fromUtf8(names[i])).arg(BeatSpeeds[i]);
+  return items;
 }
 
 int TDlgOption::TempoOfItem(const QString& text) {

@@ -14,9 +14,11 @@ using namespace qh;
 namespace {
 
 const QString ExtraFile = QStringLiteral("storage/optionex.dat");
-// The listening fields and the score style at their defaults, written after showTablature.
+// The listening fields, the score style and the count-in at their defaults, written after
+// showTablature.
 const QByteArray ListeningDefaults =
-    "listening:0\r\nlisteningLatency:-1\r\nlisteningTuning:-100\r\nscoreStyle:0\r\nlisteningTuningHarmonica:\r\n";
+    "listening:0\r\nlisteningLatency:-1\r\nlisteningTuning:-100\r\nscoreStyle:0\r\ncountIn:1\r\n"
+    "listeningTuningHarmonica:\r\n";
 
 }  // namespace
 
@@ -77,7 +79,7 @@ TEST(ExtraOptions, ListeningFieldsRoundTrip) {
   QStringList lines;
   WriteExtraOptions(options, lines);
   EXPECT_EQ(lines, QStringList({"showTablature:0", "listening:1", "listeningLatency:85", "listeningTuning:-100",
-                                "scoreStyle:0", "listeningTuningHarmonica:"}));
+                                "scoreStyle:0", "countIn:1", "listeningTuningHarmonica:"}));
   for (const char* bad : {"listening:2", "listeningLatency:1001", "listeningLatency:-2", "listeningLatency:8.5"}) {
     TExtraOptions kept;
     kept.listeningLatency = 40;
@@ -215,4 +217,31 @@ TEST(ExtraOptions, ScoreStyleIsReadAndWrittenByKey) {
   TExtraOptions back;
   EXPECT_TRUE(LoadExtraOptions(back, folder.Path()).Faults.isEmpty());
   EXPECT_EQ(back, modern);
+}
+
+// "预备拍": on unless the file says 0; anything but 0 or 1 is a fault that keeps it on.
+TEST(ExtraOptions, CountInIsOnByDefaultAndReadByKey) {
+  struct TCase {
+    const char* Line;
+    bool Sound;
+    int CountIn;
+  };
+  const TCase cases[] = {
+      {"countIn:0", true, 0},   {"countIn:1", true, 1}, {"countIn:2", false, 1},
+      {"countIn:on", false, 1}, {"countIn:", false, 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Line);
+    TExtraOptions options;
+    EXPECT_EQ(ReadExtraOptions(options, {c.Line}).isEmpty(), c.Sound);
+    EXPECT_EQ(options.countIn, c.CountIn);
+  }
+  TTempProgramFolder folder;
+  TExtraOptions off;
+  off.countIn = 0;
+  ASSERT_TRUE(SaveExtraOptions(off, folder.Path()));
+  EXPECT_TRUE(folder.ReadBytes(ExtraFile).contains("\r\ncountIn:0\r\n"));
+  TExtraOptions back;
+  EXPECT_TRUE(LoadExtraOptions(back, folder.Path()).Faults.isEmpty());
+  EXPECT_EQ(back, off);
 }
