@@ -480,9 +480,11 @@ TEST_F(TLayoutTest, LoopBandCoversTheChosenMeasuresAndKeepsTheSymbols) {
             QRect(QPoint(m4.XStart, lineHeight), QPoint(m4.XEnd - 1, 2 * lineHeight - 1)));
   EXPECT_EQ(CountColor(banded, BlackPixel), CountColor(plain, BlackPixel));
   EXPECT_EQ(CountColor(banded, 0xFFFFFF, QRect(QPoint(m2.XStart, 0), QPoint(m3.XEnd - 1, lineHeight - 1))), 0);
-  // Outside the band the page is untouched.
-  const QRect measure1(QPoint(0, 0), QPoint(m2.XStart - 1, 2 * lineHeight - 1));
-  EXPECT_EQ(banded.copy(measure1), plain.copy(measure1));
+  // Outside the band the page is untouched: measure 1 and the clef of line 1, measures 5
+  // and 6 of line 2.
+  for (const QRect& outside : {QRect(QPoint(0, 0), QPoint(m2.XStart - 1, lineHeight - 1)),
+                               QRect(QPoint(m4.XEnd, lineHeight), QPoint(Layout.PageWidth - 1, 2 * lineHeight - 1))})
+    EXPECT_TRUE(banded.copy(outside) == plain.copy(outside)) << outside.x() << "," << outside.y();
 }
 
 // Four lines of 240 pixels; the sounding note is in measure 4 (line 2), whose line block

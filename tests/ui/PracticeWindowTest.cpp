@@ -79,6 +79,8 @@ TEST(PracticeWindow, ASpaceQueuedWhileTheFirstNoteStartsNeverStartsASecondChain)
   TMainFormFixture program;
   program.WriteOptions(
       {{QStringLiteral("trainMode"), QStringLiteral("1")}, {QStringLiteral("beatSpeed"), QStringLiteral("208")}});
+  // The first note starts with the command: no count-in before it.
+  program.WriteBytes(QStringLiteral("storage/optionex.dat"), "countIn:0\r\n");
   TfrmMain& window = program.Start();
   // The space waits in the queue while the play command starts the first note.
   QApplication::postEvent(&window, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " "));
