@@ -51,13 +51,7 @@ void TStatusControl::ChangeTempo(TScorePtr score) {
     if (!step.Sound.IsPause() && !IsAtMeasureStart(step.Sound.Token)) continue;
     if (!FHost.WithdrawSounds(step.Sound.Onset)) break;
     const TPracticeTime boundary = step.Sound.Onset;
-    FPlan = step.Before;
-    for (std::size_t i = u; i < FSteps.size(); ++i)
-      if (FSteps[i].Metronome) {
-        FHost.StopMetronome(*FSteps[i].Metronome);
-        std::erase(FMetronomes, *FSteps[i].Metronome);
-      }
-    FSteps.erase(FSteps.begin() + static_cast<std::ptrdiff_t>(u), FSteps.end());
+    TakeBackFrom(u);
     FPending.reset();
     FScore = std::move(score);
     Plan(boundary, false);
@@ -366,6 +360,16 @@ void TStatusControl::Plan(TPracticeTime boundary, bool byUser, bool mayCountIn) 
   }
 }
 
+void TStatusControl::TakeBackFrom(std::size_t u) {
+  FPlan = FSteps[u].Before;
+  for (std::size_t i = u; i < FSteps.size(); ++i)
+    if (FSteps[i].Metronome) {
+      FHost.StopMetronome(*FSteps[i].Metronome);
+      std::erase(FMetronomes, *FSteps[i].Metronome);
+    }
+  FSteps.erase(FSteps.begin() + static_cast<std::ptrdiff_t>(u), FSteps.end());
+}
+
 void TStatusControl::Replan() {
   FPending.reset();
   // Take back the steps whose onset is still ahead, from the first of them (or, if it begins
@@ -374,13 +378,7 @@ void TStatusControl::Replan() {
   const TPracticeTime now = FHost.Now();
   for (std::size_t u = 0; u < FSteps.size(); ++u) {
     if (FSteps[u].Started || FSteps[u].Sound.Onset <= now || !FHost.WithdrawSounds(FSteps[u].Sound.Onset)) continue;
-    FPlan = FSteps[u].Before;
-    for (std::size_t i = u; i < FSteps.size(); ++i)
-      if (FSteps[i].Metronome) {
-        FHost.StopMetronome(*FSteps[i].Metronome);
-        std::erase(FMetronomes, *FSteps[i].Metronome);
-      }
-    FSteps.erase(FSteps.begin() + static_cast<std::ptrdiff_t>(u), FSteps.end());
+    TakeBackFrom(u);
     break;
   }
   if (FSteps.empty()) {

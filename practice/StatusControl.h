@@ -194,6 +194,9 @@ class TStatusControl {
   void Plan(TPracticeTime boundary, bool byUser, bool mayCountIn = false);
   // A pause or stop changed the command: take back what has not begun and decide again.
   void Replan();
+  // Forgets step u and the steps after it (their sounds already withdrawn from the host),
+  // stops their metronomes and goes back to the plan before step u.
+  void TakeBackFrom(std::size_t u);
   // Applies a decision that makes no sound, when the sounds before it have ended.
   void ApplyPending();
   void StopAndRewind();
