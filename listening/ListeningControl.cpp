@@ -80,6 +80,11 @@ void TListeningControl::SetScore(TListeningScore score) {
   FRun = {};
 }
 
+void TListeningControl::SetTempo(int beatSpeed, const TScoreTimelineSettings& grid) {
+  FScore.BeatSpeed = beatSpeed;
+  FScore.Grid = grid;
+}
+
 void TListeningControl::AbandonRequests() {
   FRequests.clear();
   while (!FFinishing.empty()) CompleteRun(FFinishing.begin()->first);

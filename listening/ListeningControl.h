@@ -59,6 +59,9 @@ class TListeningControl : public QObject {
 
   // A new score: every mark is cleared and a new run begins.
   void SetScore(TListeningScore score);
+  // The same score at another tempo: repetitions expected from now on are graded on this
+  // grid, and the results name this tempo; the marks and the run stay.
+  void SetTempo(int beatSpeed, const TScoreTimelineSettings& grid);
   void SetLatency(std::chrono::microseconds latency) { FSession.SetLatency(latency); }
   // The latency calibration: the program plays clicks at these instants while listening;
   // the measured latency is used from then on and announced (LatencyMeasured) so that the

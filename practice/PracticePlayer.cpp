@@ -1,5 +1,7 @@
 #include "practice/PracticePlayer.h"
 
+#include <algorithm>
+
 namespace qh {
 
 TPracticePlayer::TPracticePlayer(TPlayer& player, QObject* parent) : QObject(parent), FPlayer(player) {
@@ -57,12 +59,27 @@ bool TPracticePlayer::WithdrawSounds(TPracticeTime from) {
   return FPlayer.WithdrawAfter(FRun, std::max(offset, TPlayTime{0}));
 }
 
-int TPracticePlayer::StartMetronome(TPracticeTime onset, int beats, int beatUnit) {
+std::uint32_t TPracticePlayer::BeatMillis() const {
   const TScore* score = FControl ? FControl->Score().get() : nullptr;
-  const TPlayTimeline clicks = MetronomeTimeline(
-      MetronomeChannel, score ? score->BeatMillis() : static_cast<std::uint32_t>(BeatMillisFor(DefaultBeatSpeed)),
-      beats, beatUnit, ClickVelocity);
+  return score ? score->BeatMillis() : static_cast<std::uint32_t>(BeatMillisFor(DefaultBeatSpeed));
+}
+
+int TPracticePlayer::StartMetronome(TPracticeTime onset, int beats, int beatUnit) {
+  const TPlayTimeline clicks = MetronomeTimeline(MetronomeChannel, BeatMillis(), beats, beatUnit, ClickVelocity);
   return static_cast<int>(FPlayer.Start(clicks, onset));
+}
+
+int TPracticePlayer::StartCountIn(TPracticeTime onset, int beats, int beatUnit) {
+  TPlayTimeline clicks = MetronomeTimeline(MetronomeChannel, BeatMillis(), beats, beatUnit, ClickVelocity);
+  const auto first = std::min_element(clicks.Events.begin(), clicks.Events.end(),
+                                      [](const TPlayEvent& a, const TPlayEvent& b) { return a.Onset < b.Onset; });
+  if (first != clicks.Events.end()) {
+    first->Key = AccentClickNote;
+    first->Velocity = AccentClickVelocity;
+  }
+  const TRunId run = FPlayer.Start(clicks, onset);
+  emit CountInStarted(onset, beats, ClickPeriod(BeatMillis(), beatUnit));
+  return static_cast<int>(run);
 }
 
 void TPracticePlayer::StopMetronome(int metronome) { FPlayer.Stop(metronome); }

@@ -20,6 +20,11 @@
 
 namespace qh {
 
+// The first click of a count-in: higher and louder than the others, so that the learner
+// hears where the measure begins.
+inline constexpr std::uint8_t AccentClickNote = 77;
+inline constexpr std::uint8_t AccentClickVelocity = 127;
+
 class TPracticePlayer : public QObject, public TPracticeHost {
   Q_OBJECT
 
@@ -33,6 +38,7 @@ class TPracticePlayer : public QObject, public TPracticeHost {
   void QueueSound(const TPracticeSound& sound) override;
   bool WithdrawSounds(TPracticeTime from) override;
   int StartMetronome(TPracticeTime onset, int beats, int beatUnit) override;
+  int StartCountIn(TPracticeTime onset, int beats, int beatUnit) override;
   void StopMetronome(int metronome) override;
   void SetTransport(const TTransportButtons& buttons) override;
   void ShowToken(int token, bool sounding) override;
@@ -41,6 +47,9 @@ class TPracticePlayer : public QObject, public TPracticeHost {
   void TransportChanged(const qh::TTransportButtons& buttons);
   // A score token began (its ideal onset) or ended (its ideal end) in the practice run `run`.
   void TokenShown(qh::TRunId run, int token, bool sounding, qh::TPlayInstant ideal);
+  // A count-in of `beats` clicks, one every `period`, begins at `onset` (the program sounds,
+  // and its clicks are no notes of the learner).
+  void CountInStarted(qh::TPlayInstant onset, int beats, qh::TPlayTime period);
 
  private:
   // The player's report being handed to the controller.
@@ -57,6 +66,7 @@ class TPracticePlayer : public QObject, public TPracticeHost {
   TPlayInstant FOrigin{};
   std::set<TRunId> FSoundRuns;  // every run of this host whose reports go to the controller
   std::optional<TReport> FReport;
+  std::uint32_t BeatMillis() const;
 };
 
 }  // namespace qh

@@ -1,6 +1,7 @@
 #include "practice/StatusControl.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace qh {
 
@@ -8,7 +9,63 @@ namespace qh {
 
 void TStatusControl::SetScore(TScorePtr score) {
   FScore = std::move(score);
+  FNextScore.reset();
+  FLoop.reset();
   Reset();
+}
+
+void TStatusControl::SetLoop(std::optional<TMeasureRange> range) {
+  FLoop.reset();
+  if (range && FScore && !FScore->Notes.empty()) {
+    if (range->First > range->Last) std::swap(range->First, range->Last);
+    range->First = std::max(range->First, 1);
+    range->Last = std::min(range->Last, FScore->Notes.back().Measure);
+    int first = -1, end = -1;
+    for (int i = 0; i < FScore->TokenCount(); ++i) {
+      const int measure = FScore->Notes[static_cast<std::size_t>(i)].Measure;
+      if (measure < range->First || measure > range->Last) continue;
+      if (first < 0) first = i;
+      end = i + 1;
+    }
+    if (first >= 0) {
+      FLoop = range;
+      FLoopTokens = {first, end};
+    }
+  }
+  Reset();
+}
+
+void TStatusControl::ChangeTempo(TScorePtr score) {
+  if (!score) return;
+  FNextScore.reset();
+  if (FSteps.empty()) {
+    FScore = std::move(score);
+    return;
+  }
+  // The first queued boundary that has not begun (a measure's first token, or a pause):
+  // from there on everything is decided again at the new tempo.
+  const TPracticeTime now = FHost.Now();
+  for (std::size_t u = 0; u < FSteps.size(); ++u) {
+    const TStep& step = FSteps[u];
+    if (step.Started || step.Sound.Onset <= now) continue;
+    if (!step.Sound.IsPause() && !IsAtMeasureStart(step.Sound.Token)) continue;
+    if (!FHost.WithdrawSounds(step.Sound.Onset)) break;
+    const TPracticeTime boundary = step.Sound.Onset;
+    TakeBackFrom(u);
+    FPending.reset();
+    FScore = std::move(score);
+    Plan(boundary, false);
+    return;
+  }
+  // No boundary is queued yet: the next one planned takes the new tempo.
+  FNextScore = std::move(score);
+}
+
+int TStatusControl::StartNote() const { return FLoop ? FLoopTokens.first : 0; }
+
+int TStatusControl::EndNote() const {
+  if (FLoop) return FLoopTokens.second;
+  return FScore ? FScore->TokenCount() : 0;
 }
 
 void TStatusControl::SetSettings(const TPracticeSettings& settings) { FSettings = settings; }
@@ -20,6 +77,7 @@ void TStatusControl::SwitchMode(TTrainMode trainMode) {
 }
 
 void TStatusControl::Reset() {
+  if (FNextScore) FScore = std::exchange(FNextScore, nullptr);
   // Whatever has not begun is taken back; a note sounding now finishes, and its reports
   // are no longer known here.
   for (std::size_t i = 0; i < FSteps.size(); ++i)
@@ -27,7 +85,9 @@ void TStatusControl::Reset() {
   FSteps.clear();
   FPending.reset();
   StopMetronome();
+  FCountIn.reset();
   FPlan = TPlan{};
+  FPlan.CurrentNote = StartNote();
   FCommand = CommandNone;
   SetButtons(FScore ? RestingButtons() : TTransportButtons{});
 }
@@ -56,8 +116,10 @@ void TStatusControl::btnPlayClick() {
   buttons.btnPlay = false;
   buttons.btnPause = true;
   buttons.btnStop = true;
+  // Paused (stop enabled): the next measure begins at once, without a count-in.
+  const bool resume = FButtons.btnStop;
   SetButtons(buttons);
-  if (FSteps.empty()) Plan(FHost.Now(), true);
+  if (FSteps.empty()) Plan(FHost.Now(), true, !resume);
   else Replan();
 }
 
@@ -81,8 +143,8 @@ void TStatusControl::btnStopClick() {
 }
 
 void TStatusControl::btnFirstClick() {
-  FPlan.CurrentNote = 0;
-  Plan(FHost.Now(), true);
+  FPlan.CurrentNote = StartNote();
+  Plan(FHost.Now(), true, true);
   TTransportButtons buttons = FButtons;
   buttons.btnFirst = buttons.btnCurrent = buttons.btnNext = false;
   SetButtons(buttons);
@@ -90,14 +152,14 @@ void TStatusControl::btnFirstClick() {
 
 void TStatusControl::btnCurrentClick() {
   FPlan.CurrentNote = MeasureStartBefore(FPlan.CurrentNote);
-  Plan(FHost.Now(), true);
+  Plan(FHost.Now(), true, true);
   TTransportButtons buttons = FButtons;
   buttons.btnFirst = buttons.btnCurrent = buttons.btnNext = false;
   SetButtons(buttons);
 }
 
 void TStatusControl::btnNextClick() {
-  Plan(FHost.Now(), true);
+  Plan(FHost.Now(), true, true);
   TTransportButtons buttons = FButtons;
   buttons.btnFirst = buttons.btnCurrent = buttons.btnNext = false;
   SetButtons(buttons);
@@ -151,9 +213,10 @@ bool TStatusControl::IsAtMeasureStart(int note) const {
 
 int TStatusControl::MeasureStartBefore(int note) const {
   if (!FScore || FScore->Notes.empty()) return 0;
-  int i = note > 0 ? note - 1 : static_cast<int>(FScore->Notes.size()) - 1;
-  i = std::min(i, static_cast<int>(FScore->Notes.size()) - 1);
-  while (i > 0 && FScore->Notes[i].Position != 1) --i;
+  const int start = StartNote();
+  const int end = EndNote();
+  int i = note > start && note <= end ? note - 1 : end - 1;
+  while (i > start && FScore->Notes[i].Position != 1) --i;
   return i;
 }
 
@@ -169,15 +232,21 @@ TPracticeLength TStatusControl::PauseLength() const {
                          static_cast<std::int64_t>(FScore->BeatMillis()) / FScore->BeatUnit);
 }
 
-TStatusControl::TDecision TStatusControl::Decide(const TPlan& plan, bool byUser) const {
+TPracticeLength TStatusControl::MeasureLength() const {
+  if (FScore->BeatUnit <= 0) return {};
+  return TPracticeLength(static_cast<std::int64_t>(FScore->BeatsInSect) * 4000 *
+                         static_cast<std::int64_t>(FScore->BeatMillis()) / FScore->BeatUnit);
+}
+
+TStatusControl::TDecision TStatusControl::Decide(const TPlan& plan, bool byUser, bool wrapped) const {
   TDecision d;
   d.After = plan;
   if (!FScore) return d;
   auto note = [&](bool metronome) {
     d.Action = TAction::Note;
     d.MetronomeMeasures = metronome ? 1 : 0;
-    if (d.After.CurrentNote == 0) d.After.PausePlayed = false;
-    ++d.After.CurrentNote;
+    if (d.After.CurrentNote == StartNote()) d.After.PausePlayed = false;
+    d.Token = d.After.CurrentNote++;
   };
   auto pause = [&] {
     d.Action = TAction::Pause;
@@ -186,25 +255,32 @@ TStatusControl::TDecision TStatusControl::Decide(const TPlan& plan, bool byUser)
   };
   auto rewind = [&] {
     d.Action = TAction::Rewind;
-    d.After.CurrentNote = 0;
+    d.After.CurrentNote = StartNote();
   };
 
   const TTrainMode mode = FSettings.trainMode;
-  if (plan.CurrentNote >= static_cast<int>(FScore->Notes.size())) {
-    // The last token has sounded.
+  if (plan.CurrentNote >= EndNote()) {
+    // The last token (of the loop) has sounded.
     if (mode == TTrainMode::Manual) {
       d.Action = TAction::EndManual;
-      d.After.CurrentNote = 0;
-    } else if (mode == TTrainMode::Auto2 && !plan.PausePlayed) {
-      pause();  // a final pause, whatever command is pending
-    } else {
+      d.After.CurrentNote = StartNote();
+    } else if (mode == TTrainMode::Auto2 && !plan.PausePlayed && !(FLoop && FCommand == CommandStop)) {
+      // A final pause, whatever command is pending (the end of a loop is no end: a stop
+      // there stops as after any measure).
+      pause();
+    } else if (!FLoop || FCommand == CommandStop) {
       rewind();
+    } else {
+      // The loop begins again, as after any measure of the mode.
+      TPlan again = plan;
+      again.CurrentNote = StartNote();
+      return Decide(again, false, true);
     }
     return d;
   }
 
   const bool atMeasureStart = IsAtMeasureStart(plan.CurrentNote);
-  const bool atScoreStart = plan.CurrentNote == 0;
+  const bool atScoreStart = !wrapped && plan.CurrentNote == StartNote();
   if (mode == TTrainMode::Manual) {
     if (atMeasureStart && !byUser) d.Action = TAction::WaitForUser;
     else note(atMeasureStart);
@@ -241,23 +317,34 @@ TStatusControl::TDecision TStatusControl::Decide(const TPlan& plan, bool byUser)
   return d;
 }
 
-void TStatusControl::Plan(TPracticeTime boundary, bool byUser) {
+void TStatusControl::Plan(TPracticeTime boundary, bool byUser, bool mayCountIn) {
   if (!FScore) return;
   for (;;) {
+    // A change of tempo lands on a measure boundary.
+    if (FNextScore && (FPlan.CurrentNote >= EndNote() || IsAtMeasureStart(FPlan.CurrentNote)))
+      FScore = std::exchange(FNextScore, nullptr);
     const TDecision d = Decide(FPlan, byUser);
+    const bool first = byUser;
     byUser = false;
     if (d.Action != TAction::Note && d.Action != TAction::Pause) {
       if (d.Action != TAction::None) FPending = d;
       if (FSteps.empty()) ApplyPending();
       return;
     }
+    if (first && mayCountIn && d.Action == TAction::Note && FSettings.countIn && d.Token == StartNote()) {
+      // The learner hears the beat for a measure before the first note.
+      const int metronome = FHost.StartCountIn(boundary, FScore->BeatsInSect, FScore->BeatUnit);
+      FMetronomes.push_back(metronome);
+      boundary += MeasureLength();
+      FCountIn = TCountIn{metronome, boundary};
+    }
     TStep step;
     step.Before = FPlan;
     step.Sound.Id = FNextSoundId++;
     step.Sound.Onset = boundary;
     if (d.Action == TAction::Note) {
-      step.Sound.Token = FPlan.CurrentNote;
-      step.Sound.Length = TokenLength(FPlan.CurrentNote);
+      step.Sound.Token = d.Token;
+      step.Sound.Length = TokenLength(d.Token);
     } else {
       step.Sound.Length = PauseLength();
     }
@@ -273,6 +360,16 @@ void TStatusControl::Plan(TPracticeTime boundary, bool byUser) {
   }
 }
 
+void TStatusControl::TakeBackFrom(std::size_t u) {
+  FPlan = FSteps[u].Before;
+  for (std::size_t i = u; i < FSteps.size(); ++i)
+    if (FSteps[i].Metronome) {
+      FHost.StopMetronome(*FSteps[i].Metronome);
+      std::erase(FMetronomes, *FSteps[i].Metronome);
+    }
+  FSteps.erase(FSteps.begin() + static_cast<std::ptrdiff_t>(u), FSteps.end());
+}
+
 void TStatusControl::Replan() {
   FPending.reset();
   // Take back the steps whose onset is still ahead, from the first of them (or, if it begins
@@ -281,17 +378,23 @@ void TStatusControl::Replan() {
   const TPracticeTime now = FHost.Now();
   for (std::size_t u = 0; u < FSteps.size(); ++u) {
     if (FSteps[u].Started || FSteps[u].Sound.Onset <= now || !FHost.WithdrawSounds(FSteps[u].Sound.Onset)) continue;
-    FPlan = FSteps[u].Before;
-    for (std::size_t i = u; i < FSteps.size(); ++i)
-      if (FSteps[i].Metronome) {
-        FHost.StopMetronome(*FSteps[i].Metronome);
-        std::erase(FMetronomes, *FSteps[i].Metronome);
-      }
-    FSteps.erase(FSteps.begin() + static_cast<std::ptrdiff_t>(u), FSteps.end());
+    TakeBackFrom(u);
     break;
   }
   if (FSteps.empty()) {
-    Plan(FHost.Now(), false);
+    if (FCountIn && now < FCountIn->End) {
+      // The count-in is still clicking: what it leads into is decided again for its end, or
+      // it stops when nothing sounds after it.
+      const TAction next = Decide(FPlan, false).Action;
+      if (next == TAction::Note || next == TAction::Pause) {
+        Plan(FCountIn->End, false);
+        return;
+      }
+      FHost.StopMetronome(FCountIn->Metronome);
+      std::erase(FMetronomes, FCountIn->Metronome);
+    }
+    FCountIn.reset();
+    Plan(now, false);
   } else {
     const TPracticeSound& last = FSteps.back().Sound;
     Plan(last.End(), false);
@@ -320,7 +423,7 @@ void TStatusControl::ApplyPending() {
 
 void TStatusControl::StopAndRewind() {
   StopMetronome();
-  FPlan.CurrentNote = 0;
+  FPlan.CurrentNote = StartNote();
 }
 
 void TStatusControl::StopMetronome() {

@@ -70,6 +70,9 @@ class TPracticeHost {
   virtual bool WithdrawSounds(TPracticeTime from) = 0;
   // Clicks `beats` beats of `beatUnit` from `onset`; the answer identifies the metronome.
   virtual int StartMetronome(TPracticeTime onset, int beats, int beatUnit) = 0;
+  // One measure of `beats` clicks of `beatUnit` from `onset`, the first accented, before a
+  // demonstration; stopped like a metronome.
+  virtual int StartCountIn(TPracticeTime onset, int beats, int beatUnit) = 0;
   // Stops a metronome before its next click; harmless after its end.
   virtual void StopMetronome(int metronome) = 0;
   virtual void SetTransport(const TTransportButtons& buttons) = 0;
@@ -77,10 +80,19 @@ class TPracticeHost {
   virtual void ShowToken(int token, bool sounding) = 0;
 };
 
+// Measures First..Last (1-based, both included) of a score.
+struct TMeasureRange {
+  int First = 1;
+  int Last = 1;
+  friend bool operator==(const TMeasureRange&, const TMeasureRange&) = default;
+};
+
 // How the learner practises (the tempo and the metronome belong to the score).
 struct TPracticeSettings {
   TTrainMode trainMode = TTrainMode::Manual;
   int auto2Pause = 1;  // pause length in measures (1 or 2)
+  // One measure of clicks before a demonstration that starts at its first measure.
+  bool countIn = false;
   friend bool operator==(const TPracticeSettings&, const TPracticeSettings&) = default;
 };
 
@@ -96,11 +108,26 @@ class TStatusControl {
   // note finishes unreported, the metronome stops; the buttons take the Ready (mode one) or
   // Idle state. Its tempo, time signature and metronome are the demonstration's.
   void SetScore(TScorePtr score);
+  // The score being played (until a change of tempo lands, the one before it).
   const TScorePtr& Score() const { return FScore; }
+  // The same notes at another tempo (`score` differs from the current one in BeatSpeed
+  // only). Nothing is reset: while a demonstration runs, the new tempo takes effect at the
+  // next measure boundary that has not begun (what is queued beyond it is decided again),
+  // otherwise at once.
+  void ChangeTempo(TScorePtr score);
   void SetSettings(const TPracticeSettings& settings);
   const TPracticeSettings& Settings() const { return FSettings; }
   // A switch of practice mode: the same reset as a new score, under the new mode.
   void SwitchMode(TTrainMode trainMode);
+  // Loops the measures of `range` (none: the whole score, as the modes say): every mode
+  // plays only those measures and, where it would end, begins them again, until stopped.
+  // A range outside the score is cut to it; one with no measure of the score loops nothing.
+  // The same reset as a new score. A new score loops nothing.
+  void SetLoop(std::optional<TMeasureRange> range);
+  const std::optional<TMeasureRange>& Loop() const { return FLoop; }
+  // The first token played (of the loop, or of the score) and one past the last.
+  int StartNote() const;
+  int EndNote() const;
 
   // The transport handlers.
   void btnPlayClick();
@@ -127,12 +154,14 @@ class TStatusControl {
   bool IsAtMeasureStart(int note) const;
   int PauseMeasures() const { return FSettings.auto2Pause == 2 ? 2 : 1; }
   // The measure last played: from the token before `note` (the last token when `note` is
-  // 0) back to the first token of its measure.
+  // StartNote) back to the first token of its measure.
   int MeasureStartBefore(int note) const;
   // Length of token i (a 32nd lasts beatMillis / 8), and of the pause (PauseMeasures
   // measures), on the grid.
   TPracticeLength TokenLength(int i) const;
   TPracticeLength PauseLength() const;
+  // One measure on the grid (the count-in's length).
+  TPracticeLength MeasureLength() const;
 
  private:
   // What the controller remembers across notes.
@@ -145,6 +174,7 @@ class TStatusControl {
   struct TDecision {
     TAction Action = TAction::None;
     int MetronomeMeasures = 0;
+    int Token = -1;  // the token a Note plays
     TPlan After;
   };
   // A decided and queued sound, with the plan before it (to go back to on withdrawal).
@@ -156,12 +186,17 @@ class TStatusControl {
   };
 
   // AdvancePractice's tables for a boundary in the given plan.
-  TDecision Decide(const TPlan& plan, bool byUser) const;
+  // `wrapped`: the loop has just begun again (not a start of the score).
+  TDecision Decide(const TPlan& plan, bool byUser, bool wrapped = false) const;
   // Decides from `boundary` on and queues sounds until LookAhead is covered or a decision
-  // without sound is reached.
-  void Plan(TPracticeTime boundary, bool byUser);
+  // without sound is reached. `mayCountIn`: a start by the user that counts in (with the
+  // option on) when it begins at StartNote.
+  void Plan(TPracticeTime boundary, bool byUser, bool mayCountIn = false);
   // A pause or stop changed the command: take back what has not begun and decide again.
   void Replan();
+  // Forgets step u and the steps after it (their sounds already withdrawn from the host),
+  // stops their metronomes and goes back to the plan before step u.
+  void TakeBackFrom(std::size_t u);
   // Applies a decision that makes no sound, when the sounds before it have ended.
   void ApplyPending();
   void StopAndRewind();
@@ -173,6 +208,9 @@ class TStatusControl {
   TPracticeHost& FHost;
   TPracticeSettings FSettings;
   TScorePtr FScore;
+  TScorePtr FNextScore;  // a change of tempo waiting for the next measure boundary
+  std::optional<TMeasureRange> FLoop;
+  std::pair<int, int> FLoopTokens{0, 0};  // the loop's tokens [first, end)
 
   TPlan FPlan;
   int FCommand = CommandNone;
@@ -180,6 +218,12 @@ class TStatusControl {
   std::deque<TStep> FSteps;
   std::optional<TDecision> FPending;  // a decision without sound, after the last step
   std::vector<int> FMetronomes;       // metronomes started, newest last
+  // The count-in clicking before the first queued sound, and where it ends.
+  struct TCountIn {
+    int Metronome = 0;
+    TPracticeTime End;
+  };
+  std::optional<TCountIn> FCountIn;
   int FNextSoundId = 1;
 };
 

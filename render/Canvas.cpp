@@ -317,6 +317,16 @@ void TCanvas::FillRect(int left, int top, int right, int bottom) {
   FPainter->fillRect(QRectF(left, top, right - left, bottom - top), BgrToQColor(FBrushColor));
 }
 
+void TCanvas::TintRect(int left, int top, int right, int bottom, int bgr) {
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
+  if (left == right || top == bottom) return;
+  const QPainter::CompositionMode mode = FPainter->compositionMode();
+  FPainter->setCompositionMode(QPainter::CompositionMode_Multiply);
+  FPainter->fillRect(QRectF(left, top, right - left, bottom - top), BgrToQColor(bgr));
+  FPainter->setCompositionMode(mode);
+}
+
 void TCanvas::Arc(int left, int top, int right, int bottom, int startX, int startY, int endX, int endY) {
   const QRectF box = StrokeBox(left, top, right, bottom);
   if (box.width() <= 0 || box.height() <= 0) return;

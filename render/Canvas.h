@@ -111,6 +111,9 @@ class TCanvas {
   void Rectangle(int left, int top, int right, int bottom);
   // Fills a box with the brush colour, no outline.
   void FillRect(int left, int top, int right, int bottom);
+  // Multiplies every pixel of the rectangle by `bgr`: white takes the colour, black stays
+  // black, so a light colour lays a band behind what is drawn there already.
+  void TintRect(int left, int top, int right, int bottom, int bgr);
   // The part of the ellipse inside the box that runs counter-clockwise (on screen) from
   // the ray through (startX, startY) to the ray through (endX, endY); equal rays give the
   // whole ellipse. Drawn with the pen only.

@@ -170,6 +170,40 @@ int ScoreSymbolTop(const TPageLayout& layout, std::span<const TScoreNote> notes,
   return NoteSymbolTop(ToNoteInfo(note), GetMeasureBounds(layout, note.Measure).BottomLineY);
 }
 
+int ReadingScrollPosition(const TPageLayout& layout, std::span<const TScoreNote> notes, int token, int visible,
+                          int pageHeight) {
+  if (token < 0 || token >= static_cast<int>(notes.size())) return 0;
+  const int measure = notes[static_cast<std::size_t>(token)].Measure;
+  const int lineHeight = layout.LineHeight();
+  const int bottomLine = GetMeasureBounds(layout, measure).BottomLineY;
+  // The bottom of the line block plus one row.
+  const int bottom = bottomLine + layout.RowsBelowStaff * StaffRowPixels + layout.NotationBandHeight +
+                     layout.TablatureBandHeight + StaffRowPixels;
+  // The highest thing the line draws: its top staff line or a symbol above it.
+  const int sectH = SectH(layout);
+  const int line = (measure - 1) / sectH;
+  int top = bottomLine - StaffHeight;
+  for (int i = 0; i < static_cast<int>(notes.size()); ++i) {
+    const int m = notes[static_cast<std::size_t>(i)].Measure;
+    if (m >= 1 && (m - 1) / sectH == line) top = std::min(top, ScoreSymbolTop(layout, notes, i));
+  }
+  top -= StaffRowPixels;
+  int position = bottom - visible;
+  if (bottom + lineHeight - top <= visible) position += lineHeight;
+  return std::clamp(position, 0, std::max(0, pageHeight - visible));
+}
+
+void DrawMeasureBand(TCanvas& canvas, const TPageLayout& layout, std::span<const TScoreNote> notes, int first, int last,
+                     int colour) {
+  const int lineHeight = layout.LineHeight();
+  const int measures = SectH(layout) * std::max(0, layout.sectV);
+  for (int m = std::max(first, 1); m <= std::min(last, measures); ++m) {
+    const TMeasureBounds bounds = ScoreMeasureBounds(layout, notes, m);
+    const int line = (m - 1) / SectH(layout);
+    canvas.TintRect(bounds.XStart, line * lineHeight, bounds.XEnd, (line + 1) * lineHeight, colour);
+  }
+}
+
 std::optional<int> MeasureAtPoint(const TPageLayout& layout, std::span<const TScoreNote> notes, int x, int y) {
   const int lineHeight = layout.LineHeight();
   if (y < 0 || lineHeight <= 0) return std::nullopt;

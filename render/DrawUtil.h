@@ -46,7 +46,22 @@ int ScoreSymbolTop(const TPageLayout& layout, std::span<const TScoreNote> notes,
 // last and below the page.
 std::optional<int> MeasureAtPoint(const TPageLayout& layout, std::span<const TScoreNote> notes, int x, int y);
 
+// The vertical scroll position that keeps the line of note `token` in view while it sounds,
+// in a view `visible` pixels tall over a page `pageHeight` tall. The bottom of the note's
+// line block plus one row sits at the bottom of the view; when the view can also show the
+// next line below everything the note's line draws (its staff and its highest symbol, with
+// a row to spare), the next line's block sits there instead, so the learner reads ahead.
+// Clamped to 0 .. pageHeight - visible.
+int ReadingScrollPosition(const TPageLayout& layout, std::span<const TScoreNote> notes, int token, int visible,
+                          int pageHeight);
+
 // ---------------------------------------------------------------- drawing
+
+// A band of the light `colour` behind measures first..last (1-based, of the page, both
+// included): over each measure's span on its score line, from the line's top to its bottom.
+// It tints what is drawn there (white takes the colour, black stays black).
+void DrawMeasureBand(TCanvas& canvas, const TPageLayout& layout, std::span<const TScoreNote> notes, int first, int last,
+                     int colour);
 
 // Staves, clefs, key signatures, key labels and bar lines of all score lines.
 void DrawStaffPage(TCanvas& canvas, const TPageLayout& layout);

@@ -42,6 +42,12 @@ TPracticeSession::TPracticeSession(TMidiOutHandle midiOut, QString programFolder
   FHost.SetControl(&FPractice);
   connect(&FHost, &TPracticePlayer::TokenShown, this, &TPracticeSession::DemonstrationToken);
   connect(&FHost, &TPracticePlayer::TransportChanged, this, &TPracticeSession::PracticeTransport);
+  connect(&FHost, &TPracticePlayer::CountInStarted, this, [this](TPlayInstant onset, int beats, TPlayTime period) {
+    // The program sounds again: a repetition still listened to ends, and the count-in's
+    // clicks are not the learner's notes.
+    FListening.EndRepetitions(onset);
+    for (int k = 0; k < beats; ++k) FListening.AddIgnoredClick(onset + period * k);
+  });
   connect(&FListening, &TListeningControl::StatusText, this, &TPracticeSession::StatusText);
   connect(&FListening, &TListeningControl::MarksChanged, this, &TPracticeSession::MarksChanged);
   connect(&FListening, &TListeningControl::LatencyMeasured, this, &TPracticeSession::LatencyMeasured);
@@ -75,7 +81,31 @@ void TPracticeSession::SetScore(TScorePtr score, QStringList holes) {
   FHoles = std::move(holes);
   FListening.SetScore(ListeningScore());
   FRunActive = false;
+  const bool looped = FPractice.Loop().has_value();
+  FLoopChoice.Clear();
   FPractice.SetScore(FScore);
+  if (looped) emit LoopChanged(std::nullopt);
+}
+
+void TPracticeSession::SetBeatSpeed(int beatSpeed) {
+  if (!FScore || FScore->BeatSpeed == beatSpeed) return;
+  auto score = std::make_shared<TScore>(*FScore);
+  score->BeatSpeed = beatSpeed;
+  FScore = std::move(score);
+  FListening.SetTempo(FScore->BeatSpeed, ScoreGrid(*FScore));
+  FPractice.ChangeTempo(FScore);
+}
+
+void TPracticeSession::ChooseMeasure(int measure, bool extend) {
+  FPractice.SetLoop(FLoopChoice.Click(measure, extend));
+  emit LoopChanged(FPractice.Loop());
+}
+
+void TPracticeSession::ClearLoop() {
+  if (!FPractice.Loop() && !FLoopChoice.Range()) return;
+  FLoopChoice.Clear();
+  FPractice.SetLoop(std::nullopt);
+  emit LoopChanged(std::nullopt);
 }
 
 TListeningScore TPracticeSession::ListeningScore() const {
@@ -150,7 +180,7 @@ void TPracticeSession::PracticeTransport(const TTransportButtons& buttons) {
     FRunActive = true;
     return;
   }
-  if (FRunActive && FPractice.CurrentNote() == 0) {
+  if (FRunActive && FPractice.CurrentNote() == FPractice.StartNote()) {
     FRunActive = false;
     FListening.FinishRun();
   }

@@ -23,6 +23,7 @@
 #include "listening/ListeningControl.h"
 #include "playback/MidiUtil.h"
 #include "playback/Player.h"
+#include "practice/LoopChoice.h"
 #include "practice/PracticePlayer.h"
 #include "practice/StatusControl.h"
 #include "score/Score.h"
@@ -46,10 +47,18 @@ class TPracticeSession : public QObject {
   // harmonica). Ends whatever runs; the marks go.
   void SetScore(TScorePtr score, QStringList holes = {});
   const TScorePtr& Score() const { return FScore; }
+  // The current score at another tempo (quarters per minute), without a new score: while a
+  // demonstration runs it takes effect at the next measure boundary. The marks stay.
+  void SetBeatSpeed(int beatSpeed);
   void SetSettings(const TPracticeSettings& settings);
   const TPracticeSettings& Settings() const { return FPractice.Settings(); }
   // A new practice mode abandons the demonstration.
   void SwitchMode(TTrainMode mode);
+  // A click on a measure of the page (shift-click: `extend`) chooses the measures to loop;
+  // ClearLoop (Esc) goes back to the whole score. Either abandons the demonstration.
+  void ChooseMeasure(int measure, bool extend);
+  void ClearLoop();
+  const std::optional<TMeasureRange>& Loop() const { return FPractice.Loop(); }
 
   // ---- the transport
   void Play() { FPractice.btnPlayClick(); }
@@ -103,6 +112,8 @@ class TPracticeSession : public QObject {
   void SaveFailed(const qh::TFileResult& failure);
   // A calibration measured the latency, in milliseconds (store it with the options).
   void LatencyCalibrated(int millis);
+  // The measures looped changed (none: the whole score is played).
+  void LoopChanged(const std::optional<qh::TMeasureRange>& loop);
 
  private:
   void DemonstrationToken(TRunId run, int token, bool sounding, TPlayInstant ideal);
@@ -117,6 +128,7 @@ class TPracticeSession : public QObject {
   TStatusControl FPractice;
   TListeningControl FListening;
   TScorePtr FScore;
+  TLoopChoice FLoopChoice;
   QStringList FHoles;
   std::optional<TRunId> FCalibrationRun;      // the clicks of a calibration under way
   bool FCalibrationStartedListening = false;  // the calibration turned the microphone on

@@ -29,6 +29,7 @@ constexpr TField Fields[] = {
     {u"scoreStyle:", &TExtraOptions::scoreStyle, TExtraOptions::ScoreStyleTraditional, TExtraOptions::ScoreStyleModern},
     {u"interfaceLanguage:", &TExtraOptions::interfaceLanguage, TExtraOptions::LanguageAuto,
      TExtraOptions::LanguageEnglish},
+    {u"countIn:", &TExtraOptions::countIn, 0, 1},
 };
 // The one text field: any text (trimmed), written after the numbers.
 constexpr QStringView TuningHarmonicaKey = u"listeningTuningHarmonica:";

@@ -42,6 +42,9 @@ struct TExtraOptions {
   static constexpr int LanguageAuto = 0;
   static constexpr int LanguageChinese = 1;
   static constexpr int LanguageEnglish = 2;
+  // 1 = one measure of metronome clicks (the first accented) before a demonstration that
+  // starts at its first measure ("预备拍").
+  int countIn = 1;
   // Lines of keys this version does not know, in file order, written back unchanged.
   QStringList OtherLines;
   friend bool operator==(const TExtraOptions&, const TExtraOptions&) = default;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
@@ -30,6 +31,7 @@
 #include "ui/Hint.h"
 #include "ui/ListeningView.h"
 #include "ui/MenuText.h"
+#include "ui/OptionDialog.h"
 #include "ui/PaintBox.h"
 #include "ui/ScoreView.h"
 #include "ui/StartupFiles.h"
@@ -162,6 +164,18 @@ void TfrmMain::CreateControls() {
   btnFirst = AddToolButton(8, tr("第一小节|示范第一小节"), &TfrmMain::btnFirstClick);
   btnNext = AddToolButton(9, tr("下一小节|示范下一小节 (快捷键：空格)"), &TfrmMain::btnNextClick);
   btnCurrent = AddToolButton(10, tr("当前小节|再次示范当前小节 (快捷键：回车)"), &TfrmMain::btnCurrentClick);
+  AddToolSeparator();
+  // The tempo of the score being practised, the twelve tempos of the options dialog.
+  cmbTempo = new QComboBox(ToolBar1);
+  cmbTempo->setObjectName(QStringLiteral("cmbTempo"));
+  cmbTempo->addItems(TempoItems());
+  cmbTempo->setMaxVisibleItems(12);
+  cmbTempo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  // The window previews every key: the list never takes the focus from the space bar.
+  cmbTempo->setFocusPolicy(Qt::NoFocus);
+  SetHint(*cmbTempo, tr("节拍速度|节拍速度：改变当前乐谱的速度，示范时从下一小节起生效"));
+  connect(cmbTempo, &QComboBox::activated, this, &TfrmMain::cmbTempoChange);
+  ToolBar1->addWidget(cmbTempo);
   AddToolSeparator();
   btnOption = AddToolButton(11, tr("选项|设置程序选项"), &TfrmMain::btnOptionClick);
   AddToolSeparator();
@@ -357,6 +371,9 @@ void TfrmMain::FormCreate() {
   // The practice session's side of the window.
   connect(&FSession, &TPracticeSession::TransportChanged, this, &TfrmMain::SetTransport);
   connect(&FSession, &TPracticeSession::TokenShown, this, &TfrmMain::ShowPracticeToken);
+  // A click on a measure chooses the measures to loop; the session says what it loops.
+  connect(sbMusic, &TScoreView::MeasureClicked, &FSession, &TPracticeSession::ChooseMeasure);
+  connect(&FSession, &TPracticeSession::LoopChanged, sbMusic, &TScoreView::SetLoop);
   connect(&FSession, &TPracticeSession::StatusText, StatusPanel, &QLabel::setText);
   connect(&FSession, &TPracticeSession::SaveFailed, this,
           [this](const TFileResult& failure) { FState.SaveNotices.Report(this, failure); });
@@ -421,6 +438,25 @@ void TfrmMain::ApplyOptions() {
   resize(option.formWidth, option.formHeight);
   if (option.windowState == TWindowState::Maximized) setWindowState(windowState() | Qt::WindowMaximized);
   SetTrainMode(option.trainMode);
+  ShowTempo();
+}
+
+void TfrmMain::ShowTempo() {
+  const int* tempo = std::find(std::begin(BeatSpeeds), std::end(BeatSpeeds), FState.GlobalOption.beatSpeed);
+  cmbTempo->setCurrentIndex(tempo == std::end(BeatSpeeds) ? -1 : static_cast<int>(tempo - std::begin(BeatSpeeds)));
+}
+
+void TfrmMain::cmbTempoChange(int index) {
+  if (index < 0 || index >= static_cast<int>(std::size(BeatSpeeds))) return;
+  TGlobalOption& option = FState.GlobalOption;
+  const int beatSpeed = BeatSpeeds[static_cast<std::size_t>(index)];
+  if (beatSpeed == option.beatSpeed) return;
+  option.beatSpeed = beatSpeed;
+  option.beatMillis = BeatMillisFor(beatSpeed);
+  // The same score at the new tempo: the demonstration goes on and changes at a measure.
+  FSession.SetBeatSpeed(beatSpeed);
+  if (FScore) FScore = FSession.Score();
+  SaveOptions();
 }
 
 void TfrmMain::SetTrainMode(TTrainMode mode) {

@@ -1,7 +1,7 @@
 // TfrmMain: the program's one main window.
 //
 // Top to bottom: the tool bar (lesson, generate, the three practice modes, the transport
-// buttons, options, exit, help), the score page in a white scroll box, the bottom panel
+// buttons, the tempo, options, exit, help), the score page in a white scroll box, the bottom panel
 // with the explorer staff on the left and the harmonica diagram on the right (shown only
 // while a harmonica is selected), and the status bar that shows the hint under the mouse.
 //
@@ -35,6 +35,7 @@
 
 class QActionGroup;
 class QButtonGroup;
+class QComboBox;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -132,6 +133,9 @@ class TfrmMain : public QMainWindow {
   std::function<QString()> AskExportFileName;
   void miPause1Click();
   void miPause2Click();
+  // The tool bar's tempo list: the score being practised takes the tempo of item `index`
+  // (from the next measure while it plays), stored as the option beatSpeed.
+  void cmbTempoChange(int index);
 
   // ---- accessors for tests
   const TProgramState& State() const { return FState; }
@@ -156,6 +160,7 @@ class TfrmMain : public QMainWindow {
   TExplorerView* pbMusic2 = nullptr;
   THarmonicaView* pbHarmonica = nullptr;
   QScrollArea* sbHarmonica = nullptr;  // the diagram's scroll box (sideways, for many holes)
+  QComboBox* cmbTempo = nullptr;       // the tempo on the tool bar
   QStatusBar* StatusBar = nullptr;
   QLabel* StatusPanel = nullptr;  // the status bar's one panel
   QMenu *pmLesson = nullptr, *pmMusic = nullptr, *pmHarmonica = nullptr, *pmHelp = nullptr;
@@ -175,6 +180,8 @@ class TfrmMain : public QMainWindow {
   void AddToolSeparator();
   // Puts the button of a practice mode down (the others up).
   void SetTrainMode(TTrainMode mode);
+  // Selects the item of the option beatSpeed in the tool bar's tempo list.
+  void ShowTempo();
   // The practice-mode command: a new mode abandons the demonstration and is saved.
   void SelectTrainMode(TTrainMode mode);
   void ShowStartupNotice();

@@ -101,6 +101,7 @@ void TfrmMain::btnOptionClick() {
   dialog.SetNotation(option.showNotation);
   dialog.SetTablature(FState.ExtraOptions.showTablature);
   dialog.SetScoreStyle(FState.ExtraOptions.scoreStyle);
+  dialog.SetCountIn(FState.ExtraOptions.countIn);
   dialog.SetTimbre(option.timbre);
   dialog.SetLanguage(FState.ExtraOptions.interfaceLanguage);
   dialog.FillHarmonicas(GetHarmonicaNames(ReadHarmonicaLines(FState.ProgramFolder)));
@@ -114,6 +115,7 @@ void TfrmMain::btnOptionClick() {
   if (dialog.cmbSects->currentIndex() >= 0) option.sectH = dialog.cmbSects->currentText().toInt();
   if (const int bpm = dialog.GetBeatSpeed(); bpm > 0) option.beatSpeed = bpm;
   option.beatMillis = BeatMillisFor(option.beatSpeed);
+  ShowTempo();
   option.metronomeEnable = dialog.cmbMetronome->currentIndex() == 0;
   option.showNotation = dialog.GetNotation();
   const int showTablature = dialog.GetTablature();
@@ -131,6 +133,7 @@ void TfrmMain::btnOptionClick() {
   FState.ExtraOptions.showTablature = showTablature;
   FState.ExtraOptions.scoreStyle = dialog.GetScoreStyle();
   FState.ExtraOptions.interfaceLanguage = dialog.GetLanguage();
+  FState.ExtraOptions.countIn = dialog.GetCountIn();
   btnGenerateClick();
   // The new options are in effect either way; a file that could not be written is named.
   ShowSaveFailure(this, SaveExtraOptions(FState.ExtraOptions, FState.ProgramFolder));

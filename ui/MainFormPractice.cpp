@@ -14,7 +14,7 @@ namespace qh {
 
 void TfrmMain::ApplyPracticeSettings() {
   const TGlobalOption& option = FState.GlobalOption;
-  FSession.SetSettings({option.trainMode, option.auto2Pause});
+  FSession.SetSettings({option.trainMode, option.auto2Pause, FState.ExtraOptions.countIn == 1});
 }
 
 void TfrmMain::btnPlayClick() { FSession.Play(); }
@@ -35,6 +35,7 @@ bool TfrmMain::FormKeyUp(int key) {
     case Qt::Key_Return:
     case Qt::Key_Enter: FSession.EnterKey(); return true;
     case Qt::Key_F1: btnHelpClick(); return true;
+    case Qt::Key_Escape: FSession.ClearLoop(); return false;
     default: return false;
   }
 }

@@ -58,9 +58,9 @@ QComboBox* AddList(QWidget* parent, const char* name, const QStringList& items, 
 TDlgOption::TDlgOption(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("DlgOption"));
   // Two rows taller than the classic dialog: the tablature list stands under the notation's,
-  // the score style's and the interface language's under the harmonica's.
-  SetFixedDialog(*this, tr("选项设置"), 434, 299 + 3 * RowHeight, DialogFont());
-  AddFrame(this, 16, 16, 401, 225 + 3 * RowHeight);
+  // the score style's, the interface language's and the count-in's under the harmonica's.
+  SetFixedDialog(*this, tr("选项设置"), 434, 299 + 4 * RowHeight, DialogFont());
+  AddFrame(this, 16, 16, 401, 225 + 4 * RowHeight);
 
   const std::pair<const char*, int> labels[] = {{QT_TRANSLATE_NOOP("qh::TDlgOption", "练习谱行数："), 44},
                                                 {QT_TRANSLATE_NOOP("qh::TDlgOption", "每行小节数："), 71},
@@ -73,19 +73,12 @@ TDlgOption::TDlgOption(QWidget* parent) : QDialog(parent) {
   for (const auto& [text, top] : labels) AddLabel(this, tr(text), LabelLeft, top);
   AddLabel(this, tr("乐谱样式："), LabelLeft, 232 + RowHeight);
   AddLabel(this, tr("界面语言："), LabelLeft, 232 + 2 * RowHeight);
+  AddLabel(this, tr("预备拍："), LabelLeft, 232 + 3 * RowHeight);
 
   QStringList lines, sects, tempos, timbres;
   for (int i = 1; i <= 10; ++i) lines << QString::number(i);
   for (int i = 1; i <= 3; ++i) sects << QString::number(i);
-  const char* tempoNames[] = {
-      QT_TRANSLATE_NOOP("qh::TDlgOption", "庄板"), QT_TRANSLATE_NOOP("qh::TDlgOption", "广板"),
-      QT_TRANSLATE_NOOP("qh::TDlgOption", "慢板"), QT_TRANSLATE_NOOP("qh::TDlgOption", "柔板"),
-      QT_TRANSLATE_NOOP("qh::TDlgOption", "行板"), QT_TRANSLATE_NOOP("qh::TDlgOption", "小行板"),
-      QT_TRANSLATE_NOOP("qh::TDlgOption", "中板"), QT_TRANSLATE_NOOP("qh::TDlgOption", "小快板"),
-      QT_TRANSLATE_NOOP("qh::TDlgOption", "快板"), QT_TRANSLATE_NOOP("qh::TDlgOption", "速板"),
-      QT_TRANSLATE_NOOP("qh::TDlgOption", "急板"), QT_TRANSLATE_NOOP("qh::TDlgOption", "最急板")};
-  for (std::size_t i = 0; i < std::size(BeatSpeeds); ++i)
-    tempos << QStringLiteral("%1 (1/4 = %2)").arg(tr(tempoNames[i])).arg(BeatSpeeds[i]);
+  tempos = TempoItems();
   for (const TTimbreItem& item : TimbreItems) timbres << tr(item.Text);
   cmbLines = AddList(this, "cmbLines", lines, 40);
   cmbSects = AddList(this, "cmbSects", sects, 67);
@@ -100,9 +93,10 @@ TDlgOption::TDlgOption(QWidget* parent) : QDialog(parent) {
   // Each language under its own name, so that it can be found whatever the interface speaks.
   cmbLanguage = AddList(this, "cmbLanguage", {tr("自动"), QStringLiteral("中文"), QStringLiteral("English")},
                         227 + 2 * RowHeight);
+  cmbCountIn = AddList(this, "cmbCountIn", {tr("启用"), tr("不启用")}, 227 + 3 * RowHeight);
   AddLabel(this, tr("重新启动后生效"), ListLeft + ListWidth + 8, 232 + 2 * RowHeight);
-  for (QComboBox* list :
-       {cmbLines, cmbSects, cmbBeatSpeed, cmbMetronome, cmbNotation, cmbTablature, cmbTimbre, cmbScoreStyle})
+  for (QComboBox* list : {cmbLines, cmbSects, cmbBeatSpeed, cmbMetronome, cmbNotation, cmbTablature, cmbTimbre,
+                          cmbScoreStyle, cmbCountIn})
     list->setCurrentIndex(-1);
 
   AddLabel(this, tr("高亮音符颜色："), 304, 40);
@@ -137,14 +131,15 @@ TDlgOption::TDlgOption(QWidget* parent) : QDialog(parent) {
   sbTune->setFocusPolicy(Qt::StrongFocus);
   connect(sbTune, &QScrollBar::valueChanged, this, &TDlgOption::sbTuneChange);
 
-  btnOk = AddButton(this, "btnOk", tr("确定(&O)"), 256, 256 + 3 * RowHeight);
-  btnCancel = AddButton(this, "btnCancel", tr("取消(&C)"), 344, 256 + 3 * RowHeight);
+  btnOk = AddButton(this, "btnOk", tr("确定(&O)"), 256, 256 + 4 * RowHeight);
+  btnCancel = AddButton(this, "btnCancel", tr("取消(&C)"), 344, 256 + 4 * RowHeight);
   btnOk->setDefault(true);
   connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-  QWidget* order[] = {cmbLines,     cmbSects,      cmbBeatSpeed, cmbMetronome, cmbNotation, cmbTablature, cmbTimbre,
-                      cmbHarmonica, cmbScoreStyle, cmbLanguage,  pnlColor,     sbTune,      btnOk,        btnCancel};
+  QWidget* order[] = {cmbLines,     cmbSects,  cmbBeatSpeed, cmbMetronome,  cmbNotation,
+                      cmbTablature, cmbTimbre, cmbHarmonica, cmbScoreStyle, cmbLanguage,
+                      cmbCountIn,   pnlColor,  sbTune,       btnOk,         btnCancel};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
   ShowKeyImage(0);
 }
@@ -170,6 +165,10 @@ void TDlgOption::SetLanguage(int value) {
 }
 
 int TDlgOption::GetLanguage() const { return std::max(cmbLanguage->currentIndex(), 0); }
+
+void TDlgOption::SetCountIn(int value) { cmbCountIn->setCurrentIndex(value == 0 ? 1 : 0); }
+
+int TDlgOption::GetCountIn() const { return cmbCountIn->currentIndex() == 1 ? 0 : 1; }
 
 void TDlgOption::SetTune(int tune) {
   const int position = -tune;
@@ -216,6 +215,22 @@ void TDlgOption::SetTimbre(int program) {
 int TDlgOption::GetTimbre() const {
   const int index = cmbTimbre->currentIndex();
   return index >= 0 && index < static_cast<int>(std::size(TimbreItems)) ? TimbreItems[index].Program : DefaultTimbre;
+}
+
+QStringList TempoItems() {
+  const char* names[] = {QT_TRANSLATE_NOOP("qh::TDlgOption", "庄板"), QT_TRANSLATE_NOOP("qh::TDlgOption", "广板"),
+                         QT_TRANSLATE_NOOP("qh::TDlgOption", "慢板"), QT_TRANSLATE_NOOP("qh::TDlgOption", "柔板"),
+                         QT_TRANSLATE_NOOP("qh::TDlgOption", "行板"), QT_TRANSLATE_NOOP("qh::TDlgOption", "小行板"),
+                         QT_TRANSLATE_NOOP("qh::TDlgOption", "中板"), QT_TRANSLATE_NOOP("qh::TDlgOption", "小快板"),
+                         QT_TRANSLATE_NOOP("qh::TDlgOption", "快板"), QT_TRANSLATE_NOOP("qh::TDlgOption", "速板"),
+                         QT_TRANSLATE_NOOP("qh::TDlgOption", "急板"), QT_TRANSLATE_NOOP("qh::TDlgOption", "最急板")};
+  static_assert(std::size(names) == std::size(BeatSpeeds));
+  QStringList items;
+  for (std::size_t i = 0; i < std::size(BeatSpeeds); ++i)
+    items << QStringLiteral("%1 (1/4 = %2)")
+                 .arg(QCoreApplication::translate("qh::TDlgOption", names[i]))
+                 .arg(BeatSpeeds[i]);
+  return items;
 }
 
 int TDlgOption::TempoOfItem(const QString& text) {

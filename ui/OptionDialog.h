@@ -1,10 +1,12 @@
 // TDlgOption: the options dialog ("选项设置"). It edits the program options: score lines and
-// measures per line, tempo, metronome, numbered notation, tablature band, demonstration voice,
-// harmonica, score style, interface language, highlight colour and key signature; the main window
-// takes them back when the dialog is confirmed (TfrmMain::btnOptionClick).
+// measures per line, tempo, metronome, numbered notation, tablature band, count-in,
+// demonstration voice, harmonica, score style, interface language, highlight colour and key
+// signature; the main window takes them back when the dialog is confirmed (TfrmMain::btnOptionClick).
 #pragma once
 
 #include <QDialog>
+
+#include <QStringList>
 
 #include <array>
 
@@ -14,6 +16,10 @@ class QPushButton;
 class QScrollBar;
 
 namespace qh {
+
+// The twelve tempos as the lists show them, slowest first: the tempo's name and its
+// quarters per minute ("中板 (1/4 = 88)"), one item for each of BeatSpeeds.
+QStringList TempoItems();
 
 class TDlgOption : public QDialog {
   Q_OBJECT
@@ -34,6 +40,9 @@ class TDlgOption : public QDialog {
   // English), in effect from the next start.
   void SetLanguage(int value);
   int GetLanguage() const;
+  // The count-in before a demonstration from its first measure: 0 off, 1 on.
+  void SetCountIn(int value);
+  int GetCountIn() const;
   // The scroll bar's position is minus the key (-7 at the top shows seven sharps).
   void SetTune(int tune);
   int GetTune() const;
@@ -63,7 +72,7 @@ class TDlgOption : public QDialog {
   // The controls, named as in the dialog's design.
   QComboBox *cmbLines = nullptr, *cmbSects = nullptr, *cmbBeatSpeed = nullptr, *cmbMetronome = nullptr,
             *cmbNotation = nullptr, *cmbTablature = nullptr, *cmbTimbre = nullptr, *cmbHarmonica = nullptr,
-            *cmbScoreStyle = nullptr, *cmbLanguage = nullptr;
+            *cmbScoreStyle = nullptr, *cmbLanguage = nullptr, *cmbCountIn = nullptr;
   QLabel* pnlColor = nullptr;
   QScrollBar* sbTune = nullptr;
   std::array<QLabel*, 15> Image{};  // Image1 .. Image15 at Image[0] .. Image[14]

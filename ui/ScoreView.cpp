@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include <QMouseEvent>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -62,7 +63,29 @@ TScoreView::TScoreView(QWidget* parent) : QScrollArea(parent) {
   FPage = new TPaintBox;
   FPage->setObjectName(QStringLiteral("pbMusic"));
   FPage->OnPaint = [this](TCanvas& canvas) { Paint(canvas); };
+  FPage->installEventFilter(this);
   setWidget(FPage);
+}
+
+bool TScoreView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == FPage && event->type() == QEvent::MouseButtonPress && FScore) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::LeftButton) {
+      TPageLayout layout = FLayout;
+      layout.PageWidth = FPage->width();
+      const QPoint at = mouse->position().toPoint();
+      const std::optional<int> measure = MeasureAtPoint(layout, FScore->Notes, at.x(), at.y());
+      if (measure && !FScore->Notes.empty() && *measure <= FScore->Notes.back().Measure)
+        emit MeasureClicked(*measure, mouse->modifiers().testFlag(Qt::ShiftModifier));
+    }
+  }
+  return QScrollArea::eventFilter(watched, event);
+}
+
+void TScoreView::SetLoop(std::optional<TMeasureRange> loop) {
+  if (loop == FLoop) return;
+  FLoop = loop;
+  FPage->Repaint();
 }
 
 void TScoreView::SetScore(TScorePtr score, const TPageLayout& layout, TTablature tablature, QString tablatureLabel) {
@@ -72,6 +95,7 @@ void TScoreView::SetScore(TScorePtr score, const TPageLayout& layout, TTablature
   FTablatureLabel = std::move(tablatureLabel);
   FSounding.reset();
   FMarks.clear();
+  FLoop.reset();
   FScrollRange = FLayout.LineHeight() * FLayout.sectV;
   LayoutPage();
   verticalScrollBar()->setValue(0);
@@ -108,14 +132,11 @@ void TScoreView::LayoutPage() {
 }
 
 void TScoreView::ScrollTo(int token) {
-  // The token's line in view, and the next line too when the view is tall enough.
-  const TScoreNote& note = FScore->Notes[static_cast<std::size_t>(token)];
-  const int bottom = GetMeasureBounds(FLayout, note.Measure).BottomLineY + FLayout.RowsBelowStaff * StaffRowPixels +
-                     FLayout.NotationBandHeight + FLayout.TablatureBandHeight + StaffRowPixels;
-  const int visible = viewport()->height();
-  int position = bottom - visible;
-  if (visible >= 2 * FLayout.LineHeight()) position += FLayout.LineHeight();
-  verticalScrollBar()->setValue(std::clamp(position, 0, std::max(0, FPage->height() - visible)));
+  // The token's line in view, and the next line too when the view can show it.
+  TPageLayout layout = FLayout;
+  layout.PageWidth = FPage->width();
+  verticalScrollBar()->setValue(
+      ReadingScrollPosition(layout, FScore->Notes, token, viewport()->height(), FPage->height()));
 }
 
 void TScoreView::Paint(TCanvas& canvas) const {
@@ -129,6 +150,7 @@ void TScoreView::Paint(TCanvas& canvas) const {
   PaintScorePage(canvas, layout, notes);
   if (!FTablature.empty()) PaintTablature(canvas, layout, notes, FTablature, FTablatureLabel);
   if (!FScore) return;
+  if (FLoop) DrawMeasureBand(canvas, layout, notes, FLoop->First, FLoop->Last, LoopBandColor);
   // The grade marks: the label strips of the marked measures first (they lie above every
   // symbol), then each marked note in its mark's colour with its label.
   std::set<int> measures;

@@ -10,12 +10,16 @@
 
 #include "harmonica/Tablature.h"
 #include "listening/TakeGrader.h"
+#include "practice/StatusControl.h"
 #include "render/PageLayout.h"
 #include "score/Score.h"
 
 namespace qh {
 
 class TPaintBox;
+
+// The colour of the band behind the looped measures (0x00BBGGRR): a light blue.
+inline constexpr int LoopBandColor = 0xFFE8D0;
 
 // The mark colours on the page (0x00BBGGRR).
 int ListeningMarkColor(TNoteMark mark);
@@ -41,14 +45,22 @@ class TScoreView : public QScrollArea {
   void SetSounding(std::optional<int> token);
   // The grade marks to show (token -> grade).
   void SetMarks(const std::map<int, TNoteGrade>& marks);
+  // The measures looped, drawn as a light band (none: no band).
+  void SetLoop(std::optional<TMeasureRange> loop);
+  const std::optional<TMeasureRange>& Loop() const { return FLoop; }
 
   const TPageLayout& Layout() const { return FLayout; }
   // The vertical range of the page: score lines x line height.
   int ScrollRange() const { return FScrollRange; }
   TPaintBox* Page() const { return FPage; }
 
+ signals:
+  // The left button was pressed on a measure of the score (with shift: `extend`).
+  void MeasureClicked(int measure, bool extend);
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Paint(class TCanvas& canvas) const;
@@ -62,6 +74,7 @@ class TScoreView : public QScrollArea {
   QString FTablatureLabel;
   std::optional<int> FSounding;
   std::map<int, TNoteGrade> FMarks;
+  std::optional<TMeasureRange> FLoop;
   int FScrollRange = 0;
 };
 

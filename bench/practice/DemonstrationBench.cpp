@@ -27,6 +27,7 @@
 #include "playback/MidiUtil.h"
 #include "playback/Player.h"
 #include "session/PracticeSession.h"
+#include "settings/ExtraOptions.h"
 #include "settings/Option.h"
 #include "settings/TextFile.h"
 #include "ui/MainForm.h"
@@ -94,6 +95,10 @@ void BM_Demonstration(benchmark::State& state) {
     QStringList lines;
     WriteOptions(option, lines);
     WriteTextLines(folder.filePath(QStringLiteral("storage/option.dat")), lines);
+    // The grid starts at the play command: no count-in before the first measure.
+    TExtraOptions extra;
+    extra.countIn = 0;
+    SaveExtraOptions(extra, folder.path());
 
     auto midi = std::make_shared<TRecordingMidiOutput>();
     TProgramState programState;

@@ -103,4 +103,81 @@ TEST(PracticePlayer, StopEndsTheDemonstrationAfterTheSoundingNote) {
   EXPECT_EQ(d.Control.CurrentNote(), 0);
 }
 
+// Walks a clock the test moves to `until` in steps, letting the window thread handle the
+// reports (and queue what follows) after each.
+void WalkTo(TManualPlayerClock& clock, TPlayInstant until, std::chrono::milliseconds step = 50ms) {
+  ASSERT_TRUE(clock.WaitUntilIdle());
+  QCoreApplication::processEvents();
+  for (TPlayInstant t = clock.Now(); t < until;) {
+    t = std::min(until, t + step);
+    clock.AdvanceTo(t);
+    ASSERT_TRUE(clock.WaitUntilIdle());
+    QCoreApplication::processEvents();
+  }
+}
+
+// One measure of clicks on the beat before the first note, the first one higher and louder;
+// the first token's report (and so the listening grid) carries its instant after them.
+TEST(PracticePlayer, CountInClicksAMeasureWithTheFirstAccentedBeforeTheFirstNote) {
+  const TNotesGenerator score(4, 4, 2, "c1", "c2", 4, {"4"}, 0, 0, 0, 0, 9u);
+  for (const TTrainMode mode : {TTrainMode::Manual, TTrainMode::Auto2, TTrainMode::Auto1}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    auto clock = std::make_shared<TManualPlayerClock>();
+    TDemonstration d(score, mode, 100, clock);
+    d.Control.SetSettings({mode, 1, true});
+    std::vector<TPlayInstant> countIns;
+    QObject::connect(&d.Host, &TPracticePlayer::CountInStarted, [&](TPlayInstant onset, int beats, TPlayTime period) {
+      countIns.push_back(onset);
+      EXPECT_EQ(beats, 4);
+      EXPECT_EQ(period, 100ms);
+    });
+    std::vector<TPlayInstant> ideals;
+    QObject::connect(&d.Host, &TPracticePlayer::TokenShown, [&](TRunId, int token, bool sounding, TPlayInstant ideal) {
+      if (token == 0 && sounding) ideals.push_back(ideal);
+    });
+    const TPlayInstant start = clock->Now();
+    ASSERT_TRUE(d.Control.SpaceKey());
+    WalkTo(*clock, start + 700ms);
+    EXPECT_EQ(countIns, std::vector<TPlayInstant>{start});
+
+    const auto clicks = d.On(MetronomeChannel);
+    ASSERT_GE(clicks.size(), 8u) << "the count-in and measure 1's own clicks";
+    for (std::size_t k = 0; k < 8; ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(clicks[k].Time, start + 100ms * static_cast<int>(k));
+      EXPECT_EQ(clicks[k].Data1(), k == 0 ? AccentClickNote : ClickNote);
+      EXPECT_EQ(clicks[k].Data2(), k == 0 ? AccentClickVelocity : ClickVelocity);
+    }
+    const auto notes = d.On(ScoreChannel);
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes.front().Time, start + 400ms);
+    EXPECT_EQ(ideals, std::vector<TPlayInstant>{start + 400ms});
+  }
+}
+
+// On the player with a clock the test moves: quarters of 100 ms, the tempo doubled while the
+// second note of measure 1 sounds. Measure 1 keeps its grid; measure 2 (queued already) is
+// taken back and played from its boundary at 400 ms at 50 ms a quarter, notes and clicks.
+TEST(PracticePlayer, AChangeOfTempoLandsOnTheMeasureBoundary) {
+  const TNotesGenerator score(4, 4, 3, "c1", "c2", 4, {"4"}, 0, 0, 0, 0, 21u);
+  auto clock = std::make_shared<TManualPlayerClock>();
+  TDemonstration d(score, TTrainMode::Auto1, 100, clock);
+  const TPlayInstant start = clock->Now();
+  d.Control.btnPlayClick();
+  WalkTo(*clock, start + 150ms);
+  auto faster = std::make_shared<TScore>(*d.Control.Score());
+  faster->BeatSpeed = 1200;  // 50 ms a quarter
+  d.Control.ChangeTempo(faster);
+  WalkTo(*clock, start + 1000ms);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return d.Control.Buttons().btnPlay; })) << "the run never ended";
+
+  std::vector<TPlayTime> notes, clicks;
+  for (const auto& m : d.On(ScoreChannel)) notes.push_back(std::chrono::duration_cast<TPlayTime>(m.Time - start));
+  for (const auto& m : d.On(MetronomeChannel)) clicks.push_back(std::chrono::duration_cast<TPlayTime>(m.Time - start));
+  const std::vector<TPlayTime> expected = {0ms,   100ms, 200ms, 300ms, 400ms, 450ms,
+                                           500ms, 550ms, 600ms, 650ms, 700ms, 750ms};
+  EXPECT_EQ(notes, expected);
+  EXPECT_EQ(clicks, expected) << "the clicks follow the tempo from the same boundary";
+}
+
 }  // namespace

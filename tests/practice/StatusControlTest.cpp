@@ -55,6 +55,7 @@ class TFakeHost : public TPracticeHost {
     int Beats = 0;
     int BeatUnit = 0;
     std::optional<TPracticeTime> StoppedAt;
+    bool CountIn = false;
   };
 
   TPracticeTime Clock = TPracticeTime{} + std::chrono::hours(1);
@@ -76,6 +77,10 @@ class TFakeHost : public TPracticeHost {
   }
   int StartMetronome(TPracticeTime onset, int beats, int beatUnit) override {
     Metronomes.push_back({onset, beats, beatUnit, std::nullopt});
+    return static_cast<int>(Metronomes.size()) - 1;
+  }
+  int StartCountIn(TPracticeTime onset, int beats, int beatUnit) override {
+    Metronomes.push_back({onset, beats, beatUnit, std::nullopt, true});
     return static_cast<int>(Metronomes.size()) - 1;
   }
   void StopMetronome(int metronome) override {
@@ -442,6 +447,294 @@ TEST(StatusControl, NoteAndPauseLengthsLieExactlyOnTheTempoGrid) {
   TFixture three(TTrainMode::Auto2, 1, 681);
   three.SetScore(3, 8);
   EXPECT_EQ(three.Control.PauseLength(), microseconds(1021500)) << "one measure of 3/8";
+}
+
+// ---------------------------------------------------------------- the count-in
+
+TPracticeTime OnsetOf(const TFakeHost& host, int token) {
+  for (const auto& q : host.Sounds)
+    if (q.Sound.Token == token) return q.Sound.Onset;
+  ADD_FAILURE() << "token " << token << " was never queued";
+  return {};
+}
+
+// A start from the first measure clicks one measure (4 beats of a quarter at 600 ms) and the
+// first note comes on the beat after it, with the measure's own metronome; in every mode.
+TEST(StatusControl, ACountInMeasureComesBeforeTheFirstMeasureInEveryMode) {
+  for (const TTrainMode mode : {TTrainMode::Manual, TTrainMode::Auto2, TTrainMode::Auto1}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    TFixture f(mode);
+    f.Control.SetSettings({mode, 1, true});
+    const TPracticeTime start = f.Host.Clock;
+    ASSERT_TRUE(f.Control.SpaceKey());
+    ASSERT_GE(f.Host.Metronomes.size(), 2u);
+    EXPECT_TRUE(f.Host.Metronomes[0].CountIn);
+    EXPECT_EQ(f.Host.Metronomes[0].Onset, start);
+    EXPECT_EQ(f.Host.Metronomes[0].Beats, 4);
+    EXPECT_EQ(f.Host.Metronomes[0].BeatUnit, 4);
+    EXPECT_EQ(OnsetOf(f.Host, 0), start + milliseconds(2400));
+    EXPECT_FALSE(f.Host.Metronomes[1].CountIn);
+    EXPECT_EQ(f.Host.Metronomes[1].Onset, start + milliseconds(2400)) << "measure 1 keeps its own clicks";
+    f.Host.RunUntilStarted(3);
+    EXPECT_EQ(
+        std::count_if(f.Host.Metronomes.begin(), f.Host.Metronomes.end(), [](const auto& m) { return m.CountIn; }), 1)
+        << "one count-in only";
+  }
+}
+
+// Only a start at the first measure counts in: mode one's next measure and a resume after a
+// pause go straight on; after the end, the first measure counts in again.
+TEST(StatusControl, CountInOnlyBeforeTheFirstMeasure) {
+  TFixture manual(TTrainMode::Manual);
+  manual.Control.SetSettings({TTrainMode::Manual, 1, true});
+  auto countIns = [](const TFakeHost& host) {
+    return std::count_if(host.Metronomes.begin(), host.Metronomes.end(), [](const auto& m) { return m.CountIn; });
+  };
+  ASSERT_TRUE(manual.Control.SpaceKey());
+  manual.Host.RunToEnd();
+  EXPECT_EQ(countIns(manual.Host), 1);
+  for (int measure = 2; measure <= 4; ++measure) {
+    manual.Host.Forget();
+    const TPracticeTime pressed = manual.Host.Clock;
+    ASSERT_TRUE(manual.Control.SpaceKey());
+    EXPECT_EQ(countIns(manual.Host), 0) << "measure " << measure;
+    EXPECT_EQ(manual.Host.Sounds.back().Sound.Onset >= pressed, true);
+    manual.Host.RunToEnd();
+  }
+  manual.Host.Forget();
+  ASSERT_TRUE(manual.Control.SpaceKey()) << "after the last measure space starts at the first";
+  EXPECT_EQ(countIns(manual.Host), 1);
+
+  TFixture three(TTrainMode::Auto1);
+  three.Control.SetSettings({TTrainMode::Auto1, 1, true});
+  three.Control.btnPlayClick();
+  three.Host.RunUntilStarted(5);
+  three.Control.btnPauseClick();
+  three.Host.RunToEnd();
+  EXPECT_EQ(three.Host.Buttons, Paused);
+  three.Host.Forget();
+  const TPracticeTime resumed = three.Host.Clock;
+  three.Control.btnPlayClick();
+  EXPECT_EQ(countIns(three.Host), 0);
+  EXPECT_EQ(OnsetOf(three.Host, 10), resumed) << "measure 3 begins at once";
+}
+
+// A command during the count-in: pause in mode three and stop in mode two end it with
+// nothing played; pause in mode two still plays measure 1 (and its pause) after it.
+TEST(StatusControl, CommandsDuringTheCountIn) {
+  {
+    TFixture f(TTrainMode::Auto1);
+    f.Control.SetSettings({TTrainMode::Auto1, 1, true});
+    f.Control.btnPlayClick();
+    f.Host.Clock += milliseconds(1000);
+    f.Control.btnPauseClick();
+    EXPECT_EQ(f.Host.Buttons, Paused);
+    EXPECT_TRUE(f.Host.Sounds.empty());
+    ASSERT_TRUE(f.Host.Metronomes.at(0).StoppedAt.has_value());
+    EXPECT_FALSE(f.Control.IsPlaying());
+  }
+  {
+    TFixture f(TTrainMode::Auto2);
+    f.Control.SetSettings({TTrainMode::Auto2, 1, true});
+    f.Control.btnPlayClick();
+    f.Host.Clock += milliseconds(1000);
+    f.Control.btnStopClick();
+    EXPECT_EQ(f.Host.Buttons, Idle);
+    EXPECT_TRUE(f.Host.Sounds.empty());
+    EXPECT_EQ(f.Host.ClickingMetronomes(), 1) << "only the count-in had begun";
+    EXPECT_TRUE(f.Host.Metronomes.at(0).StoppedAt.has_value());
+  }
+  {
+    TFixture f(TTrainMode::Auto2);
+    f.Control.SetSettings({TTrainMode::Auto2, 1, true});
+    const TPracticeTime start = f.Host.Clock;
+    f.Control.btnPlayClick();
+    f.Host.Clock += milliseconds(1000);
+    f.Control.btnPauseClick();
+    EXPECT_FALSE(f.Host.Metronomes.at(0).StoppedAt.has_value());
+    EXPECT_EQ(OnsetOf(f.Host, 0), start + milliseconds(2400));
+    f.Host.RunToEnd();
+    EXPECT_EQ(f.Host.Played(), (std::vector<int>{0, 1, 2, 3, -1}));
+    EXPECT_EQ(f.Host.Buttons, Paused);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- looping
+
+// Runs until `count` sounds have begun, then stops and lets the run end.
+void PlayThenStop(TFixture& f, std::size_t count) {
+  while (f.Host.Played().size() < count) ASSERT_TRUE(f.Host.Step()) << "the loop ended by itself";
+  f.Control.btnStopClick();
+  f.Host.RunToEnd();
+}
+
+std::vector<int> Concat(std::initializer_list<std::vector<int>> parts) {
+  std::vector<int> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+// The fixture's measures are tokens 0-3, 4-9, 10-12 and 13. Modes two and three play the
+// loop's measures over and over in the mode's way; a stop rewinds to the loop's start.
+TEST(StatusControl, LoopRepeatsItsMeasuresInTheModeUntilStopped) {
+  const std::vector<int> pause{-1};
+  struct TCase {
+    TTrainMode Mode;
+    TMeasureRange Loop;
+    std::vector<int> Played;
+  };
+  const TCase cases[] = {
+      {TTrainMode::Auto1, {2, 3}, Concat({Range(4, 12), Range(4, 12), Range(4, 6)})},
+      {TTrainMode::Auto1, {3, 3}, Concat({Range(10, 12), Range(10, 12), Range(10, 12), {10}})},
+      {TTrainMode::Auto1, {1, 1}, Concat({Range(0, 3), Range(0, 3), {0}})},
+      {TTrainMode::Auto2, {2, 3}, Concat({Range(4, 9), pause, Range(10, 12), pause, Range(4, 9), pause, {10}})},
+      {TTrainMode::Auto2, {4, 4}, Concat({{13}, pause, {13}, pause, {13}})},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.Mode) << " " << c.Loop.First << "-" << c.Loop.Last);
+    TFixture f(c.Mode);
+    f.Control.SetLoop(c.Loop);
+    EXPECT_EQ(f.Control.CurrentNote(), c.Played.front());
+    f.Control.btnPlayClick();
+    PlayThenStop(f, c.Played.size());
+    EXPECT_EQ(f.Host.Played(), c.Played);
+    EXPECT_EQ(f.Host.Buttons, Idle);
+    EXPECT_EQ(f.Control.CurrentNote(), c.Played.front()) << "rewound to the loop's start";
+    // Every measure played began with its metronome; none outlived the stop.
+    for (const auto& m : f.Host.Metronomes) EXPECT_TRUE(m.StoppedAt || m.Onset <= f.Host.Clock);
+  }
+}
+
+// Mode one: space walks the loop's measures and starts over after the last; Enter replays
+// the measure last played (after the loop's end, its last measure); btnFirst is the loop's first.
+TEST(StatusControl, ModeOneWalksTheLoopMeasureByMeasure) {
+  TFixture f(TTrainMode::Manual);
+  f.Control.SetLoop(TMeasureRange{2, 3});
+  const auto play = [&](bool (TStatusControl::*key)()) {
+    f.Host.Forget();
+    EXPECT_TRUE((f.Control.*key)());
+    f.Host.RunToEnd();
+    EXPECT_EQ(f.Host.Buttons, Waiting);
+    return f.Host.Played();
+  };
+  EXPECT_EQ(play(&TStatusControl::SpaceKey), Range(4, 9));
+  EXPECT_EQ(play(&TStatusControl::SpaceKey), Range(10, 12));
+  EXPECT_EQ(f.Control.CurrentNote(), 4) << "the loop's end goes back to its start";
+  EXPECT_EQ(play(&TStatusControl::EnterKey), Range(10, 12)) << "Enter after the end replays the loop's last";
+  EXPECT_EQ(play(&TStatusControl::SpaceKey), Range(4, 9));
+  EXPECT_EQ(play(&TStatusControl::EnterKey), Range(4, 9));
+  f.Host.Forget();
+  f.Control.btnFirstClick();
+  f.Host.RunToEnd();
+  EXPECT_EQ(f.Host.Played(), Range(4, 9));
+}
+
+// A pause at the loop's end in mode three stops before its first measure, and play goes on
+// from there; a count-in comes before the loop's first measure.
+TEST(StatusControl, PauseAtTheLoopsEndAndCountInBeforeIt) {
+  TFixture f(TTrainMode::Auto1);
+  f.Control.SetSettings({TTrainMode::Auto1, 1, true});
+  f.Control.SetLoop(TMeasureRange{3, 4});
+  const TPracticeTime start = f.Host.Clock;
+  f.Control.btnPlayClick();
+  ASSERT_FALSE(f.Host.Metronomes.empty());
+  EXPECT_TRUE(f.Host.Metronomes[0].CountIn);
+  EXPECT_EQ(OnsetOf(f.Host, 10), start + milliseconds(2400));
+  f.Host.RunUntilStarted(13);
+  f.Control.btnPauseClick();
+  f.Host.RunToEnd();
+  EXPECT_EQ(f.Host.Played(), Concat({Range(10, 13)}));
+  EXPECT_EQ(f.Host.Buttons, Paused);
+  EXPECT_EQ(f.Control.CurrentNote(), 10);
+  f.Host.Forget();
+  const TPracticeTime resumed = f.Host.Clock;
+  f.Control.btnPlayClick();
+  EXPECT_EQ(OnsetOf(f.Host, 10), resumed) << "a resume begins at once, without a count-in";
+  f.Host.RunUntilStarted(13);
+  EXPECT_EQ(f.Host.Played(), Range(10, 13));
+  EXPECT_TRUE(
+      std::none_of(f.Host.Metronomes.begin(), f.Host.Metronomes.end(), [](const auto& m) { return m.CountIn; }));
+}
+
+// The range is put in order and cut to the score; one beyond the score loops nothing, and a
+// new score drops the loop.
+TEST(StatusControl, LoopRangesAreCutToTheScore) {
+  struct TCase {
+    TMeasureRange Asked;
+    std::optional<TMeasureRange> Loop;
+    int Start, End;
+  };
+  const TCase cases[] = {
+      {{2, 3}, TMeasureRange{2, 3}, 4, 13},  {{3, 2}, TMeasureRange{2, 3}, 4, 13}, {{0, 9}, TMeasureRange{1, 4}, 0, 14},
+      {{4, 7}, TMeasureRange{4, 4}, 13, 14}, {{5, 6}, std::nullopt, 0, 14},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Asked.First << "-" << c.Asked.Last);
+    TFixture f(TTrainMode::Auto1);
+    f.Control.SetLoop(c.Asked);
+    EXPECT_EQ(f.Control.Loop(), c.Loop);
+    EXPECT_EQ(f.Control.StartNote(), c.Start);
+    EXPECT_EQ(f.Control.EndNote(), c.End);
+    f.SetScore(4, 4);
+    EXPECT_FALSE(f.Control.Loop().has_value());
+    EXPECT_EQ(f.Control.CurrentNote(), 0);
+  }
+}
+
+// ---------------------------------------------------------------- a change of tempo
+
+// Mode three at 600 ms a quarter, the tempo doubled while measure 2 plays (measure 2 begins
+// at 2400 ms, measure 3 at 4800 ms): measure 2 ends at the old tempo and measure 3 begins on
+// its old boundary at the new one, whether or not the look-ahead had queued it already.
+TEST(StatusControl, AChangeOfTempoLandsOnTheNextMeasureBoundary) {
+  for (const int changeAt : {4, 5, 8, 9}) {
+    SCOPED_TRACE(changeAt);
+    TFixture f(TTrainMode::Auto1);
+    const TPracticeTime start = f.Host.Clock;
+    f.Control.btnPlayClick();
+    f.Host.RunUntilStarted(changeAt);
+    auto faster = std::make_shared<TScore>(*f.Control.Score());
+    faster->BeatSpeed = 200;  // 300 ms a quarter
+    f.Control.ChangeTempo(faster);
+    f.Host.RunToEnd();
+    std::vector<long long> onsets;
+    for (int token = 0; token <= 13; ++token)
+      onsets.push_back(std::chrono::duration_cast<milliseconds>(OnsetOf(f.Host, token) - start).count());
+    EXPECT_EQ(onsets,
+              (std::vector<long long>{0, 600, 1200, 1800, 2400, 2700, 3000, 3300, 3600, 4200, 4800, 5400, 5700, 6000}));
+    EXPECT_EQ(f.Control.Score(), faster);
+    EXPECT_EQ(f.Host.Buttons, Idle);
+    std::vector<long long> metronomes;
+    for (const auto& m : f.Host.Metronomes)
+      if (!m.StoppedAt || *m.StoppedAt > m.Onset)
+        metronomes.push_back(std::chrono::duration_cast<milliseconds>(m.Onset - start).count());
+    EXPECT_EQ(metronomes, (std::vector<long long>{0, 2400, 4800, 6000})) << "one metronome per measure";
+  }
+}
+
+// Mode two: the pause after the measure in which the tempo changed is already at the new
+// tempo (one measure of 4 x 300 ms), so measure 3 comes after it. Idle, the change is at once.
+TEST(StatusControl, AChangeOfTempoInModeTwoAndWhileIdle) {
+  TFixture f(TTrainMode::Auto2);
+  auto faster = std::make_shared<TScore>(*f.Control.Score());
+  faster->BeatSpeed = 200;
+  const TPracticeTime start = f.Host.Clock;
+  f.Control.btnPlayClick();
+  f.Host.RunUntilStarted(2);
+  f.Control.ChangeTempo(faster);
+  f.Host.RunUntilStarted(4);
+  // Measure 1 at 600 ms (0..2400), its pause at 300 ms (2400..3600), then measure 2.
+  EXPECT_EQ(OnsetOf(f.Host, 4) - start, milliseconds(3600));
+  EXPECT_EQ(f.Control.PauseLength(), milliseconds(1200));
+
+  TFixture idle(TTrainMode::Manual);
+  idle.Control.ChangeTempo(faster);
+  EXPECT_EQ(idle.Control.Score(), faster);
+  EXPECT_EQ(idle.Host.Buttons, Ready) << "nothing was reset";
 }
 
 }  // namespace

@@ -456,3 +456,68 @@ TEST_F(TLayoutTest, ExplorerStaffIsLineZeroWithoutBand) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- looped measures and reading ahead
+
+// The band lies behind measures 2 to 4 only (line 1 from measure 2 to the end of measure 3,
+// line 2 over measure 4), as high as their lines, and keeps every black pixel black.
+TEST_F(TLayoutTest, LoopBandCoversTheChosenMeasuresAndKeepsTheSymbols) {
+  constexpr int Band = 0xFFE8D0;        // 0x00BBGGRR
+  constexpr QRgb BandPixel = 0xD0E8FF;  // the same as a pixel
+  const std::vector<TScoreNote> score = TestScore(
+      {"c1,4", "e1,4", "g1,2", "c2,1", "b1,2", "0,2", "d1,1", "f1,4", "a1,4", "c2,4", "e2,4", "g1,1"}, FourFour);
+  const int lineHeight = Layout.LineHeight();
+  const QImage plain = Painted(Layout.PageWidth, 2 * lineHeight, [&](TCanvas& c) { PaintScorePage(c, Layout, score); });
+  const QImage banded = Painted(Layout.PageWidth, 2 * lineHeight, [&](TCanvas& c) {
+    PaintScorePage(c, Layout, score);
+    DrawMeasureBand(c, Layout, score, 2, 4, Band);
+  });
+  const TMeasureBounds m2 = GetMeasureBounds(Layout, 2), m3 = GetMeasureBounds(Layout, 3),
+                       m4 = GetMeasureBounds(Layout, 4);
+  EXPECT_EQ(ColorBounds(banded, BandPixel, QRect(0, 0, Layout.PageWidth, lineHeight)),
+            QRect(QPoint(m2.XStart, 0), QPoint(m3.XEnd - 1, lineHeight - 1)));
+  EXPECT_EQ(ColorBounds(banded, BandPixel, QRect(0, lineHeight, Layout.PageWidth, lineHeight)),
+            QRect(QPoint(m4.XStart, lineHeight), QPoint(m4.XEnd - 1, 2 * lineHeight - 1)));
+  EXPECT_EQ(CountColor(banded, BlackPixel), CountColor(plain, BlackPixel));
+  EXPECT_EQ(CountColor(banded, 0xFFFFFF, QRect(QPoint(m2.XStart, 0), QPoint(m3.XEnd - 1, lineHeight - 1))), 0);
+  // Outside the band the page is untouched: measure 1 and the clef of line 1, measures 5
+  // and 6 of line 2.
+  for (const QRect& outside : {QRect(QPoint(0, 0), QPoint(m2.XStart - 1, lineHeight - 1)),
+                               QRect(QPoint(m4.XEnd, lineHeight), QPoint(Layout.PageWidth - 1, 2 * lineHeight - 1))})
+    EXPECT_TRUE(banded.copy(outside) == plain.copy(outside)) << outside.x() << "," << outside.y();
+}
+
+// Four lines of 240 pixels; the sounding note is in measure 4 (line 2), whose line block
+// ends at 480 (plus a row: 492) and whose staff begins at 348. Reading ahead needs the view
+// to hold from a row above that line's highest symbol down to the next line's end plus a row.
+TEST_F(TLayoutTest, ReadingAheadShowsTheNextLineWheneverTheViewHoldsBoth) {
+  Layout.sectV = 4;
+  const int pageHeight = 4 * Layout.LineHeight();
+  ASSERT_EQ(Layout.LineHeight(), 240);
+  auto score = [](const char* line2Note) {
+    QStringList tokens;
+    for (int m = 1; m <= 12; ++m) tokens << (m == 4 ? QString::fromLatin1(line2Note) : QStringLiteral("b1,1"));
+    return TestScore(tokens, FourFour);
+  };
+  struct TCase {
+    const char* Note;  // the note of measure 4
+    int Token;
+    int Visible;
+    int Position;
+  };
+  const TCase cases[] = {
+      {"b1,1", 3, 300, 192},  // too small: the line's end at the view's bottom (492 - 300)
+      {"b1,1", 3, 395, 97},   // one pixel short of both lines
+      {"b1,1", 3, 396, 336},  // both: from a row above the staff to the next line's end
+      {"b1,1", 3, 480, 252},  // two whole lines: the next line's end at the bottom
+      {"a3,1", 3, 396, 96},   // a note high above the staff needs more room
+      {"a3,1", 3, 480, 252},  //
+      {"b1,1", 9, 400, 560},  // the last line: as far as the page goes
+      {"b1,1", 0, 1000, 0},   // a view taller than the page
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Note << " token " << c.Token << " in " << c.Visible);
+    const std::vector<TScoreNote> notes = score(c.Note);
+    EXPECT_EQ(ReadingScrollPosition(Layout, notes, c.Token, c.Visible, pageHeight), c.Position);
+  }
+}

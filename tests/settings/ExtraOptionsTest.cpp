@@ -14,7 +14,7 @@ using namespace qh;
 namespace {
 
 const QString ExtraFile = QStringLiteral("storage/optionex.dat");
-// The listening fields, the score style and the interface language at their defaults,
+// The listening fields, the score style, the interface language and the count-in at their defaults,
 // written after showTablature.
 const QByteArray ListeningDefaults =
     "listening:0\r\nlisteningLatency:-1\r\nlisteningTuning:-100\r\nscoreStyle:0\r\ninterfaceLanguage:0\r\n"
@@ -79,7 +79,7 @@ TEST(ExtraOptions, ListeningFieldsRoundTrip) {
   QStringList lines;
   WriteExtraOptions(options, lines);
   EXPECT_EQ(lines, QStringList({"showTablature:0", "listening:1", "listeningLatency:85", "listeningTuning:-100",
-                                "scoreStyle:0", "interfaceLanguage:0", "listeningTuningHarmonica:"}));
+                                "scoreStyle:0", "interfaceLanguage:0", "countIn:1", "listeningTuningHarmonica:"}));
   for (const char* bad : {"listening:2", "listeningLatency:1001", "listeningLatency:-2", "listeningLatency:8.5",
                           "interfaceLanguage:3", "interfaceLanguage:-1", "interfaceLanguage:en"}) {
     TExtraOptions kept;
@@ -218,4 +218,31 @@ TEST(ExtraOptions, ScoreStyleIsReadAndWrittenByKey) {
   TExtraOptions back;
   EXPECT_TRUE(LoadExtraOptions(back, folder.Path()).Faults.isEmpty());
   EXPECT_EQ(back, modern);
+}
+
+// "预备拍": on unless the file says 0; anything but 0 or 1 is a fault that keeps it on.
+TEST(ExtraOptions, CountInIsOnByDefaultAndReadByKey) {
+  struct TCase {
+    const char* Line;
+    bool Sound;
+    int CountIn;
+  };
+  const TCase cases[] = {
+      {"countIn:0", true, 0},   {"countIn:1", true, 1}, {"countIn:2", false, 1},
+      {"countIn:on", false, 1}, {"countIn:", false, 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Line);
+    TExtraOptions options;
+    EXPECT_EQ(ReadExtraOptions(options, {c.Line}).isEmpty(), c.Sound);
+    EXPECT_EQ(options.countIn, c.CountIn);
+  }
+  TTempProgramFolder folder;
+  TExtraOptions off;
+  off.countIn = 0;
+  ASSERT_TRUE(SaveExtraOptions(off, folder.Path()));
+  EXPECT_TRUE(folder.ReadBytes(ExtraFile).contains("\r\ncountIn:0\r\n"));
+  TExtraOptions back;
+  EXPECT_TRUE(LoadExtraOptions(back, folder.Path()).Faults.isEmpty());
+  EXPECT_EQ(back, off);
 }

@@ -105,8 +105,8 @@ TEST(OptionDialog, KeyPicturesShowTheirSharpsOrFlatsOnAStaffWithTheClef) {
 TEST(OptionDialog, ControlsItemsAndGeometry) {
   TDlgOption dialog;
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("选项设置"));
-  EXPECT_EQ(dialog.size(), QSize(434, 299 + 3 * 27))
-      << "one row more each for the tablature, score-style and language lists";
+  EXPECT_EQ(dialog.size(), QSize(434, 299 + 4 * 27))
+      << "one row more each for the tablature, score-style, language and count-in lists";
   EXPECT_EQ(dialog.cmbLines->count(), 10);
   EXPECT_EQ(dialog.cmbSects->count(), 3);
   EXPECT_EQ(dialog.cmbBeatSpeed->count(), 12);
@@ -119,7 +119,7 @@ TEST(OptionDialog, ControlsItemsAndGeometry) {
   EXPECT_EQ(dialog.cmbBeatSpeed->currentIndex(), -1);
   EXPECT_EQ(dialog.sbTune->geometry(), QRect(382, 168, 17, 52));
   EXPECT_EQ(dialog.pnlColor->geometry(), QRect(304, 72, 95, 33));
-  EXPECT_EQ(dialog.btnCancel->geometry(), QRect(344, 256 + 3 * 27, 75, 25));
+  EXPECT_EQ(dialog.btnCancel->geometry(), QRect(344, 256 + 4 * 27, 75, 25));
   EXPECT_EQ(dialog.cmbScoreStyle->count(), 2);
   EXPECT_EQ(dialog.cmbScoreStyle->itemText(0), QStringLiteral("传统"));
   EXPECT_EQ(dialog.cmbScoreStyle->itemText(1), QStringLiteral("现代"));
@@ -135,6 +135,9 @@ TEST(OptionDialog, ControlsItemsAndGeometry) {
     dialog.SetLanguage(value);
     EXPECT_EQ(dialog.GetLanguage(), shown) << value;
   }
+  EXPECT_EQ(dialog.cmbCountIn->geometry(), QRect(109, 227 + 3 * 27, 150, 20));
+  EXPECT_EQ(dialog.cmbCountIn->itemText(0), QStringLiteral("启用"));
+  EXPECT_EQ(dialog.cmbCountIn->itemText(1), QStringLiteral("不启用"));
   EXPECT_EQ(dialog.sbTune->minimum(), -7);
   EXPECT_EQ(dialog.sbTune->maximum(), 7);
   for (int n = 1; n <= 15; ++n) {
@@ -322,6 +325,30 @@ TEST(OptionCommand, TheHarmonicaIsReloadedOnlyWhenAnotherOneIsChosen) {
   EXPECT_EQ(window.State().CurrentHarmonica, nullptr);
   EXPECT_TRUE(window.pnlBottom->isHidden());
   EXPECT_TRUE(program.ReadBytes(QStringLiteral("storage/option.dat")).contains("harmonica:\r\n"));
+}
+
+// "预备拍" shows optionex.dat's countIn (on at first) and its choice reaches the file and
+// the practice session.
+TEST(OptionCommand, TheCountInIsShownStoredAndApplied) {
+  TMainFormFixture program;
+  TfrmMain& window = program.Start();
+  EXPECT_EQ(window.State().ExtraOptions.countIn, 1);
+  EXPECT_TRUE(program.Session().Settings().countIn);
+  OnModal<TDlgOption>([](TDlgOption* dialog) {
+    EXPECT_EQ(dialog->cmbCountIn->currentText(), QStringLiteral("启用"));
+    PickItem(dialog->cmbCountIn, QStringLiteral("不启用"));
+    dialog->btnOk->click();
+  });
+  window.btnOptionClick();
+  EXPECT_EQ(window.State().ExtraOptions.countIn, 0);
+  EXPECT_FALSE(program.Session().Settings().countIn);
+  EXPECT_TRUE(program.ReadBytes(QStringLiteral("storage/optionex.dat")).contains("\r\ncountIn:0\r\n"));
+  OnModal<TDlgOption>([](TDlgOption* dialog) {
+    EXPECT_EQ(dialog->cmbCountIn->currentText(), QStringLiteral("不启用"));
+    dialog->btnOk->click();
+  });
+  window.btnOptionClick();
+  EXPECT_EQ(window.State().ExtraOptions.countIn, 0);
 }
 
 TEST(OptionCommand, CancelAppliesNothing) {
