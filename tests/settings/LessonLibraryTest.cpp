@@ -338,7 +338,7 @@ TEST(LessonLibrary, DamagedFileIsCopiedAsideOnlyOnce) {
   const QByteArray original = folder.ReadBytes(LessonFile);
   TLessonLibrary library;
   library.Load(folder.Path());
-  EXPECT_FALSE(QFile::exists(folder.File(LessonFile + ".damaged")));
+  EXPECT_EQ(folder.ReadBytes(LessonFile + ".damaged"), original) << "a file cut short is copied at once";
   EXPECT_EQ(library.AddLesson("B", TemporaryLesson()), TLibraryResult::Done);
   EXPECT_EQ(library.AddLesson("C", TemporaryLesson()), TLibraryResult::Done);
   EXPECT_EQ(folder.ReadBytes(LessonFile + ".damaged"), original);
@@ -347,7 +347,9 @@ TEST(LessonLibrary, DamagedFileIsCopiedAsideOnlyOnce) {
 
 TEST(LessonLibrary, DamagedFileThatWasMovedAwayDoesNotBlockSaving) {
   TTempProgramFolder folder;
-  WriteLines(folder, Library({Block(TemporaryLessonName)}) + QStringList{QString()} + Block("A").mid(0, 3));
+  QStringList lines = Library({Block(TemporaryLessonName), Block("A")});
+  lines[LessonBlockLines + 2 + 5] = "PitchSpace:many";  // damaged, not cut short: copied at the first write
+  WriteLines(folder, lines);
   TLessonLibrary library;
   ASSERT_FALSE(library.Load(folder.Path()).Problems.isEmpty());
   // The user moves the damaged file away while the program runs: there is nothing to copy.
@@ -356,6 +358,47 @@ TEST(LessonLibrary, DamagedFileThatWasMovedAwayDoesNotBlockSaving) {
   EXPECT_TRUE(library.DamagedCopy().isEmpty());
   EXPECT_EQ(FileLines(folder), library.Lines());
   EXPECT_TRUE(GetLessonNames(FileLines(folder)).contains("B"));
+}
+
+TEST(LessonLibrary, AFileCutShortIsCopiedAndCompletedAtTheStartThatFindsIt) {
+  const QStringList sound = Library({Block(TemporaryLessonName), Block("A")});
+  struct TCase {
+    const char* What;
+    QStringList Lines;
+  };
+  const TCase cases[] = {
+      {"the last block cut after three lines", sound.mid(0, sound.size() - LessonBlockLines + 3)},
+      {"only the last line missing", sound.mid(0, sound.size() - 1)},
+      {"the temporary lesson cut short, nothing after it", Library({Block(TemporaryLessonName)}).mid(0, 5)},
+  };
+  for (const TCase& c : cases) {
+    TTempProgramFolder folder;
+    WriteLines(folder, c.Lines);
+    const QByteArray original = folder.ReadBytes(LessonFile);
+    TLessonLibrary first;
+    const TLoadLessonsResult found = first.Load(folder.Path());
+    EXPECT_FALSE(found.Problems.isEmpty()) << c.What;
+    EXPECT_FALSE(found.WriteFailed) << c.What;
+    EXPECT_EQ(folder.ReadBytes(LessonFile + ".damaged"), original) << c.What;
+    EXPECT_EQ(found.DamagedCopy, folder.File(LessonFile + ".damaged")) << c.What;
+    EXPECT_EQ(FileLines(folder), first.Lines()) << c.What;
+
+    TLessonLibrary second;
+    const TLoadLessonsResult again = second.Load(folder.Path());
+    EXPECT_TRUE(again.Problems.isEmpty()) << c.What << ": " << qPrintable(again.Problems.join('\n'));
+    EXPECT_TRUE(again.DamagedCopy.isEmpty()) << c.What;
+    EXPECT_EQ(second.GetLessonNames(), first.GetLessonNames()) << c.What;
+  }
+}
+
+TEST(LessonLibrary, AReadOnlyLibraryLeavesAFileCutShortAsItIs) {
+  TTempProgramFolder folder;
+  WriteLines(folder, Library({Block(TemporaryLessonName), Block("A")}).mid(0, LessonBlockLines + 5));
+  const QByteArray original = folder.ReadBytes(LessonFile);
+  TLessonLibrary library;
+  EXPECT_FALSE(library.Load(folder.Path(), TLessonLibrary::TAccess::ReadOnly).Problems.isEmpty());
+  EXPECT_EQ(folder.ReadBytes(LessonFile), original);
+  EXPECT_FALSE(QFile::exists(folder.File(LessonFile + ".damaged")));
 }
 
 TEST(LessonLibrary, LibraryWithoutTheTemporaryLessonGetsItAppended) {
