@@ -94,7 +94,7 @@ TEST(Tablature, SymbolsOfKnownCells) {
       {Chromatic16, "d2", "-9"},
       {Chromatic16, "d2", "-5", 0, 1},
       {Chromatic16, "c", "①", 0, 1},  // the low c apart from c1's "1"
-      {Chromatic16, "c1", "1", 0, 1},
+      {Chromatic16, "e1", "2", 0, 1},
       {Chromatic16, "b", "-④", 0, 1},
       {Chromatic16, "+c", "①<", 0, 1},
       {Chromatic12, "c1", "1"},

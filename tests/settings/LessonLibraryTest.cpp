@@ -249,7 +249,8 @@ TEST(LessonLibrary, BlockSizeStopsAtTheNextBlock) {
 struct TDamageCase {
   const char* What;
   QStringList Lines;
-  QStringList BadFields;  // of the damaged lesson "A"
+  QStringList BadFields;  // of the damaged lesson "A" as the file has it
+  bool CutShort = false;  // completed (and the file copied aside) by the load itself
 };
 
 std::vector<TDamageCase> DamageCases() {
@@ -262,10 +263,12 @@ std::vector<TDamageCase> DamageCases() {
   return {
       {"block cut short",
        Library({temporary}) + QStringList{QString()} + a.mid(0, 5) + Library({b}),
-       {"PitchSpace:", "RandomPause:", "RandomAscend:", "RandomDescend:", "LengthTypes:"}},
+       {"PitchSpace:", "RandomPause:", "RandomAscend:", "RandomDescend:", "LengthTypes:"},
+       true},
       {"block cut short at the end",
        Library({temporary, b}) + QStringList{QString()} + a.mid(0, 7),
-       {"RandomAscend:", "RandomDescend:", "LengthTypes:"}},
+       {"RandomAscend:", "RandomDescend:", "LengthTypes:"},
+       true},
       {"not a number", Library({temporary, notNumber, b}), {"BeatsInSect:", "LengthTypes:"}},
       {"name line at the very first line", a + Library({temporary, b}), {}},
       {"name line after a line of another block", Library({temporary}) + a + Library({b}), {}},
@@ -282,13 +285,20 @@ TEST(LessonLibrary, DamagedBlocksNeverReachIntoOtherBlocks) {
     const TLoadLessonsResult result = library.Load(folder.Path());
     EXPECT_FALSE(result.Problems.isEmpty()) << c.What;
     EXPECT_EQ(result.CurrentLesson, TemporaryLesson()) << c.What;
-    EXPECT_EQ(folder.ReadBytes(LessonFile), original) << c.What << ": loading alone writes nothing";
+    if (c.CutShort) {
+      // A block cut short is written whole at once, after the file was copied aside.
+      EXPECT_EQ(folder.ReadBytes(LessonFile + ".damaged"), original) << c.What;
+      EXPECT_EQ(FileLines(folder), library.Lines()) << c.What;
+    } else {
+      EXPECT_EQ(folder.ReadBytes(LessonFile), original) << c.What << ": loading alone writes nothing";
+    }
     QStringList names = library.GetLessonNames();
     names.sort();
     EXPECT_EQ(names, (QStringList{"A", "B"})) << c.What;
 
     const TReadLesson read = *library.ReadLesson("A");
-    EXPECT_EQ(read.BadFields, c.BadFields) << c.What;
+    // A completed block holds every field, with the values it was read with.
+    EXPECT_EQ(read.BadFields, c.CutShort ? QStringList() : c.BadFields) << c.What;
     EXPECT_EQ(read.Lesson.LessonName, "A");
     EXPECT_EQ(read.Lesson.OneBeatLength, 4) << c.What;
     EXPECT_FALSE(CheckLesson(read.Lesson).Refused()) << c.What;
