@@ -430,6 +430,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 
 void TfrmMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
+  if (FFrameUnknown) QTimer::singleShot(0, this, &TfrmMain::PlaceWindowInItsFrame);
   if (FNoticeShown || FStartupNotice.isEmpty()) return;
   FNoticeShown = true;
   QTimer::singleShot(0, this, &TfrmMain::ShowStartupNotice);
@@ -481,6 +482,15 @@ void TfrmMain::PlaceWindow() {
   move(fitted.topLeft());
   resize(fitted.size());
   FPlacedAt = QRect(pos(), size());
+}
+
+void TfrmMain::PlaceWindowInItsFrame() {
+  // The window manager's frame is known once the window is shown (at once, or when the
+  // manager has framed it): the window is fitted again with it, unless the user has
+  // already moved it.
+  if (!FFrameUnknown || !isVisible() || FrameMargins().isNull()) return;
+  FFrameUnknown = false;
+  if (IsWherePlaced() && !isMaximized()) PlaceWindow();
 }
 
 bool TfrmMain::IsWherePlaced() const { return FPlacedAt == QRect(pos(), size()); }
@@ -730,13 +740,8 @@ void TfrmMain::ShowSoundMissing() {
 }
 
 bool TfrmMain::event(QEvent* event) {
-  if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && FFrameUnknown && isVisible() &&
-      !FrameMargins().isNull()) {
-    // The window manager's frame is known once the window is shown: fitted again with it,
-    // unless the user has already moved the window.
-    FFrameUnknown = false;
-    if (IsWherePlaced() && !isMaximized()) QTimer::singleShot(0, this, &TfrmMain::PlaceWindow);
-  }
+  if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+    QTimer::singleShot(0, this, &TfrmMain::PlaceWindowInItsFrame);
   if (event->type() == QEvent::StatusTip) {
     ShowLongHint(static_cast<QStatusTipEvent*>(event)->tip());
     return true;

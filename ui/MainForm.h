@@ -180,6 +180,8 @@ class TfrmMain : public QMainWindow {
   void CreateControls();
   // The window manager's frame around the client area (none before the window is shown).
   QMargins FrameMargins() const;
+  // PlaceWindow again once the window manager's frame is first known.
+  void PlaceWindowInItsFrame();
   // True while the window is where PlaceWindow put it.
   bool IsWherePlaced() const;
   QToolButton* AddToolButton(int picture, const QString& hint, void (TfrmMain::*handler)());
