@@ -4,6 +4,8 @@
 #include <iterator>
 #include <optional>
 
+#include "version/Version.h"
+
 namespace qh {
 
 namespace {
@@ -72,7 +74,7 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
   return result;
 }
 
-QString VersionText() { return QStringLiteral("quibra %1").arg(QStringLiteral(QH_VERSION)); }
+QString VersionText() { return QStringLiteral("quibra %1").arg(QLatin1String(ProgramVersion)); }
 
 QString HelpText() {
   return QStringLiteral(

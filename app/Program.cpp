@@ -15,13 +15,15 @@ namespace qh {
 
 namespace {
 
-// Shown once in the status bar when no SoundFont or no audio output could be opened.
-QString SilentNotice() { return QCoreApplication::translate("qh::TProgram", "未找到声音输出，本次将静音播放"); }
-
 // How many rounds of the event loop the end waits for menus and dialogs to close.
 constexpr int EndAttempts = 50;
 
 }  // namespace
+
+void SetApplicationIdentity() {
+  QCoreApplication::setApplicationName(QStringLiteral("QuibraHarmonica"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quibra.QuibraHarmonica"));
+}
 
 TProgram::TProgram(const QString& programFolder, TMidiOpener openSynth, TListeningSession::TInputFactory listeningInput)
     : FOpenSynth(openSynth ? std::move(openSynth)
@@ -67,7 +69,7 @@ TMidiOutHandle TProgram::OpenOutput(const QString& programFolder) {
         QMetaObject::invokeMethod(
             link->Receiver,
             [program = link->Program] {
-              if (program->FWindow) program->FWindow->ShowLongHint(SilentNotice());
+              if (program->FWindow) program->FWindow->ShowSoundMissing();
             },
             Qt::QueuedConnection);
     }

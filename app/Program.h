@@ -35,6 +35,12 @@ using TMidiOpener = std::function<TMidiOutHandle(const QString& programFolder)>;
 
 class TQuitSignals;
 
+// Names the application: the name of its data folder, and the desktop entry (dist/) through
+// which the desktop shows its icon and name. No display name: Qt would append it to every
+// window title ("Quibra Harmonica - 练习一 — Quibra Harmonica", a message box's "提示 — Quibra
+// Harmonica" cut short to "提示…nica"), while the titles already say what they show.
+void SetApplicationIdentity();
+
 class TProgram {
  public:
   // The longest the shutdown waits for the thread that opens the synthesizer.

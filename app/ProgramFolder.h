@@ -21,4 +21,24 @@ QString ChooseProgramFolder(const QString& executableFolder, const QString& user
 // ChooseProgramFolder for this process.
 QString FindProgramFolder();
 
+// What the notice about the program folder is made from.
+struct TProgramFolderFacts {
+  QString ExecutableFolder;
+  QString ProgramFolder;                 // the one chosen
+  bool Installed = false;                // the executable lies in an installation
+  bool ExecutableFolderHasData = false;  // storage/ or module/ lie beside the executable
+  bool ProgramFolderWritable = true;
+};
+
+// The facts for an executable's folder and the program folder chosen for it.
+TProgramFolderFacts GetProgramFolderFacts(const QString& executableFolder, const QString& programFolder);
+
+// What the learner is told about where the data is kept, in Chinese; empty when there is
+// nothing to tell (the portable folder, or an installation, as expected):
+// - no writable folder at all: nothing is saved, and the harmonica diagram cannot be shown
+//   (its definition file cannot be made);
+// - a portable folder that cannot be written, with data in it: that data is not used this
+//   time, the data is kept in the per-user folder, and how to go on with the old data.
+QString ProgramFolderNotice(const TProgramFolderFacts& facts);
+
 }  // namespace qh

@@ -89,10 +89,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("QuibraHarmonica"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Quibra Harmonica"));
-  // Lets the desktop match the window to its menu entry (dist/) for its icon and name.
-  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quibra.QuibraHarmonica"));
+  qh::SetApplicationIdentity();
 
   const QString screenshot = commandLine.Screenshot;
   const bool reportFirstPaint = commandLine.FirstPaint;
@@ -104,6 +101,9 @@ int main(int argc, char** argv) {
   std::optional<qh::TProgram> running(std::in_place, programFolder);
   qh::TProgram& program = *running;
   qh::TfrmMain& window = program.MainWindow();
+  // Where the data is kept, when it is not where the learner left it.
+  window.AddStartupNotice(
+      qh::ProgramFolderNotice(qh::GetProgramFolderFacts(QCoreApplication::applicationDirPath(), programFolder)));
   // Logout, Ctrl+C and a closed terminal end the program as the exit button does.
   qh::TQuitSignals quitSignals;
   // Where the desktop has a session manager, it asks for the options before the logout.

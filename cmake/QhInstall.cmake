@@ -6,6 +6,7 @@
 #   share/icons/hicolor/{NxN,scalable}/apps/   the icon
 #   share/man/man1/quibra-sheet.1              the companion's manual page
 #   share/quibra-harmonica/                    the program's installed data (the guide in help/)
+#   share/doc/quibra-harmonica/copyright       the licence (GPL-3.0-or-later), as Debian keeps it
 #
 # The program tells the installed layout from the build tree by share/quibra-harmonica beside
 # its bin/ folder (app/ProgramFolder): installed, it keeps its data in the user's data folder.
@@ -29,6 +30,7 @@ if(UNIX AND NOT APPLE)
   configure_file(${QH_DIST_DIR}/${QH_APP_ID}.metainfo.xml ${CMAKE_BINARY_DIR}/dist/${QH_APP_ID}.metainfo.xml @ONLY)
   configure_file(${QH_DIST_DIR}/quibra-sheet.1 ${CMAKE_BINARY_DIR}/dist/quibra-sheet.1 @ONLY)
   install(FILES ${QH_DIST_DIR}/${QH_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${QH_DIST_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quibra-harmonica)
   install(FILES ${CMAKE_BINARY_DIR}/dist/${QH_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   install(FILES ${CMAKE_BINARY_DIR}/dist/quibra-sheet.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/quibra.svg
@@ -48,6 +50,7 @@ set(CPACK_PACKAGE_NAME quibra-harmonica)
 set(CPACK_PACKAGE_VENDOR "Quibra Harmonica developers")
 set(CPACK_PACKAGE_CONTACT "${QH_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/COPYING)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "harmonica sight-reading and playing trainer")
 set(CPACK_PACKAGE_DESCRIPTION
     "Quibra Harmonica writes a new random score for every exercise, within the range, key, time\n"

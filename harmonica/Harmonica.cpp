@@ -30,6 +30,10 @@ void THarmonica::SetHoleCount(int holeCount) {
   }
 }
 
+QString LowHoleLabel(int hole) {
+  return hole >= 1 && hole <= LowHoleLabelCount ? QString(QChar(0x2460 + hole - 1)) : QString::number(hole);
+}
+
 void THarmonica::BuildGrids(int chromaticStartc1) {
   const int numberRow = NumberRow();
   for (std::size_t j = 0; j < FPitchGrid.size(); ++j) {
@@ -42,7 +46,9 @@ void THarmonica::BuildGrids(int chromaticStartc1) {
       const bool fromC1 = FKind == KindChromatic && FHoleCount > ChromaticOctaveHoles && chromaticStartc1 == 1;
       const int firstOctaveHole = fromC1 ? FHoleCount - ChromaticOctaveHoles : FHoleCount;
       for (int k = 0; k < FHoleCount; ++k)
-        pitchRow[k] = QString::number(k < firstOctaveHole ? k + 1 : k - firstOctaveHole + 1);
+        pitchRow[k] = k >= firstOctaveHole ? QString::number(k - firstOctaveHole + 1)
+                      : fromC1             ? LowHoleLabel(k + 1)
+                                           : QString::number(k + 1);
     } else {
       pitchRow = FPitchRows.at(static_cast<std::size_t>(j < numberRow ? j : j - 1));
     }

@@ -25,6 +25,13 @@ namespace qh {
 using THolePitchs = QStringList;
 
 // States a diagram cell is drawn in.
+// Numbered from the c1 hole, the holes below c1 of a long chromatic are spelt with circled
+// numbers (①, ②, ...), so that the low c (①) and c1 (1) never read alike in the diagram or
+// the tablature: one character per hole as the other numbers, never taken for a draw ("-")
+// or a bend ("'"), and found in the program's Chinese fonts.
+inline constexpr int LowHoleLabelCount = 20;  // ① .. ⑳
+QString LowHoleLabel(int hole);
+
 inline constexpr int CellNormal = 0;
 inline constexpr int CellPointed = 1;   // under the mouse, or the note under the mouse on the staff
 inline constexpr int CellSounding = 2;  // the note being demonstrated
@@ -68,7 +75,8 @@ class THarmonica {
   virtual QString RowCaption(int row) const = 0;
 
   // Fills the pitch and label grids from the pitch rows. With `chromaticStartc1`
-  // 1 a chromatic of more than 12 holes numbers its last twelve holes 1 to 12.
+  // 1 a chromatic of more than 12 holes numbers its last twelve holes 1 to 12 and the
+  // holes before them with LowHoleLabel.
   void BuildGrids(int chromaticStartc1);
 
   // The pitch of a diagram cell as the pitch part of a note token ("+c1" for the

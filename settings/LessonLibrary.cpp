@@ -228,9 +228,16 @@ TLoadLessonsResult TLessonLibrary::Load(const QString& programFolder, TAccess ac
     FDamagedPending = !result.Problems.isEmpty();
   }
 
+  // A file cut short (a crash or a full disk while another program wrote it) is copied aside
+  // and written whole at once: the learner is told once, not at every start, and the copy
+  // does not wait for the next change of a lesson.
+  const bool cutShort = file.Exists && !file.Unreadable && HasCutShortBlocks();
+  if (cutShort && !IsReadOnly()) CompleteCutShortBlocks();
   if (!qh::FindLesson(FLines, TemporaryLessonName)) {
     CreateTemporaryLesson();
     result.TemporaryCreated = true;
+  }
+  if ((result.TemporaryCreated || cutShort) && !IsReadOnly()) {
     result.WriteFailed = Save() == TLibraryResult::WriteFailed;
     if (result.WriteFailed) result.Failure = FLastFailure;
   }
@@ -300,6 +307,12 @@ TLibraryResult TLessonLibrary::DeleteLesson(const QString& name) {
     --first;
   FLines.remove(first, end - first);
   return Save();
+}
+
+bool TLessonLibrary::HasCutShortBlocks() const {
+  for (int i = 0; i < static_cast<int>(FLines.size()); ++i)
+    if (IsLessonNameLine(FLines[i]) && LessonBlockSize(FLines, i) < LessonBlockLines) return true;
+  return false;
 }
 
 void TLessonLibrary::CompleteCutShortBlocks() {

@@ -114,7 +114,9 @@ class TLessonLibrary {
   // library never writes or copies anything: the temporary lesson is then added in memory.
   // CurrentLesson is the temporary lesson after CheckLesson; when the check refuses it,
   // the creation values stand in (the file keeps its block until the user replaces it).
-  // A damaged file is copied aside once, right before it is first rewritten.
+  // A damaged file is copied aside once, right before it is first rewritten; a file with
+  // blocks cut short is rewritten (the blocks completed) at once, so it is damaged only for
+  // the start that finds it so.
   TLoadLessonsResult Load(const QString& programFolder, TAccess access = TAccess::ReadWrite);
 
   // The lines of the library, exactly as they go to the file.
@@ -153,6 +155,7 @@ class TLessonLibrary {
   // short ends where the next block begins; once that block is deleted or rewritten, the
   // lines after it would otherwise become part of the short block and change its lesson.
   void CompleteCutShortBlocks();
+  bool HasCutShortBlocks() const;
   // Writes the lines to lesson.dat, copying a damaged file aside first.
   TLibraryResult Save();
 

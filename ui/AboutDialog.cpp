@@ -11,6 +11,7 @@
 #include "ui/DialogParts.h"
 #include "ui/DialogPictures.h"
 #include "ui/HelpGuide.h"
+#include "version/Version.h"
 
 namespace qh {
 
@@ -54,7 +55,9 @@ const QStringList AboutTune{QStringLiteral("g2,8"),  QStringLiteral("b2,8."), QS
                             QStringLiteral("c2,4."), QStringLiteral("d2,16"), QStringLiteral("c2,16"),
                             QStringLiteral("b1,8"),  QStringLiteral("c2,8"),  QStringLiteral("d2,4.")};
 
-QString GetNoticeText() { return QCoreApplication::translate("qh::TDlgAbout", "口琴视奏练习软件 · 许可：GPL-3.0+"); }
+QString GetNoticeText() {
+  return QCoreApplication::translate("qh::TDlgAbout", "口琴视奏练习软件 · 许可：GPL-3.0-or-later");
+}
 QString GetEmailText() { return QCoreApplication::translate("qh::TDlgAbout", "使用说明随程序安装，无需联网即可阅读"); }
 QString GetWebAddressText() { return QCoreApplication::translate("qh::TDlgAbout", "打开用户指南 (F1)"); }
 
@@ -77,7 +80,8 @@ TDlgAbout::TDlgAbout(TPlayer* player, QWidget* parent) : QDialog(parent), FPlaye
 
   Label4 = AddText(this, "Label4", QStringLiteral("Quibra"), HandwritingFont(48), 224, 15);
   Label5 = AddText(this, "Label5", QStringLiteral("Harmonica"), HandwritingFont(37), 224, 78);
-  Label7 = AddText(this, "Label7", QStringLiteral("Version: 1.0"), HandwritingFont(16), 232, 129);
+  Label7 = AddText(this, "Label7", QStringLiteral("Version: %1").arg(QLatin1String(ProgramVersion)),
+                   HandwritingFont(16), 232, 129);
   labelCopyright = AddText(this, "labelCopyright", QString(), DialogFont(), 232, 199);
   labelEmail = AddText(this, "labelEmail", QString(), DialogFont(), 232, 223);
   QFont link = DialogFont();

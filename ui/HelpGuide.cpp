@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 
+#include "ui/HelpWindow.h"
+
 namespace qh {
 
 namespace {
@@ -42,7 +44,7 @@ QUrl HelpGuideUrl() {
   return {};
 }
 
-void OpenHelpGuide(QWidget* owner) {
+void OpenHelpGuide(QWidget* owner, const TUrlOpener& open) {
   const QUrl url = HelpGuideUrl();
   if (url.isEmpty()) {
     QStringList places;
@@ -52,8 +54,10 @@ void OpenHelpGuide(QWidget* owner) {
                                  places.join(QLatin1Char('\n')));
     return;
   }
-  // What the browser makes of it is not looked at, as with any link the desktop opens.
-  QDesktopServices::openUrl(url);
+  // What the browser makes of it is not looked at, as with any link the desktop opens; a
+  // desktop that opens nothing leaves the guide to the program's own window.
+  const bool opened = open ? open(url) : QDesktopServices::openUrl(url);
+  if (!opened) THelpWindow::ShowFor(url, owner);
 }
 
 }  // namespace qh

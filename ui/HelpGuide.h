@@ -1,11 +1,14 @@
 // The program's user guide: an HTML page in the interface language (help/index.html in
-// Simplified Chinese, help/en/index.html in English) installed with the program and
-// opened in the user's browser through the desktop, so that help works without a network.
+// Simplified Chinese, help/en/index.html in English) installed with the program and opened in
+// the user's browser through the desktop, so that help works without a network; where the
+// desktop cannot open it, in the program's own window (THelpWindow).
 #pragma once
 
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+
+#include <functional>
 
 class QWidget;
 
@@ -18,8 +21,13 @@ namespace qh {
 QStringList HelpGuideCandidates();
 // The guide's file URL; empty when no installed guide is found.
 QUrl HelpGuideUrl();
-// Opens the guide through the desktop (its default browser). When the guide is missing, a
-// "提示" box owned by `owner` says where it was looked for.
-void OpenHelpGuide(QWidget* owner);
+// How a URL is handed to the desktop; false when nothing opened it.
+using TUrlOpener = std::function<bool(const QUrl&)>;
+
+// Opens the guide through the desktop (its default browser, by `open`, which is
+// QDesktopServices::openUrl when empty); when the desktop opens nothing (no launcher, no
+// browser), shows it in the program's own window owned by `owner`. When the guide is
+// missing, a "提示" box owned by `owner` says where it was looked for.
+void OpenHelpGuide(QWidget* owner, const TUrlOpener& open = {});
 
 }  // namespace qh

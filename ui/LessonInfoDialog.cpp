@@ -272,6 +272,8 @@ void TdlgLessonInfo::btnDeleteClick() {
   if (FHost.RebuildLessonMenu) FHost.RebuildLessonMenu();
   if (FHost.LoadTemporaryLesson)
     if (const std::optional<TLessonInfo> temporary = FHost.LoadTemporaryLesson()) LessonToDialog(*temporary, *this);
+  // The boxes the deleted lesson's time signature locked follow the temporary lesson's.
+  ApplyLengthRules();
   if (FHost.LessonDeleted) FHost.LessonDeleted();
   btnDelete->hide();
 }

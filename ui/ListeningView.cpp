@@ -16,8 +16,8 @@ namespace qh {
 
 namespace {
 
-// The toggle's picture: a microphone.
-QIcon MicrophoneIcon(int size) {
+// The toggle's picture: a microphone, `size` pixels wide.
+QPixmap MicrophonePixmap(int size) {
   QPixmap pixmap(size, size);
   pixmap.fill(Qt::transparent);
   QPainter p(&pixmap);
@@ -30,7 +30,16 @@ QIcon MicrophoneIcon(int size) {
   p.drawArc(QRectF(7 * u, 9 * u, 18 * u, 15 * u), 180 * 16, 180 * 16);
   p.drawLine(QPointF(16 * u, 24 * u), QPointF(16 * u, 28 * u));
   p.drawLine(QPointF(11 * u, 28 * u), QPointF(21 * u, 28 * u));
-  return QIcon(pixmap);
+  p.end();
+  return pixmap;
+}
+
+// The toggle's icon at `size` and at twice that for screens of two device pixels a pixel,
+// as the tool bar's other pictures (PictureIcon).
+QIcon MicrophoneIcon(int size) {
+  QIcon icon;
+  for (const int pixels : {size, 2 * size}) icon.addPixmap(MicrophonePixmap(pixels));
+  return icon;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
@@ -18,6 +19,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -36,6 +38,7 @@
 #include "ui/ScoreView.h"
 #include "ui/StartupFiles.h"
 #include "ui/ToolPictures.h"
+#include "ui/WindowPlacement.h"
 
 namespace qh {
 
@@ -48,6 +51,9 @@ constexpr int DesignWidth = 1024;
 constexpr int DesignHeight = 825;
 constexpr int MinimumWidth = 1024;
 constexpr int MinimumHeight = 600;
+// The lowest client height the window takes on a screen too low for MinimumHeight (a
+// 1024 x 600 screen, less its panels and the title bar).
+constexpr int SmallScreenHeight = 400;
 constexpr int CoolBarHeight = 44;
 constexpr int ToolBarHeight = 40;
 constexpr int ToolButtonWidth = 39;
@@ -93,6 +99,16 @@ TFileResult WriteOptionFile(const TGlobalOption& option, const QString& programF
 QSize ScreenSize() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   return screen ? screen->size() : QSize(DesignWidth, DesignHeight);
+}
+
+// The parts of the screens that windows may use, the primary screen's first.
+QList<QRect> AvailableScreenAreas() {
+  QList<QRect> areas;
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  if (primary) areas << primary->availableGeometry();
+  for (const QScreen* screen : QGuiApplication::screens())
+    if (screen != primary) areas << screen->availableGeometry();
+  return areas;
 }
 
 }  // namespace
@@ -208,7 +224,32 @@ void TfrmMain::CreateControls() {
     button->setMenu(menu);
     button->setPopupMode(QToolButton::MenuButtonPopup);
     button->setFixedSize(ToolButtonWidth + DropDownArrowWidth, ToolButtonHeight);
+    // The menu takes the mouse while it is open, so the button never hears the pointer
+    // leave: once the menu has gone it is drawn as up, raised only if the pointer is on it.
+    connect(menu, &QMenu::aboutToHide, button, [button = button] {
+      QTimer::singleShot(0, button, [button] {
+        button->setDown(false);
+        button->setAttribute(Qt::WA_UnderMouse, button->rect().contains(button->mapFromGlobal(QCursor::pos())));
+        button->update();
+      });
+    });
   }
+  // Before any lesson is saved the lesson menu says how to get one instead of opening empty.
+  connect(pmLesson, &QMenu::aboutToShow, this, [this] {
+    if (!pmLesson->actions().isEmpty()) return;
+    QAction* none = pmLesson->addAction(tr("还没有保存的课程：在课程对话框中点“另存为”保存"));
+    none->setObjectName(QStringLiteral("NoLessonEntry"));
+    none->setEnabled(false);
+  });
+  connect(pmLesson, &QMenu::aboutToHide, this, [this] {
+    // Removed once the menu has gone (aboutToHide comes before a chosen entry triggers).
+    QTimer::singleShot(0, this, [this] {
+      if (QAction* none = pmLesson->findChild<QAction*>(QStringLiteral("NoLessonEntry"))) {
+        pmLesson->removeAction(none);
+        none->deleteLater();
+      }
+    });
+  });
 
   // The score page.
   pnlMusic = NewPanel(central, "pnlMusic", false);
@@ -415,13 +456,24 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 
 void TfrmMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
+  if (FFrameUnknown) QTimer::singleShot(0, this, &TfrmMain::PlaceWindowInItsFrame);
   if (FNoticeShown || FStartupNotice.isEmpty()) return;
   FNoticeShown = true;
   QTimer::singleShot(0, this, &TfrmMain::ShowStartupNotice);
 }
 
-void TfrmMain::ShowStartupNotice() {
-  auto* box = new QMessageBox(QMessageBox::Information, tr("提示"), FStartupNotice.trimmed(), QMessageBox::Ok, this);
+void TfrmMain::AddStartupNotice(const QString& notice) {
+  if (notice.isEmpty()) return;
+  FStartupNotice.prepend(notice + QLatin1Char('\n'));
+  if (!FNoticeShown && !isVisible()) return;
+  FNoticeShown = true;
+  ShowNoticeBox(notice);
+}
+
+void TfrmMain::ShowStartupNotice() { ShowNoticeBox(FStartupNotice); }
+
+void TfrmMain::ShowNoticeBox(const QString& notice) {
+  auto* box = new QMessageBox(QMessageBox::Information, tr("提示"), notice.trimmed(), QMessageBox::Ok, this);
   box->setObjectName(QStringLiteral("StartupNotice"));
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->open();
@@ -434,8 +486,7 @@ void TfrmMain::ApplyOptions() {
   option.beatMillis = BeatMillisFor(option.beatSpeed);
   MidiProgramChange(FState.MidiOut, ScoreChannel, static_cast<std::uint8_t>(option.timbre));
   setWindowState(windowState() & ~Qt::WindowMaximized);
-  move(option.formLeft, option.formTop);
-  resize(option.formWidth, option.formHeight);
+  PlaceWindow();
   if (option.windowState == TWindowState::Maximized) setWindowState(windowState() | Qt::WindowMaximized);
   SetTrainMode(option.trainMode);
   ShowTempo();
@@ -459,6 +510,35 @@ void TfrmMain::cmbTempoChange(int index) {
   SaveOptions();
 }
 
+QMargins TfrmMain::FrameMargins() const {
+  const QRect outer = frameGeometry();
+  const QRect inner = geometry();
+  return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+          outer.bottom() - inner.bottom()};
+}
+
+void TfrmMain::PlaceWindow() {
+  const TGlobalOption& option = FState.GlobalOption;
+  const QRect fitted =
+      FitWindowGeometry(QRect(option.formLeft, option.formTop, option.formWidth, option.formHeight), FrameMargins(),
+                        AvailableScreenAreas(), QSize(MinimumWidth, SmallScreenHeight));
+  setMinimumSize(std::min(MinimumWidth, fitted.width()), std::min(MinimumHeight, fitted.height()));
+  move(fitted.topLeft());
+  resize(fitted.size());
+  FPlacedAt = QRect(pos(), size());
+}
+
+void TfrmMain::PlaceWindowInItsFrame() {
+  // The window manager's frame is known once the window is shown (at once, or when the
+  // manager has framed it): the window is fitted again with it, unless the user has
+  // already moved it.
+  if (!FFrameUnknown || !isVisible() || FrameMargins().isNull()) return;
+  FFrameUnknown = false;
+  if (IsWherePlaced() && !isMaximized()) PlaceWindow();
+}
+
+bool TfrmMain::IsWherePlaced() const { return FPlacedAt == QRect(pos(), size()); }
+
 void TfrmMain::SetTrainMode(TTrainMode mode) {
   QToolButton* button = mode == TTrainMode::Auto1   ? btnModeAuto1
                         : mode == TTrainMode::Auto2 ? btnModeAuto2
@@ -474,6 +554,12 @@ void TfrmMain::StoreWindowPlacement() {
     option.windowState = TWindowState::Maximized;
   } else {
     option.windowState = TWindowState::Normal;
+    // The stored placement stays as it was until the user moves or sizes the window: the
+    // fitting to this screen is not a choice of the user's.
+    if (IsWherePlaced()) {
+      SaveOptions();
+      return;
+    }
     option.formWidth = width();
     option.formHeight = height();
     option.formLeft = pos().x();
@@ -675,7 +761,32 @@ void TfrmMain::piHarmonicaViewClick(const QString& caption) {
 
 void TfrmMain::ShowLongHint(const QString& hint) { StatusPanel->setText(StatusBarText(hint)); }
 
+void TfrmMain::ShowSoundMissing() {
+  if (!SoundIndicator) {
+    SoundIndicator = new QLabel(StatusBar);
+    SoundIndicator->setObjectName(QStringLiteral("SoundIndicator"));
+    const int side = StatusBarHeight - 4;
+    const QIcon muted = style()->standardIcon(QStyle::SP_MediaVolumeMuted);
+    SoundIndicator->setTextFormat(Qt::PlainText);
+    SoundIndicator->setText(tr("静音"));
+    auto* icon = new QLabel(StatusBar);
+    icon->setObjectName(QStringLiteral("SoundIndicatorIcon"));
+    icon->setPixmap(muted.pixmap(QSize(side, side), devicePixelRatioF()));
+    const QString why =
+        tr("未找到声音输出，本次将静音播放。"
+           "请检查音频设备，或安装 SoundFont 音色库（例如 musescore-general-soundfont-small），"
+           "然后重新启动程序。");
+    for (QLabel* part : {icon, SoundIndicator}) {
+      part->setToolTip(why);
+      StatusBar->addPermanentWidget(part);
+    }
+  }
+  ShowLongHint(SoundIndicator->toolTip());
+}
+
 bool TfrmMain::event(QEvent* event) {
+  if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+    QTimer::singleShot(0, this, &TfrmMain::PlaceWindowInItsFrame);
   if (event->type() == QEvent::StatusTip) {
     ShowLongHint(static_cast<QStatusTipEvent*>(event)->tip());
     return true;

@@ -76,6 +76,10 @@ class TfrmMain : public QMainWindow {
 
   // ---- options (the window's half)
   void ApplyOptions();
+  // Puts the window where the options place it, fitted to the screen (see WindowPlacement).
+  void PlaceWindow();
+  // Records the placement in the options (unless it is still the one PlaceWindow made) and
+  // saves them.
   void StoreWindowPlacement();
   // Saves the options unless the option file could not be read and must be kept as it is.
   // A failure is shown in a box: always when the user asked for the save, else once.
@@ -100,6 +104,13 @@ class TfrmMain : public QMainWindow {
   // ---- hints and keys
   // Shows the status-bar part of a hint, after one blank, in the status bar.
   void ShowLongHint(const QString& hint);
+
+  // ---- sound
+  // The program plays without sound (no SoundFont or no audio output could be opened): a
+  // lasting mark in the status bar, which no hint replaces, with the reason in its tool
+  // tip; the reason is shown once in the status bar, and again at each Play.
+  void ShowSoundMissing();
+  bool IsSoundMissing() const { return SoundIndicator != nullptr; }
   // The window's preview of every key pressed or released while it is active (the key
   // actions belong to the practice session). True when the key was used.
   bool FormKeyDown(int key);
@@ -146,6 +157,10 @@ class TfrmMain : public QMainWindow {
   TListeningView* Listening() const { return FListening.get(); }
   // What the start-up load found damaged and repaired, in Chinese; empty for sound files.
   const QString& StartupNotice() const { return FStartupNotice; }
+  // Puts what the composition root found at the start (where the data is kept) before the
+  // start-up notice; shown with it when the window is first shown, at once when it is
+  // showing already.
+  void AddStartupNotice(const QString& notice);
   // The vertical range of the scroll box: sectV x LineHeight of the current score.
   int ScrollRange() const;
 
@@ -162,7 +177,8 @@ class TfrmMain : public QMainWindow {
   QScrollArea* sbHarmonica = nullptr;  // the diagram's scroll box (sideways, for many holes)
   QComboBox* cmbTempo = nullptr;       // the tempo on the tool bar
   QStatusBar* StatusBar = nullptr;
-  QLabel* StatusPanel = nullptr;  // the status bar's one panel
+  QLabel* StatusPanel = nullptr;     // the status bar's one panel
+  QLabel* SoundIndicator = nullptr;  // the status bar's lasting "no sound" mark, once needed
   QMenu *pmLesson = nullptr, *pmMusic = nullptr, *pmHarmonica = nullptr, *pmHelp = nullptr;
   QAction *miPause1 = nullptr, *miPause2 = nullptr;
   QAction *piFirstHole = nullptr, *pic1Hole = nullptr, *piSplit = nullptr, *piDefault = nullptr;
@@ -176,6 +192,12 @@ class TfrmMain : public QMainWindow {
 
  private:
   void CreateControls();
+  // The window manager's frame around the client area (none before the window is shown).
+  QMargins FrameMargins() const;
+  // PlaceWindow again once the window manager's frame is first known.
+  void PlaceWindowInItsFrame();
+  // True while the window is where PlaceWindow put it.
+  bool IsWherePlaced() const;
   QToolButton* AddToolButton(int picture, const QString& hint, void (TfrmMain::*handler)());
   void AddToolSeparator();
   // Puts the button of a practice mode down (the others up).
@@ -185,6 +207,7 @@ class TfrmMain : public QMainWindow {
   // The practice-mode command: a new mode abandons the demonstration and is saved.
   void SelectTrainMode(TTrainMode mode);
   void ShowStartupNotice();
+  void ShowNoticeBox(const QString& notice);
   // The session's side of the window.
   void ApplyPracticeSettings();
   void SetTransport(const TTransportButtons& buttons);
@@ -214,6 +237,8 @@ class TfrmMain : public QMainWindow {
   QActionGroup* FViewGroup = nullptr;
   QList<QAction*> FViewEntries;
   TLessonInfo CurrentLesson;
+  QRect FPlacedAt;            // where PlaceWindow put the window
+  bool FFrameUnknown = true;  // the frame has not been seen yet
 };
 
 }  // namespace qh

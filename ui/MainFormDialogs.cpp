@@ -190,7 +190,7 @@ bool TfrmMain::ExportScore(const QString& path) {
       bytes.isEmpty() ? TFileResult{path, TFileFault::Other, error} : WriteFileBytes(path, bytes);
   if (!written) {
     QMessageBox::information(
-        this, QStringLiteral("提示"),
+        this, tr("提示"),
         tr("乐谱无法导出到文件 %1：%2。").arg(QDir::toNativeSeparators(written.Path), FileFaultReason(written)));
     return false;
   }

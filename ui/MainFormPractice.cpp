@@ -1,6 +1,7 @@
 // The main window's side of the practice session: the transport buttons and keys, the
 // buttons the session sets, the sounding token on the page and the diagram, the heard note
 // and the tablature.
+#include <QLabel>
 #include <QToolButton>
 
 #include "render/TablatureBand.h"
@@ -17,7 +18,11 @@ void TfrmMain::ApplyPracticeSettings() {
   FSession.SetSettings({option.trainMode, option.auto2Pause, FState.ExtraOptions.countIn == 1});
 }
 
-void TfrmMain::btnPlayClick() { FSession.Play(); }
+void TfrmMain::btnPlayClick() {
+  FSession.Play();
+  // A silent demonstration says why it is silent.
+  if (SoundIndicator) ShowLongHint(SoundIndicator->toolTip());
+}
 void TfrmMain::btnPauseClick() { FSession.Pause(); }
 void TfrmMain::btnStopClick() { FSession.Stop(); }
 void TfrmMain::btnFirstClick() { FSession.First(); }

@@ -38,3 +38,44 @@ TEST(ProgramFolder, ThePerUserDataFolderWhenTheExecutablesFolderIsNotWritable) {
   }
   QFile::setPermissions(readOnly.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
+
+TEST(ProgramFolder, TheNoticeSaysWhereTheDataIsKeptWhenItIsNotWhereTheLearnerLeftIt) {
+  struct TCase {
+    const char* What;
+    TProgramFolderFacts Facts;
+    QStringList Says;  // empty: no notice
+  };
+  const QString exe = QStringLiteral("/opt/quibra");
+  const QString user = QStringLiteral("/home/a/.local/share/QuibraHarmonica");
+  const TCase cases[] = {
+      {"the portable folder", {exe, exe, false, true, true}, {}},
+      {"an installation", {QStringLiteral("/usr/bin"), user, true, false, true}, {}},
+      {"a read-only portable folder without data: nothing is hidden", {exe, user, false, false, true}, {}},
+      {"a read-only portable folder with the learner's data",
+       {exe, user, false, true, true},
+       {exe, user, QStringLiteral("无法写入"), QStringLiteral("没有使用"), QStringLiteral("storage")}},
+      {"no writable folder at all",
+       {exe, user, false, true, false},
+       {exe, user, QStringLiteral("都无法写入"), QStringLiteral("不会保存"), QStringLiteral("没有口琴图")}},
+      {"no writable folder, installed",
+       {QStringLiteral("/usr/bin"), user, true, false, false},
+       {user, QStringLiteral("没有口琴图")}},
+  };
+  for (const TCase& c : cases) {
+    const QString notice = ProgramFolderNotice(c.Facts);
+    EXPECT_EQ(notice.isEmpty(), c.Says.isEmpty()) << c.What << ": " << qPrintable(notice);
+    for (const QString& part : c.Says) EXPECT_TRUE(notice.contains(part)) << c.What << ": " << qPrintable(notice);
+  }
+}
+
+TEST(ProgramFolder, TheFactsComeFromTheFolders) {
+  QTemporaryDir exe;
+  QTemporaryDir data;
+  const TProgramFolderFacts empty = GetProgramFolderFacts(exe.path(), data.path());
+  EXPECT_FALSE(empty.ExecutableFolderHasData);
+  EXPECT_FALSE(empty.Installed);
+  EXPECT_TRUE(empty.ProgramFolderWritable);
+  ASSERT_TRUE(QDir(exe.path()).mkpath(QStringLiteral("storage")));
+  EXPECT_TRUE(GetProgramFolderFacts(exe.path(), data.path()).ExecutableFolderHasData);
+  EXPECT_FALSE(GetProgramFolderFacts(exe.path(), QStringLiteral("/proc")).ProgramFolderWritable);
+}

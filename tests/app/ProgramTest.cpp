@@ -59,3 +59,56 @@ TEST(Program, QuittingBeforeTheSynthesizerIsReadyClosesItWhenItArrives) {
   EXPECT_TRUE(synth->IsClosed());
   EXPECT_TRUE(synth->Messages().empty());
 }
+
+TEST(Program, ASilentOutputLeavesTheNoSoundMarkInTheStatusBar) {
+  QTemporaryDir folder;
+  TProgram program(folder.path(), [](const QString&) -> TMidiOutHandle { return std::make_shared<TNullMidiOutput>(); });
+  TfrmMain& window = program.MainWindow();
+  window.show();
+  for (int i = 0; i < 500 && !window.IsSoundMissing(); ++i) {
+    QApplication::processEvents();
+    QThread::msleep(2);
+  }
+  EXPECT_TRUE(window.IsSoundMissing());
+}
+
+namespace {
+
+// An output that makes sound, as far as the program can tell.
+class TSoundingOutput final : public TMidiOutput {
+ public:
+  QString Description() const override { return QStringLiteral("sounding"); }
+  bool IsSilent() const override { return false; }
+
+ protected:
+  void DoShortMsg(std::uint32_t) override {}
+};
+
+}  // namespace
+
+TEST(Program, AnOutputWithSoundLeavesNoMark) {
+  QTemporaryDir folder;
+  std::atomic<bool> opened{false};
+  TProgram program(folder.path(), [&](const QString&) -> TMidiOutHandle {
+    opened = true;
+    return std::make_shared<TSoundingOutput>();
+  });
+  TfrmMain& window = program.MainWindow();
+  window.show();
+  for (int i = 0; i < 500 && !opened; ++i) QThread::msleep(2);
+  for (int i = 0; i < 20; ++i) QApplication::processEvents();
+  EXPECT_FALSE(window.IsSoundMissing());
+}
+
+TEST(Program, TheApplicationHasNoDisplayNameThatWouldBeAppendedToEveryTitle) {
+  const QString testName = QCoreApplication::applicationName();
+  const QString testDesktopName = QGuiApplication::desktopFileName();
+  SetApplicationIdentity();
+  EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("QuibraHarmonica")) << "the data folder's name";
+  // Without a display name of its own, Qt's is the application name and no window title
+  // gets a suffix.
+  EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+  EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("io.github.quibra.QuibraHarmonica"));
+  QCoreApplication::setApplicationName(testName);
+  QGuiApplication::setDesktopFileName(testDesktopName);
+}

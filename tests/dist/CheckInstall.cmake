@@ -16,6 +16,7 @@ set(expected
   share/metainfo/${APP_ID}.metainfo.xml
   share/icons/hicolor/scalable/apps/${APP_ID}.svg
   share/man/man1/quibra-sheet.1
+  share/doc/quibra-harmonica/copyright
   share/quibra-harmonica)
 # The guide in each language, when the source tree has it.
 foreach(page help/index.html help/en/index.html help/en/images/main.png)
@@ -46,6 +47,14 @@ endif()
 if(NOT EXISTS ${PREFIX}/share/icons/hicolor/scalable/apps/${icon}.svg)
   message(FATAL_ERROR "the desktop entry's icon '${icon}' is not installed in the hicolor theme")
 endif()
+
+# One licence, named by its SPDX identifier, in the package's copyright file and the metainfo.
+foreach(licensed share/doc/quibra-harmonica/copyright share/metainfo/${APP_ID}.metainfo.xml)
+  file(STRINGS ${PREFIX}/${licensed} spdx REGEX "GPL-3.0-or-later")
+  if(NOT spdx)
+    message(FATAL_ERROR "${licensed} does not name the licence GPL-3.0-or-later")
+  endif()
+endforeach()
 
 foreach(configured share/metainfo/${APP_ID}.metainfo.xml share/man/man1/quibra-sheet.1)
   file(STRINGS ${PREFIX}/${configured} placeholders REGEX "@[A-Z_]+@")

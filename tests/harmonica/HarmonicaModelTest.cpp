@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include <memory>
 
 using namespace qh;
@@ -155,8 +157,9 @@ TEST(HarmonicaModel, NumberingFromTheC1Hole) {
     const char* Name;
     QStringList FromFirst, FromC1;
   } cases[] = {
-      {Chromatic16, OneTo(16), Numbers({1, 2, 3, 4, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})},
-      {Chromatic14, OneTo(14), Numbers({1, 2, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})},
+      // The holes below c1 spelt apart, so that no two holes share a label.
+      {Chromatic16, OneTo(16), QStringList{"①", "②", "③", "④"} + OneTo(12)},
+      {Chromatic14, OneTo(14), QStringList{"①", "②"} + OneTo(12)},
       {Chromatic12, OneTo(12), OneTo(12)},
       {Blues, OneTo(10), OneTo(10)},
       {Tremolo, OneTo(24), OneTo(24)},
@@ -168,6 +171,7 @@ TEST(HarmonicaModel, NumberingFromTheC1Hole) {
     const int numberRow = fromFirst->NumberRow();
     EXPECT_EQ(LabelRow(*fromFirst, numberRow), c.FromFirst) << c.Name;
     EXPECT_EQ(LabelRow(*fromC1, numberRow), c.FromC1) << c.Name;
+    EXPECT_EQ(QSet<QString>(c.FromC1.begin(), c.FromC1.end()).size(), c.FromC1.size()) << c.Name << ": a label twice";
     for (int row = 0; row <= fromC1->LastRow(); ++row) {
       if (row == numberRow) continue;
       EXPECT_EQ(LabelRow(*fromC1, row), LabelRow(*fromFirst, row)) << c.Name << " row " << row;

@@ -93,7 +93,10 @@ TEST(Tablature, SymbolsOfKnownCells) {
       // Numbered from the c1 hole, the draw d2 of hole 9 is hole 5.
       {Chromatic16, "d2", "-9"},
       {Chromatic16, "d2", "-5", 0, 1},
-      {Chromatic16, "c", "1", 0, 1},
+      {Chromatic16, "c", "①", 0, 1},  // the low c apart from c1's "1"
+      {Chromatic16, "e1", "2", 0, 1},
+      {Chromatic16, "b", "-④", 0, 1},
+      {Chromatic16, "+c", "①<", 0, 1},
       {Chromatic12, "c1", "1"},
       {Chromatic12, "c1", "1", 0, 1},  // a 12-hole chromatic is never renumbered
       // Tremolo: blow and draw only.

@@ -249,7 +249,8 @@ TEST(LessonLibrary, BlockSizeStopsAtTheNextBlock) {
 struct TDamageCase {
   const char* What;
   QStringList Lines;
-  QStringList BadFields;  // of the damaged lesson "A"
+  QStringList BadFields;  // of the damaged lesson "A" as the file has it
+  bool CutShort = false;  // completed (and the file copied aside) by the load itself
 };
 
 std::vector<TDamageCase> DamageCases() {
@@ -262,10 +263,12 @@ std::vector<TDamageCase> DamageCases() {
   return {
       {"block cut short",
        Library({temporary}) + QStringList{QString()} + a.mid(0, 5) + Library({b}),
-       {"PitchSpace:", "RandomPause:", "RandomAscend:", "RandomDescend:", "LengthTypes:"}},
+       {"PitchSpace:", "RandomPause:", "RandomAscend:", "RandomDescend:", "LengthTypes:"},
+       true},
       {"block cut short at the end",
        Library({temporary, b}) + QStringList{QString()} + a.mid(0, 7),
-       {"RandomAscend:", "RandomDescend:", "LengthTypes:"}},
+       {"RandomAscend:", "RandomDescend:", "LengthTypes:"},
+       true},
       {"not a number", Library({temporary, notNumber, b}), {"BeatsInSect:", "LengthTypes:"}},
       {"name line at the very first line", a + Library({temporary, b}), {}},
       {"name line after a line of another block", Library({temporary}) + a + Library({b}), {}},
@@ -282,13 +285,20 @@ TEST(LessonLibrary, DamagedBlocksNeverReachIntoOtherBlocks) {
     const TLoadLessonsResult result = library.Load(folder.Path());
     EXPECT_FALSE(result.Problems.isEmpty()) << c.What;
     EXPECT_EQ(result.CurrentLesson, TemporaryLesson()) << c.What;
-    EXPECT_EQ(folder.ReadBytes(LessonFile), original) << c.What << ": loading alone writes nothing";
+    if (c.CutShort) {
+      // A block cut short is written whole at once, after the file was copied aside.
+      EXPECT_EQ(folder.ReadBytes(LessonFile + ".damaged"), original) << c.What;
+      EXPECT_EQ(FileLines(folder), library.Lines()) << c.What;
+    } else {
+      EXPECT_EQ(folder.ReadBytes(LessonFile), original) << c.What << ": loading alone writes nothing";
+    }
     QStringList names = library.GetLessonNames();
     names.sort();
     EXPECT_EQ(names, (QStringList{"A", "B"})) << c.What;
 
     const TReadLesson read = *library.ReadLesson("A");
-    EXPECT_EQ(read.BadFields, c.BadFields) << c.What;
+    // A completed block holds every field, with the values it was read with.
+    EXPECT_EQ(read.BadFields, c.CutShort ? QStringList() : c.BadFields) << c.What;
     EXPECT_EQ(read.Lesson.LessonName, "A");
     EXPECT_EQ(read.Lesson.OneBeatLength, 4) << c.What;
     EXPECT_FALSE(CheckLesson(read.Lesson).Refused()) << c.What;
@@ -338,7 +348,7 @@ TEST(LessonLibrary, DamagedFileIsCopiedAsideOnlyOnce) {
   const QByteArray original = folder.ReadBytes(LessonFile);
   TLessonLibrary library;
   library.Load(folder.Path());
-  EXPECT_FALSE(QFile::exists(folder.File(LessonFile + ".damaged")));
+  EXPECT_EQ(folder.ReadBytes(LessonFile + ".damaged"), original) << "a file cut short is copied at once";
   EXPECT_EQ(library.AddLesson("B", TemporaryLesson()), TLibraryResult::Done);
   EXPECT_EQ(library.AddLesson("C", TemporaryLesson()), TLibraryResult::Done);
   EXPECT_EQ(folder.ReadBytes(LessonFile + ".damaged"), original);
@@ -347,7 +357,9 @@ TEST(LessonLibrary, DamagedFileIsCopiedAsideOnlyOnce) {
 
 TEST(LessonLibrary, DamagedFileThatWasMovedAwayDoesNotBlockSaving) {
   TTempProgramFolder folder;
-  WriteLines(folder, Library({Block(TemporaryLessonName)}) + QStringList{QString()} + Block("A").mid(0, 3));
+  QStringList lines = Library({Block(TemporaryLessonName), Block("A")});
+  lines[LessonBlockLines + 2 + 5] = "PitchSpace:many";  // damaged, not cut short: copied at the first write
+  WriteLines(folder, lines);
   TLessonLibrary library;
   ASSERT_FALSE(library.Load(folder.Path()).Problems.isEmpty());
   // The user moves the damaged file away while the program runs: there is nothing to copy.
@@ -356,6 +368,47 @@ TEST(LessonLibrary, DamagedFileThatWasMovedAwayDoesNotBlockSaving) {
   EXPECT_TRUE(library.DamagedCopy().isEmpty());
   EXPECT_EQ(FileLines(folder), library.Lines());
   EXPECT_TRUE(GetLessonNames(FileLines(folder)).contains("B"));
+}
+
+TEST(LessonLibrary, AFileCutShortIsCopiedAndCompletedAtTheStartThatFindsIt) {
+  const QStringList sound = Library({Block(TemporaryLessonName), Block("A")});
+  struct TCase {
+    const char* What;
+    QStringList Lines;
+  };
+  const TCase cases[] = {
+      {"the last block cut after three lines", sound.mid(0, sound.size() - LessonBlockLines + 3)},
+      {"only the last line missing", sound.mid(0, sound.size() - 1)},
+      {"the temporary lesson cut short, nothing after it", Library({Block(TemporaryLessonName)}).mid(0, 5)},
+  };
+  for (const TCase& c : cases) {
+    TTempProgramFolder folder;
+    WriteLines(folder, c.Lines);
+    const QByteArray original = folder.ReadBytes(LessonFile);
+    TLessonLibrary first;
+    const TLoadLessonsResult found = first.Load(folder.Path());
+    EXPECT_FALSE(found.Problems.isEmpty()) << c.What;
+    EXPECT_FALSE(found.WriteFailed) << c.What;
+    EXPECT_EQ(folder.ReadBytes(LessonFile + ".damaged"), original) << c.What;
+    EXPECT_EQ(found.DamagedCopy, folder.File(LessonFile + ".damaged")) << c.What;
+    EXPECT_EQ(FileLines(folder), first.Lines()) << c.What;
+
+    TLessonLibrary second;
+    const TLoadLessonsResult again = second.Load(folder.Path());
+    EXPECT_TRUE(again.Problems.isEmpty()) << c.What << ": " << qPrintable(again.Problems.join('\n'));
+    EXPECT_TRUE(again.DamagedCopy.isEmpty()) << c.What;
+    EXPECT_EQ(second.GetLessonNames(), first.GetLessonNames()) << c.What;
+  }
+}
+
+TEST(LessonLibrary, AReadOnlyLibraryLeavesAFileCutShortAsItIs) {
+  TTempProgramFolder folder;
+  WriteLines(folder, Library({Block(TemporaryLessonName), Block("A")}).mid(0, LessonBlockLines + 5));
+  const QByteArray original = folder.ReadBytes(LessonFile);
+  TLessonLibrary library;
+  EXPECT_FALSE(library.Load(folder.Path(), TLessonLibrary::TAccess::ReadOnly).Problems.isEmpty());
+  EXPECT_EQ(folder.ReadBytes(LessonFile), original);
+  EXPECT_FALSE(QFile::exists(folder.File(LessonFile + ".damaged")));
 }
 
 TEST(LessonLibrary, LibraryWithoutTheTemporaryLessonGetsItAppended) {

@@ -520,3 +520,43 @@ TEST_F(LessonCommands, AFailedWriteIsToldAndTheLessonStaysInTheMenu) {
   EXPECT_TRUE(shown.Text.contains(QStringLiteral("lesson.dat"))) << "the box names the file";
   EXPECT_EQ(MenuCaptions(window), QStringList{QStringLiteral("丁")});
 }
+
+TEST_F(LessonCommands, AfterADeletionTheBoxesFollowTheTemporaryLessonsTimeSignature) {
+  struct TCase {
+    const char* Beat;  // picked in the dialog before the deletion, which locks boxes
+    int Beats, BeatLength, Types;
+  };
+  const TCase cases[] = {
+      {"3/4", 3, 4, 4},  // the quarter locked on
+      {"3/8", 3, 8, 8},  // the half locked off, the eighth on
+      {"6/8", 6, 8, 4 + 8},
+  };
+  for (const TCase& c : cases) {
+    TMainFormFixture program;
+    const QString temporary =
+        Block(QStringLiteral("临时设定的课程"), 4, 4, QStringLiteral("a2"), QStringLiteral("c1"), 9999, 0, 0, 0, 2 + 4);
+    const QString deleted = Block(QStringLiteral("丙"), c.Beats, c.BeatLength, QStringLiteral("e2"),
+                                  QStringLiteral("c1"), 9999, 0, 0, 0, c.Types);
+    program.WriteBytes(QStringLiteral("storage/lesson.dat"), Gb18030(temporary + deleted));
+    TfrmMain& window = program.Start();
+    TShownBox yes;
+    bool quarterLocked = false;
+    OnModal<TdlgLessonInfo>([&](TdlgLessonInfo* dialog) {
+      PickItem(dialog->cmbBeat, QString::fromLatin1(c.Beat));
+      quarterLocked = !dialog->cb4->isEnabled() || !dialog->cb2->isEnabled() || !dialog->cb8->isEnabled();
+      AnswerMessageBox(yes, QMessageBox::Yes);
+      Click(dialog->btnDelete);
+      EXPECT_EQ(dialog->cmbBeat->currentText(), QStringLiteral("4/4")) << c.Beat;
+      for (QCheckBox* box : {dialog->cb2, dialog->cb4, dialog->cb8, dialog->cb16, dialog->cb32})
+        EXPECT_TRUE(box->isEnabled()) << c.Beat << ": " << qPrintable(box->objectName());
+      EXPECT_TRUE(dialog->cb2->isChecked()) << c.Beat;
+      EXPECT_TRUE(dialog->cb4->isChecked()) << c.Beat;
+      EXPECT_FALSE(dialog->cb8->isChecked()) << c.Beat;
+      Click(dialog->btnClose);
+    });
+    MenuEntry(window, QStringLiteral("丙"))->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(quarterLocked) << c.Beat << ": the deleted lesson locked a box";
+    EXPECT_TRUE(yes.Shown) << c.Beat;
+  }
+}

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDir>
 #include <QEnterEvent>
 #include <QFile>
@@ -16,6 +17,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -170,6 +173,36 @@ TEST(MainForm, ADamagedDataFileIsRepairedWithACopyOfItsBytesAndTheUserIsToldOnce
   }
 }
 
+TEST(MainForm, ALessonFileCutShortIsToldOnceAndCopiedAtOnce) {
+  TMainFormFixture program;
+  QByteArray cut = Gb18030(TemporaryLessonBlock) + LessonBlock(QStringLiteral("练习一"));
+  cut.chop(40);  // the end of the file lost
+  program.WriteBytes(QStringLiteral("storage/lesson.dat"), cut);
+  TfrmMain& window = program.Start();
+  EXPECT_EQ(program.ReadBytes(QStringLiteral("storage/lesson.dat.damaged")), cut);
+  EXPECT_TRUE(window.StartupNotice().contains(QStringLiteral("lesson.dat.damaged")))
+      << qPrintable(window.StartupNotice());
+  program.Quit();
+
+  TMainFormFixture again;
+  again.WriteBytes(QStringLiteral("storage/lesson.dat"), program.ReadBytes(QStringLiteral("storage/lesson.dat")));
+  TfrmMain& second = again.Start();
+  EXPECT_TRUE(second.StartupNotice().isEmpty()) << qPrintable(second.StartupNotice());
+  EXPECT_TRUE(second.findChildren<QMessageBox*>().isEmpty());
+}
+
+TEST(MainForm, ANoticeFromTheStartComesFirstAndIsShownEvenAfterTheWindowIs) {
+  TMainFormFixture program;
+  TfrmMain& window = program.Start();
+  QApplication::processEvents();
+  window.AddStartupNotice(QStringLiteral("数据现在保存在 /tmp/x"));
+  QApplication::processEvents();
+  const QList<QMessageBox*> boxes = window.findChildren<QMessageBox*>();
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_EQ(boxes[0]->text(), QStringLiteral("数据现在保存在 /tmp/x"));
+  EXPECT_TRUE(window.StartupNotice().startsWith(QStringLiteral("数据现在保存在 /tmp/x")));
+}
+
 TEST(MainForm, AnOptionFileThatCouldNotBeReadIsNeverWrittenOverAtShutdown) {
   TMainFormFixture program;
   // A folder where option.dat belongs cannot be read as a file, nor copied aside.
@@ -184,6 +217,38 @@ TEST(MainForm, AnOptionFileThatCouldNotBeReadIsNeverWrittenOverAtShutdown) {
   window.pic1HoleClick();  // a command that saves the options
   program.Quit();
   EXPECT_EQ(program.ReadBytes(QStringLiteral("storage/option.dat")), users);
+}
+
+TEST(MainForm, OpensInsideTheScreenAndKeepsTheStoredPlacementUntilTheUserMovesTheWindow) {
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  const int tooHigh = available.height() + 200;
+  const std::vector<std::pair<QString, QString>> stored = {{QStringLiteral("formLeft"), QStringLiteral("0")},
+                                                           {QStringLiteral("formTop"), QStringLiteral("0")},
+                                                           {QStringLiteral("formHeight"), QString::number(tooHigh)}};
+  {
+    TMainFormFixture program;
+    program.WriteOptions(stored);
+    TfrmMain& window = program.Start();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();  // fitted again once the frame is known
+    EXPECT_LE(window.frameGeometry().bottom(), available.bottom());
+    EXPECT_GE(window.frameGeometry().top(), available.top());
+    EXPECT_TRUE(window.StatusBar->isVisible());
+    program.Quit();
+    const QString options = QString::fromUtf8(program.ReadBytes(QStringLiteral("storage/option.dat")));
+    EXPECT_TRUE(options.contains(QStringLiteral("formHeight:%1\r\n").arg(tooHigh))) << qPrintable(options);
+    EXPECT_TRUE(options.contains(QStringLiteral("formTop:0\r\n"))) << qPrintable(options);
+  }
+  {
+    TMainFormFixture program;
+    program.WriteOptions(stored);
+    TfrmMain& window = program.Start();
+    window.move(7, 9);  // the user moves it
+    QApplication::processEvents();
+    program.Quit();
+    const QString options = QString::fromUtf8(program.ReadBytes(QStringLiteral("storage/option.dat")));
+    EXPECT_FALSE(options.contains(QStringLiteral("formHeight:%1\r\n").arg(tooHigh))) << qPrintable(options);
+    EXPECT_TRUE(options.contains(QStringLiteral("formLeft:7\r\nformTop:9\r\n"))) << qPrintable(options);
+  }
 }
 
 TEST(MainForm, ShutdownRecordsThePlacementInTheOptionFile) {
@@ -202,7 +267,11 @@ TEST(MainForm, TheLayoutHasTheDesignSizes) {
   TMainFormFixture program;
   program.WriteOptions({{QStringLiteral("formHeight"), QStringLiteral("825")}});
   TfrmMain& window = program.Start();
-  EXPECT_EQ(window.size(), QSize(1024, 825));
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  // The design's height where the screen has room for it, else the room the screen has.
+  const int room = QGuiApplication::primaryScreen()->availableGeometry().height() -
+                   (window.frameGeometry().height() - window.height());
+  EXPECT_EQ(window.size(), QSize(1024, std::min(825, room)));
   EXPECT_EQ(window.minimumSize(), QSize(1024, 600));
   EXPECT_EQ(window.CoolBar1->height(), 44);
   EXPECT_EQ(window.ToolBar1->height(), 40);
@@ -592,4 +661,73 @@ TEST(MainForm, PickingAPracticeModeSetsItsButtonsAndSavesIt) {
   EXPECT_TRUE(window.btnPlay->isEnabled());
   EXPECT_FALSE(window.btnNext->isEnabled());
   EXPECT_TRUE(program.ReadBytes(QStringLiteral("storage/option.dat")).contains("trainMode:2\r\n"));
+}
+
+TEST(MainForm, WithoutSoundTheStatusBarKeepsAMarkThatHintsDoNotEraseAndPlaySaysWhy) {
+  TMainFormFixture program;
+  program.WriteOptions({{QStringLiteral("trainMode"), QStringLiteral("1")}});  // Play starts the demonstration
+  TfrmMain& window = program.Start();
+  EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("SoundIndicator")), nullptr) << "no mark while there is sound";
+
+  window.ShowSoundMissing();
+  QApplication::processEvents();
+  auto* mark = window.findChild<QLabel*>(QStringLiteral("SoundIndicator"));
+  ASSERT_NE(mark, nullptr);
+  EXPECT_TRUE(mark->isVisible());
+  EXPECT_TRUE(mark->toolTip().contains(QStringLiteral("未找到声音输出"))) << qPrintable(mark->toolTip());
+  auto* icon = window.findChild<QLabel*>(QStringLiteral("SoundIndicatorIcon"));
+  ASSERT_NE(icon, nullptr);
+  EXPECT_FALSE(icon->pixmap().isNull());
+  EXPECT_TRUE(window.StatusPanel->text().contains(QStringLiteral("未找到声音输出")));
+
+  // A hover hint takes the panel, not the mark.
+  EXPECT_EQ(StatusAfterEntering(window, *window.btnGenerate), QStringLiteral(" 根据当前选择的课程选项，随机生成乐谱"));
+  EXPECT_TRUE(mark->isVisible());
+  EXPECT_EQ(mark->text(), QStringLiteral("静音"));
+
+  // Play says why nothing is heard.
+  ASSERT_TRUE(window.btnPlay->isEnabled());
+  window.btnPlay->click();
+  EXPECT_TRUE(window.StatusPanel->text().contains(QStringLiteral("未找到声音输出")))
+      << qPrintable(window.StatusPanel->text());
+
+  // A second report adds no second mark.
+  window.ShowSoundMissing();
+  EXPECT_EQ(window.findChildren<QLabel*>(QStringLiteral("SoundIndicator")).size(), 1);
+}
+
+TEST(MainForm, TheLessonMenuSaysHowToGetALessonInsteadOfOpeningEmpty) {
+  TMainFormFixture program;
+  TfrmMain& window = program.Start();
+  ASSERT_TRUE(window.pmLesson->actions().isEmpty()) << "no lesson saved at the first start";
+  window.pmLesson->popup(window.btnLesson->mapToGlobal(QPoint(0, window.btnLesson->height())));
+  QApplication::processEvents();
+  const QList<QAction*> shown = window.pmLesson->actions();
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_FALSE(shown[0]->isEnabled());
+  EXPECT_TRUE(shown[0]->text().contains(QStringLiteral("另存为"))) << qPrintable(shown[0]->text());
+  window.pmLesson->close();
+  QApplication::processEvents();
+  QApplication::processEvents();
+  EXPECT_TRUE(window.pmLesson->actions().isEmpty()) << "the note is not a lesson";
+}
+
+TEST(MainForm, TheDropDownButtonsAreDrawnUpOnceTheirMenuHasGone) {
+  TMainFormFixture program;
+  TfrmMain& window = program.Start();
+  for (QToolButton* button : {window.btnHelp, window.btnLesson}) {
+    QCursor::setPos(window.mapToGlobal(QPoint(0, window.height() - 1)));  // the pointer leaves with the menu
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(button->mapToGlobal(QPoint(1, 1))));
+    QApplication::sendEvent(button, &enter);
+    ASSERT_TRUE(button->testAttribute(Qt::WA_UnderMouse));
+    QTimer::singleShot(50, [] {
+      if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    });
+    // The arrow part opens the menu and waits for it.
+    QTest::mousePress(button, Qt::LeftButton, {}, QPoint(button->width() - 4, button->height() / 2));
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_FALSE(button->isDown()) << qPrintable(button->toolTip());
+    EXPECT_FALSE(button->testAttribute(Qt::WA_UnderMouse)) << qPrintable(button->toolTip());
+  }
 }

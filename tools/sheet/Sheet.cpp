@@ -28,6 +28,7 @@
 #include "settings/LessonLibrary.h"
 #include "settings/TextFile.h"
 #include "tools/sheet/SheetProgress.h"
+#include "version/Version.h"
 
 namespace qh {
 
@@ -252,6 +253,10 @@ std::vector<TSheetFlag> MakeFlags() {
     o.Help = true;
     return QString();
   });
+  add("--version", "", "show the version", [](TSheetOptions& o, const QString&) {
+    o.Version = true;
+    return QString();
+  });
   return flags;
 }
 
@@ -291,6 +296,8 @@ const std::vector<TSheetFlag>& SheetFlags() {
   static const std::vector<TSheetFlag> flags = MakeFlags();
   return flags;
 }
+
+QString SheetVersionText() { return QStringLiteral("quibra-sheet %1").arg(QLatin1String(ProgramVersion)); }
 
 QString SheetUsage() {
   QString text = QStringLiteral(

@@ -73,6 +73,7 @@ struct TSheetOptions {
   bool Progress = false;  // print the learner's progress per pitch and hole (needs Folder)
   bool Weak = false;      // a weak-spot score: pitches weighted by the progress (needs Folder)
   bool Help = false;
+  bool Version = false;
 };
 
 // One command-line flag: "--name VALUE" (or "--name=VALUE"), or a switch when ValueName
@@ -86,6 +87,8 @@ struct TSheetFlag {
 };
 
 const std::vector<TSheetFlag>& SheetFlags();
+// "quibra-sheet <version>", for --version.
+QString SheetVersionText();
 QString SheetUsage();
 
 struct TParsedSheetArguments {

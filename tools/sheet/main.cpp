@@ -86,6 +86,10 @@ int main(int argc, char** argv) {
     QTextStream(stdout) << SheetUsage();
     return 0;
   }
+  if (options.Version) {
+    QTextStream(stdout) << SheetVersionText() << '\n';
+    return 0;
+  }
 
   // --progress alone reads the results and makes no score.
   const bool scoreWanted = !options.Progress || options.Weak || options.Tokens || !options.PngFile.isEmpty() ||
