@@ -7,7 +7,10 @@
 #include "settings/TextFile.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
 
 namespace qh {
 
@@ -31,7 +34,7 @@ QString Field(QString text) {
 // QDateTime::fromString takes tens of microseconds a date, which years of results pay
 // at every read. Anything else, and a local time the clock skips (which the direct
 // reading would move), goes to fromString, so that the result is always fromString's.
-QDateTime ParseMeasureDate(const QString& text) {
+QDateTime ParseMeasureDate(QStringView text) {
   const auto number = [&text](int from, int digits) {
     int value = 0;
     for (int i = from; i < from + digits; ++i) {
@@ -53,7 +56,7 @@ QDateTime ParseMeasureDate(const QString& text) {
       if (when.date() == date && when.time() == time) return when;
     }
   }
-  return QDateTime::fromString(text, DateFormat);
+  return QDateTime::fromString(text.toString(), DateFormat);
 }
 
 // The file's last record (its last measure line and the note lines after it) reads as
@@ -121,30 +124,73 @@ QStringList ResultLines(const TResultMeasure& m) {
   return lines;
 }
 
+namespace {
+
+// The texts of a results file repeat (a few pitches, holes, marks and lesson names in
+// thousands of lines): each distinct text is made once and shared by every record that
+// holds it, instead of allocating a new string per field.
+class TSharedTexts {
+ public:
+  const QString& Get(QStringView text) {
+    const std::u16string_view key(text.utf16(), static_cast<std::size_t>(text.size()));
+    if (const auto found = FTexts.find(key); found != FTexts.end()) return found->second;
+    QString owned = text.toString();
+    // The key views the stored string's characters, which a moved QString keeps.
+    const std::u16string_view ownedKey(reinterpret_cast<const char16_t*>(owned.utf16()),
+                                       static_cast<std::size_t>(owned.size()));
+    return FTexts.emplace(ownedKey, std::move(owned)).first->second;
+  }
+
+ private:
+  std::unordered_map<std::u16string_view, QString> FTexts;
+};
+
+// Splits a line at its tabs into `fields`; false when it has another number of fields.
+template <std::size_t N>
+bool SplitFields(QStringView line, std::array<QStringView, N>& fields) {
+  std::size_t count = 0;
+  qsizetype start = 0;
+  for (qsizetype i = 0; i <= line.size(); ++i) {
+    if (i < line.size() && line[i] != u'\t') continue;
+    if (count == N) return false;
+    fields[count++] = line.mid(start, i - start);
+    start = i + 1;
+  }
+  return count == N;
+}
+
+}  // namespace
+
 TParsedResults ParseResultLines(const QStringList& lines) {
+  static_assert(MeasureFields == NoteFields, "one field array serves both kinds of line");
   TParsedResults parsed;
+  TSharedTexts texts;
+  std::array<QStringView, NoteFields> f;
   bool inMeasure = false;  // the last measure line read well
   for (int index = 0; index < lines.size(); ++index) {
     const QString& line = lines[index];
-    const QStringList f = line.split(u'\t');
     const auto fault = [&] { parsed.Faults << QStringLiteral("line %1: %2").arg(index + 1).arg(line.left(60)); };
     if (line.isEmpty()) continue;
+    const bool split = SplitFields(line, f);
     bool ok[4] = {false, false, false, false};
-    if (f.size() == MeasureFields && f[0] == MeasureKey) {
+    if (split && f[0] == MeasureKey) {
       TResultMeasure m;
       m.When = ParseMeasureDate(f[1]);
-      m.Lesson = f[2];
+      m.Lesson = texts.Get(f[2]);
       m.Tune = f[3].toInt(&ok[0]);
       m.BeatSpeed = f[4].toInt(&ok[1]);
       m.Measure = f[5].toInt(&ok[2]);
       m.TuningCents = f[6].toInt(&ok[3]);
       inMeasure = m.When.isValid() && ok[0] && ok[1] && ok[2] && ok[3] && m.Tune >= -7 && m.Tune <= 7 &&
                   m.BeatSpeed > 0 && m.Measure >= 0;
-      if (inMeasure) parsed.Measures.push_back(m);
+      if (inMeasure) parsed.Measures.push_back(std::move(m));
       else fault();
-    } else if (f.size() == NoteFields && f[0] == NoteKey) {
-      TResultNote n{f[1], f[2], f[3], f[4], f[5].toInt(&ok[0]), f[6].toInt(&ok[1])};
-      if (inMeasure && ok[0] && ok[1]) parsed.Measures.back().Notes.push_back(n);
+    } else if (split && f[0] == NoteKey) {
+      const int cents = f[5].toInt(&ok[0]);
+      const int timing = f[6].toInt(&ok[1]);
+      if (inMeasure && ok[0] && ok[1])
+        parsed.Measures.back().Notes.push_back(
+            {texts.Get(f[1]), texts.Get(f[2]), texts.Get(f[3]), texts.Get(f[4]), cents, timing});
       else fault();
     } else {
       inMeasure = false;
