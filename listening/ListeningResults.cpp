@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace qh {
 
@@ -29,12 +31,9 @@ QString Field(QString text) {
   return text;
 }
 
-// A measure's date as the writer writes it (DateFormat, local time). The common form,
-// exactly "yyyy-MM-ddTHH:mm:ss" in digits, is read directly: the format parser of
-// QDateTime::fromString takes tens of microseconds a date, which years of results pay
-// at every read. Anything else, and a local time the clock skips (which the direct
-// reading would move), goes to fromString, so that the result is always fromString's.
-QDateTime ParseMeasureDate(QStringView text) {
+// The date and time of the common form of a measure's date, exactly "yyyy-MM-ddTHH:mm:ss"
+// in digits, when both are valid.
+std::optional<std::pair<QDate, QTime>> PlainDate(QStringView text) {
   const auto number = [&text](int from, int digits) {
     int value = 0;
     for (int i = from; i < from + digits; ++i) {
@@ -44,17 +43,27 @@ QDateTime ParseMeasureDate(QStringView text) {
     }
     return value;
   };
-  if (text.size() == 19 && text[4] == u'-' && text[7] == u'-' && text[10] == u'T' && text[13] == u':' &&
-      text[16] == u':') {
-    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
-    const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
-    const QDate date(year, month, day);
-    const QTime time(hour, minute, second);
-    if (year >= 0 && month >= 0 && day >= 0 && hour >= 0 && minute >= 0 && second >= 0 && date.isValid() &&
-        time.isValid()) {
-      const QDateTime when(date, time);
-      if (when.date() == date && when.time() == time) return when;
-    }
+  if (text.size() != 19 || text[4] != u'-' || text[7] != u'-' || text[10] != u'T' || text[13] != u':' ||
+      text[16] != u':')
+    return std::nullopt;
+  const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+  const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+  if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0) return std::nullopt;
+  const QDate date(year, month, day);
+  const QTime time(hour, minute, second);
+  if (!date.isValid() || !time.isValid()) return std::nullopt;
+  return std::pair(date, time);
+}
+
+// A measure's date as the writer writes it (DateFormat, local time). The common form,
+// exactly "yyyy-MM-ddTHH:mm:ss" in digits, is read directly: the format parser of
+// QDateTime::fromString takes tens of microseconds a date, which years of results pay
+// at every read. Anything else, and a local time the clock skips (which the direct
+// reading would move), goes to fromString, so that the result is always fromString's.
+QDateTime ParseMeasureDate(QStringView text) {
+  if (const std::optional<std::pair<QDate, QTime>> plain = PlainDate(text)) {
+    const QDateTime when(plain->first, plain->second);
+    if (when.date() == plain->first && when.time() == plain->second) return when;
   }
   return QDateTime::fromString(text.toString(), DateFormat);
 }
@@ -161,43 +170,108 @@ bool SplitFields(QStringView line, std::array<QStringView, N>& fields) {
 
 }  // namespace
 
-TParsedResults ParseResultLines(const QStringList& lines) {
-  static_assert(MeasureFields == NoteFields, "one field array serves both kinds of line");
-  TParsedResults parsed;
-  TSharedTexts texts;
-  std::array<QStringView, NoteFields> f;
-  bool inMeasure = false;  // the last measure line read well
-  for (int index = 0; index < lines.size(); ++index) {
-    const QString& line = lines[index];
-    const auto fault = [&] { parsed.Faults << QStringLiteral("line %1: %2").arg(index + 1).arg(line.left(60)); };
-    if (line.isEmpty()) continue;
-    const bool split = SplitFields(line, f);
+namespace {
+
+// The offset from UTC of the local time on each day whose clock does not change (none for
+// a day with a change, whose times are resolved one by one).
+class TDayOffsets {
+ public:
+  std::optional<int> Of(QDate date) {
+    const auto [found, added] = FOffsets.try_emplace(date.toJulianDay());
+    if (added) {
+      const QTime first(0, 0), last(23, 59, 59);
+      const QDateTime start(date, first), end(date, last);
+      if (start.isValid() && end.isValid() && start.date() == date && start.time() == first && end.date() == date &&
+          end.time() == last && start.offsetFromUtc() == end.offsetFromUtc() && start.secsTo(end) == first.secsTo(last))
+        found->second = start.offsetFromUtc();
+    }
+    return found->second;
+  }
+
+ private:
+  std::unordered_map<qint64, std::optional<int>> FOffsets;
+};
+
+// Reads results lines one after the other.
+class TResultParser {
+ public:
+  explicit TResultParser(TResultTimes times) : FTimes(times) {}
+
+  void Line(QStringView line) {
+    ++FIndex;
+    const auto fault = [&] {
+      FParsed.Faults << QStringLiteral("line %1: %2").arg(FIndex).arg(line.left(60).toString());
+    };
+    if (line.isEmpty()) return;
+    const bool split = SplitFields(line, FFields);
+    const auto& f = FFields;
     bool ok[4] = {false, false, false, false};
     if (split && f[0] == MeasureKey) {
       TResultMeasure m;
-      m.When = ParseMeasureDate(f[1]);
-      m.Lesson = texts.Get(f[2]);
+      m.When = Date(f[1]);
+      m.Lesson = FTexts.Get(f[2]);
       m.Tune = f[3].toInt(&ok[0]);
       m.BeatSpeed = f[4].toInt(&ok[1]);
       m.Measure = f[5].toInt(&ok[2]);
       m.TuningCents = f[6].toInt(&ok[3]);
-      inMeasure = m.When.isValid() && ok[0] && ok[1] && ok[2] && ok[3] && m.Tune >= -7 && m.Tune <= 7 &&
-                  m.BeatSpeed > 0 && m.Measure >= 0;
-      if (inMeasure) parsed.Measures.push_back(std::move(m));
-      else fault();
+      FInMeasure = m.When.isValid() && ok[0] && ok[1] && ok[2] && ok[3] && m.Tune >= -7 && m.Tune <= 7 &&
+                   m.BeatSpeed > 0 && m.Measure >= 0;
+      if (FInMeasure) {
+        // Room for as many notes as the measure before had: one allocation for most measures.
+        if (!FParsed.Measures.empty()) m.Notes.reserve(FParsed.Measures.back().Notes.size());
+        FParsed.Measures.push_back(std::move(m));
+      } else {
+        fault();
+      }
     } else if (split && f[0] == NoteKey) {
       const int cents = f[5].toInt(&ok[0]);
       const int timing = f[6].toInt(&ok[1]);
-      if (inMeasure && ok[0] && ok[1])
-        parsed.Measures.back().Notes.push_back(
-            {texts.Get(f[1]), texts.Get(f[2]), texts.Get(f[3]), texts.Get(f[4]), cents, timing});
+      if (FInMeasure && ok[0] && ok[1])
+        FParsed.Measures.back().Notes.push_back(
+            {FTexts.Get(f[1]), FTexts.Get(f[2]), FTexts.Get(f[3]), FTexts.Get(f[4]), cents, timing});
       else fault();
     } else {
-      inMeasure = false;
+      FInMeasure = false;
       fault();
     }
   }
-  return parsed;
+
+  TParsedResults Take() { return std::move(FParsed); }
+
+ private:
+  QDateTime Date(QStringView text) {
+    if (FTimes == TResultTimes::DayOffset) {
+      const std::optional<std::pair<QDate, QTime>> plain = PlainDate(text);
+      if (plain) {
+        if (const std::optional<int> offset = FOffsets.Of(plain->first))
+          return QDateTime(plain->first, plain->second, Qt::OffsetFromUTC, *offset);
+      }
+    }
+    return ParseMeasureDate(text);
+  }
+
+  static_assert(MeasureFields == NoteFields, "one field array serves both kinds of line");
+  TResultTimes FTimes;
+  TParsedResults FParsed;
+  TSharedTexts FTexts;
+  TDayOffsets FOffsets;
+  std::array<QStringView, NoteFields> FFields;
+  int FIndex = 0;
+  bool FInMeasure = false;  // the last measure line read well
+};
+
+}  // namespace
+
+TParsedResults ParseResultLines(const QStringList& lines, TResultTimes times) {
+  TResultParser parser(times);
+  for (const QString& line : lines) parser.Line(line);
+  return parser.Take();
+}
+
+TParsedResults ParseResultText(QStringView text, TResultTimes times) {
+  TResultParser parser(times);
+  ForEachTextLine(text, [&parser](QStringView line) { parser.Line(line); });
+  return parser.Take();
 }
 
 TAppendResult AppendListeningResult(const QString& programFolder, const TResultMeasure& measure) {

@@ -108,7 +108,8 @@ std::optional<int> WrittenMidi(const QString& written, int tune) {
 
 QString NoteFault(const TResultMeasure& measure, const TResultNote& note, const char* what) {
   return QStringLiteral("measure of %1: note %2 %3 %4: %5")
-      .arg(measure.When.toString(Qt::ISODate), note.Written, note.Hole, note.Mark, QLatin1String(what));
+      .arg(measure.When.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")), note.Written, note.Hole, note.Mark,
+           QLatin1String(what));
 }
 
 }  // namespace
@@ -163,32 +164,74 @@ TProgressModel ComputeProgress(const TParsedResults& results, QDate today, QStri
   for (const TResultMeasure& m : results.Measures) noteCount += m.Notes.size();
   notes.reserve(noteCount);
 
+  // What the texts of a note make of it: its group and marks, or why it is left out.
+  struct TOutcome {
+    const char* Fault = nullptr;
+    int Group = 0;
+    bool Heard = false;
+    bool Right = false;
+  };
+  const auto judge = [&](const TResultNote& note, int tune) -> TOutcome {
+    QHash<QString, int>& pitches = midiOf[static_cast<std::size_t>(tune - MinTune)];
+    auto known = pitches.constFind(note.Written);
+    if (known == pitches.constEnd()) known = pitches.insert(note.Written, WrittenMidi(note.Written, tune).value_or(-1));
+    if (*known < 0) return {"not a written pitch"};
+    if (!markNames.contains(note.Mark)) return {"not a mark"};
+    const bool heard = note.Mark != missedName;
+    if (heard == note.Heard.isEmpty())
+      return {heard ? "heard nothing but not marked missed" : "marked missed but heard"};
+    auto hole = holeIds.constFind(note.Hole);
+    if (hole == holeIds.constEnd()) hole = holeIds.insert(note.Hole, static_cast<int>(holeIds.size()));
+    const std::uint64_t key = (static_cast<std::uint64_t>(*known) << 32) | static_cast<std::uint32_t>(*hole);
+    const auto [group, added] = groupOf.try_emplace(key, static_cast<int>(groupKeys.size()));
+    if (added) groupKeys.push_back({*known, note.Hole});
+    return {nullptr, group->second, heard, note.Mark == rightName};
+  };
+  // The reader makes one string per distinct text, shared by every note that holds it: the
+  // outcome of a combination of strings is remembered by their characters' addresses, so
+  // that most notes are judged without hashing or comparing any text. (Strings made one by
+  // one only fill the memory up to its bound.)
+  struct TTexts {
+    const QChar* Written;
+    const QChar* Hole;
+    const QChar* Mark;
+    qsizetype WrittenSize, HoleSize, MarkSize;
+    int Tune;
+    bool HeardEmpty;
+    bool operator==(const TTexts&) const = default;
+  };
+  struct TTextsHash {
+    std::size_t operator()(const TTexts& t) const {
+      std::size_t h = std::hash<const void*>{}(t.Written);
+      for (const std::size_t part :
+           {std::hash<const void*>{}(t.Hole), std::hash<const void*>{}(t.Mark), static_cast<std::size_t>(t.WrittenSize),
+            static_cast<std::size_t>(t.HoleSize), static_cast<std::size_t>(t.MarkSize),
+            static_cast<std::size_t>(t.Tune * 2 + t.HeardEmpty)})
+        h = h * 1000003u ^ part;
+      return h;
+    }
+  };
+  constexpr std::size_t MaxRemembered = 4096;
+  std::unordered_map<TTexts, TOutcome, TTextsHash> remembered;
+
   for (const TResultMeasure& measure : results.Measures) {
     const std::int64_t day = measure.When.date().toJulianDay();
-    QHash<QString, int>& pitches = midiOf[static_cast<std::size_t>(measure.Tune - MinTune)];
     for (const TResultNote& note : measure.Notes) {
-      auto known = pitches.constFind(note.Written);
-      if (known == pitches.constEnd())
-        known = pitches.insert(note.Written, WrittenMidi(note.Written, measure.Tune).value_or(-1));
-      if (*known < 0) {
-        faults << NoteFault(measure, note, "not a written pitch");
+      const TTexts texts{note.Written.constData(), note.Hole.constData(), note.Mark.constData(), note.Written.size(),
+                         note.Hole.size(),         note.Mark.size(),      measure.Tune,          note.Heard.isEmpty()};
+      const auto found = remembered.find(texts);
+      TOutcome outcome;
+      if (found != remembered.end()) {
+        outcome = found->second;
+      } else {
+        outcome = judge(note, measure.Tune);
+        if (remembered.size() < MaxRemembered) remembered.emplace(texts, outcome);
+      }
+      if (outcome.Fault) {
+        faults << NoteFault(measure, note, outcome.Fault);
         continue;
       }
-      if (!markNames.contains(note.Mark)) {
-        faults << NoteFault(measure, note, "not a mark");
-        continue;
-      }
-      const bool heard = note.Mark != missedName;
-      if (heard == note.Heard.isEmpty()) {
-        faults << NoteFault(measure, note, heard ? "heard nothing but not marked missed" : "marked missed but heard");
-        continue;
-      }
-      auto hole = holeIds.constFind(note.Hole);
-      if (hole == holeIds.constEnd()) hole = holeIds.insert(note.Hole, static_cast<int>(holeIds.size()));
-      const std::uint64_t key = (static_cast<std::uint64_t>(*known) << 32) | static_cast<std::uint32_t>(*hole);
-      const auto [group, added] = groupOf.try_emplace(key, static_cast<int>(groupKeys.size()));
-      if (added) groupKeys.push_back({*known, note.Hole});
-      notes.push_back({day, group->second, note.Cents, note.TimingMillis, heard, note.Mark == rightName});
+      notes.push_back({day, outcome.Group, note.Cents, note.TimingMillis, outcome.Heard, outcome.Right});
     }
   }
   model.FFaults = faults;
@@ -249,18 +292,25 @@ TProgressModel ComputeProgress(const TParsedResults& results, QDate today, QStri
 
 TProgressModel ReadProgress(const QString& programFolder, QDate today) {
   const QString path = ListeningResultsPath(programFolder);
-  const TTextFile file = ReadTextLines(path);
+  // The file is parsed as one text (no string per line), and its dates by day: the model
+  // counts by day only.
+  const TWholeTextFile file = ReadWholeText(path);
   QStringList faults;
   if (file.Unreadable) faults << QStringLiteral("%1 cannot be read").arg(path);
   else if (file.Damaged) faults << QStringLiteral("%1 holds bytes that are not GB18030 text").arg(path);
-  QStringList lines = file.Lines;
+  QStringView text = file.Text;
   // The listening mode ends every line it writes: a last line without its end was cut
   // short by a crash (or is being appended right now) and may have lost digits.
-  if (!file.Unreadable && !lines.isEmpty() && !EndsWithWholeLine(path)) {
-    faults << QStringLiteral("line %1: cut short").arg(lines.size());
-    lines.removeLast();
+  if (!file.Unreadable && !text.isEmpty() && !EndsWithWholeLine(path)) {
+    qsizetype lines = 0, lastStart = 0;
+    ForEachTextLine(text, [&](QStringView line) {
+      ++lines;
+      lastStart = line.data() - text.data();
+    });
+    faults << QStringLiteral("line %1: cut short").arg(lines);
+    text = text.first(lastStart);
   }
-  return ComputeProgress(ParseResultLines(lines), today, faults);
+  return ComputeProgress(ParseResultText(text, TResultTimes::DayOffset), today, faults);
 }
 
 }  // namespace qh
