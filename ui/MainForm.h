@@ -46,6 +46,7 @@ class QToolButton;
 namespace qh {
 
 class TExplorerView;
+class TfrmProgress;
 class THarmonicaView;
 class TListeningView;
 class TPaintBox;
@@ -70,6 +71,9 @@ class TfrmMain : public QMainWindow {
 
   // ---- the generate command: a new score from the current lesson
   void btnGenerateClick();
+  // The generate button's menu: a score of the current lesson whose pitches favour the
+  // notes the learner gets wrong most (the lesson is not changed).
+  void miWeakSpotsClick();
   // The score on show and being practised (null before the first).
   const TScorePtr& Score() const { return FScore; }
 
@@ -119,6 +123,8 @@ class TfrmMain : public QMainWindow {
   void btnOptionClick();
   void btnExitClick();
   void btnHelpClick();
+  // Opens the progress window (reading the results anew).
+  void btnProgressClick();
   void miHelpClick();
   void miAboutClick();
   void pmMusicPopup();
@@ -132,6 +138,8 @@ class TfrmMain : public QMainWindow {
   const TPageLayout& PageLayout() const;
   TPracticeSession& Session() const { return FSession; }
   TListeningView* Listening() const { return FListening.get(); }
+  // The progress window, once it was opened.
+  TfrmProgress* Progress() const { return FProgress; }
   // What the start-up load found damaged and repaired, in Chinese; empty for sound files.
   const QString& StartupNotice() const { return FStartupNotice; }
   // The vertical range of the scroll box: sectV x LineHeight of the current score.
@@ -141,7 +149,8 @@ class TfrmMain : public QMainWindow {
   QToolBar* ToolBar1 = nullptr;
   QToolButton *btnLesson = nullptr, *btnGenerate = nullptr, *btnModeManual = nullptr, *btnModeAuto2 = nullptr,
               *btnModeAuto1 = nullptr, *btnPlay = nullptr, *btnPause = nullptr, *btnStop = nullptr, *btnFirst = nullptr,
-              *btnNext = nullptr, *btnCurrent = nullptr, *btnOption = nullptr, *btnExit = nullptr, *btnHelp = nullptr;
+              *btnNext = nullptr, *btnCurrent = nullptr, *btnOption = nullptr, *btnExit = nullptr, *btnHelp = nullptr,
+              *btnProgress = nullptr;
   QFrame *CoolBar1 = nullptr, *pnlMusic = nullptr, *pnlBottom = nullptr, *pnlMusic2 = nullptr, *pnlHarmonica = nullptr;
   TScoreView* sbMusic = nullptr;  // the score page's scroll box
   TPaintBox* pbMusic = nullptr;   // the score page
@@ -149,7 +158,8 @@ class TfrmMain : public QMainWindow {
   THarmonicaView* pbHarmonica = nullptr;
   QStatusBar* StatusBar = nullptr;
   QLabel* StatusPanel = nullptr;  // the status bar's one panel
-  QMenu *pmLesson = nullptr, *pmMusic = nullptr, *pmHarmonica = nullptr, *pmHelp = nullptr;
+  QMenu *pmLesson = nullptr, *pmGenerate = nullptr, *pmMusic = nullptr, *pmHarmonica = nullptr, *pmHelp = nullptr;
+  QAction* miWeakSpots = nullptr;
   QAction *miPause1 = nullptr, *miPause2 = nullptr;
   QAction *piFirstHole = nullptr, *pic1Hole = nullptr, *piSplit = nullptr, *piDefault = nullptr;
   QAction *miHelp = nullptr, *miAbout = nullptr;
@@ -169,6 +179,8 @@ class TfrmMain : public QMainWindow {
   // The practice-mode command: a new mode abandons the demonstration and is saved.
   void SelectTrainMode(TTrainMode mode);
   void ShowStartupNotice();
+  // Shows and practises a score the generator made: the one path of every generate command.
+  void PresentGenerated(const TNotesGenerator& generator);
   // The session's side of the window.
   void ApplyPracticeSettings();
   void SetTransport(const TTransportButtons& buttons);
@@ -186,6 +198,7 @@ class TfrmMain : public QMainWindow {
   TProgramState& FState;
   TPracticeSession& FSession;
   std::unique_ptr<TListeningView> FListening;  // the listening mode's toggle
+  TfrmProgress* FProgress = nullptr;           // owned by the window as its child
   TTablature FTablature;  // the chosen cell of every token of the score, when a harmonica is chosen
   TScorePtr FScore;
   QImage FClef;
