@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -192,42 +193,47 @@ class TDayOffsets {
   std::unordered_map<qint64, std::optional<int>> FOffsets;
 };
 
-// Reads results lines one after the other.
+// Reads results lines one after the other and hands each measure to the sink once it is
+// complete (at the next measure line, or at the end); the measure handed on is reused.
 class TResultParser {
  public:
-  explicit TResultParser(TResultTimes times) : FTimes(times) {}
+  using TSink = std::function<void(const TResultMeasure&)>;
+  TResultParser(TResultTimes times, TSink sink) : FTimes(times), FSink(std::move(sink)) {}
 
   void Line(QStringView line) {
     ++FIndex;
-    const auto fault = [&] {
-      FParsed.Faults << QStringLiteral("line %1: %2").arg(FIndex).arg(line.left(60).toString());
-    };
+    const auto fault = [&] { FFaults << QStringLiteral("line %1: %2").arg(FIndex).arg(line.left(60).toString()); };
     if (line.isEmpty()) return;
     const bool split = SplitFields(line, FFields);
     const auto& f = FFields;
     bool ok[4] = {false, false, false, false};
     if (split && f[0] == MeasureKey) {
-      TResultMeasure m;
-      m.When = Date(f[1]);
-      m.Lesson = FTexts.Get(f[2]);
-      m.Tune = f[3].toInt(&ok[0]);
-      m.BeatSpeed = f[4].toInt(&ok[1]);
-      m.Measure = f[5].toInt(&ok[2]);
-      m.TuningCents = f[6].toInt(&ok[3]);
-      FInMeasure = m.When.isValid() && ok[0] && ok[1] && ok[2] && ok[3] && m.Tune >= -7 && m.Tune <= 7 &&
-                   m.BeatSpeed > 0 && m.Measure >= 0;
-      if (FInMeasure) {
-        // Room for as many notes as the measure before had: one allocation for most measures.
-        if (!FParsed.Measures.empty()) m.Notes.reserve(FParsed.Measures.back().Notes.size());
-        FParsed.Measures.push_back(std::move(m));
-      } else {
+      const QDateTime when = Date(f[1]);
+      const int tune = f[3].toInt(&ok[0]);
+      const int beatSpeed = f[4].toInt(&ok[1]);
+      const int measure = f[5].toInt(&ok[2]);
+      const int tuningCents = f[6].toInt(&ok[3]);
+      const bool sound = when.isValid() && ok[0] && ok[1] && ok[2] && ok[3] && tune >= -7 && tune <= 7 &&
+                         beatSpeed > 0 && measure >= 0;
+      if (!sound) {
+        FInMeasure = false;
         fault();
+        return;
       }
+      Flush();
+      FCurrent.When = when;
+      FCurrent.Lesson = FTexts.Get(f[2]);
+      FCurrent.Tune = tune;
+      FCurrent.BeatSpeed = beatSpeed;
+      FCurrent.Measure = measure;
+      FCurrent.TuningCents = tuningCents;
+      FCurrent.Notes.clear();
+      FInMeasure = FPending = true;
     } else if (split && f[0] == NoteKey) {
       const int cents = f[5].toInt(&ok[0]);
       const int timing = f[6].toInt(&ok[1]);
       if (FInMeasure && ok[0] && ok[1])
-        FParsed.Measures.back().Notes.push_back(
+        FCurrent.Notes.push_back(
             {FTexts.Get(f[1]), FTexts.Get(f[2]), FTexts.Get(f[3]), FTexts.Get(f[4]), cents, timing});
       else fault();
     } else {
@@ -236,9 +242,18 @@ class TResultParser {
     }
   }
 
-  TParsedResults Take() { return std::move(FParsed); }
+  // Hands on the last measure; the faults of every line read.
+  QStringList Finish() {
+    Flush();
+    return std::move(FFaults);
+  }
 
  private:
+  void Flush() {
+    if (FPending) FSink(FCurrent);
+    FPending = false;
+  }
+
   QDateTime Date(QStringView text) {
     if (FTimes == TResultTimes::DayOffset) {
       const std::optional<std::pair<QDate, QTime>> plain = PlainDate(text);
@@ -252,26 +267,38 @@ class TResultParser {
 
   static_assert(MeasureFields == NoteFields, "one field array serves both kinds of line");
   TResultTimes FTimes;
-  TParsedResults FParsed;
+  TSink FSink;
+  TResultMeasure FCurrent;
+  bool FPending = false;    // FCurrent is a measure not handed on yet
+  bool FInMeasure = false;  // the last measure line read well
+  QStringList FFaults;
   TSharedTexts FTexts;
   TDayOffsets FOffsets;
   std::array<QStringView, NoteFields> FFields;
   int FIndex = 0;
-  bool FInMeasure = false;  // the last measure line read well
 };
 
 }  // namespace
 
 TParsedResults ParseResultLines(const QStringList& lines, TResultTimes times) {
-  TResultParser parser(times);
+  TParsedResults parsed;
+  TResultParser parser(times, [&parsed](const TResultMeasure& m) { parsed.Measures.push_back(m); });
   for (const QString& line : lines) parser.Line(line);
-  return parser.Take();
+  parsed.Faults = parser.Finish();
+  return parsed;
 }
 
 TParsedResults ParseResultText(QStringView text, TResultTimes times) {
-  TResultParser parser(times);
+  TParsedResults parsed;
+  parsed.Faults = ReadResultText(text, times, [&parsed](const TResultMeasure& m) { parsed.Measures.push_back(m); });
+  return parsed;
+}
+
+QStringList ReadResultText(QStringView text, TResultTimes times,
+                           const std::function<void(const TResultMeasure&)>& measure) {
+  TResultParser parser(times, measure);
   ForEachTextLine(text, [&parser](QStringView line) { parser.Line(line); });
-  return parser.Take();
+  return parser.Finish();
 }
 
 TAppendResult AppendListeningResult(const QString& programFolder, const TResultMeasure& measure) {

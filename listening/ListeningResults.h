@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 #include "listening/TakeGrader.h"
@@ -67,6 +68,12 @@ enum class TResultTimes { Local, DayOffset };
 TParsedResults ParseResultLines(const QStringList& lines, TResultTimes times = TResultTimes::Local);
 // The same for a whole decoded file, its lines ended as ReadTextLines ends them.
 TParsedResults ParseResultText(QStringView text, TResultTimes times = TResultTimes::Local);
+// Reads a whole decoded file as ParseResultText does, but hands each measure to `measure`
+// as soon as it is complete instead of keeping them all (the measure handed on is reused
+// for the next one, so that reading years of results allocates next to nothing); gives
+// the faults.
+QStringList ReadResultText(QStringView text, TResultTimes times,
+                           const std::function<void(const TResultMeasure&)>& measure);
 
 struct TAppendResult {
   bool Saved = false;

@@ -138,32 +138,45 @@ std::vector<TCellProgress> TProgressModel::Cells(const THarmonica& harmonica) co
   return cells;
 }
 
-TProgressModel ComputeProgress(const TParsedResults& results, QDate today, QStringList faults) {
-  TProgressModel model;
-  model.FToday = today;
-  faults << results.Faults;
-
-  const QString rightName = NoteMarkName(TNoteMark::Right);
-  const QString missedName = NoteMarkName(TNoteMark::Missed);
-  QStringList markNames;
-  for (TNoteMark mark :
-       {TNoteMark::Right, TNoteMark::OutOfTune, TNoteMark::Early, TNoteMark::Late, TNoteMark::Wrong, TNoteMark::Missed})
-    markNames << NoteMarkName(mark);
-
-  // Every graded note with its group: a pitch and a hole symbol.
+// The notes counted while the measures are read: every graded note with its group (a
+// pitch and a hole symbol), the faults of the notes that are left out.
+struct TProgressCounts {
   struct TGroupKey {
     int Midi;
     QString Hole;
   };
-  std::vector<TGroupKey> groupKeys;
-  std::unordered_map<std::uint64_t, int> groupOf;
-  QHash<QString, int> holeIds;
-  std::array<QHash<QString, int>, MaxTune - MinTune + 1> midiOf;  // per key: written pitch -> MIDI (-1: unreadable)
-  std::vector<TGraded> notes;
-  std::size_t noteCount = 0;
-  for (const TResultMeasure& m : results.Measures) noteCount += m.Notes.size();
-  notes.reserve(noteCount);
+  std::vector<TGroupKey> GroupKeys;
+  std::vector<TGraded> Notes;
+  QStringList Faults;
 
+  TProgressCounts() {
+    for (TNoteMark mark : {TNoteMark::Right, TNoteMark::OutOfTune, TNoteMark::Early, TNoteMark::Late, TNoteMark::Wrong,
+                           TNoteMark::Missed})
+      FMarkNames << NoteMarkName(mark);
+  }
+
+  void Add(const TResultMeasure& measure) {
+    const std::int64_t day = measure.When.date().toJulianDay();
+    for (const TResultNote& note : measure.Notes) {
+      const TTexts texts{note.Written.constData(), note.Hole.constData(), note.Mark.constData(), note.Written.size(),
+                         note.Hole.size(),         note.Mark.size(),      measure.Tune,          note.Heard.isEmpty()};
+      const auto found = FRemembered.find(texts);
+      TOutcome outcome;
+      if (found != FRemembered.end()) {
+        outcome = found->second;
+      } else {
+        outcome = Judge(note, measure.Tune);
+        if (FRemembered.size() < MaxRemembered) FRemembered.emplace(texts, outcome);
+      }
+      if (outcome.Fault) {
+        Faults << NoteFault(measure, note, outcome.Fault);
+        continue;
+      }
+      Notes.push_back({day, outcome.Group, note.Cents, note.TimingMillis, outcome.Heard, outcome.Right});
+    }
+  }
+
+ private:
   // What the texts of a note make of it: its group and marks, or why it is left out.
   struct TOutcome {
     const char* Fault = nullptr;
@@ -171,22 +184,23 @@ TProgressModel ComputeProgress(const TParsedResults& results, QDate today, QStri
     bool Heard = false;
     bool Right = false;
   };
-  const auto judge = [&](const TResultNote& note, int tune) -> TOutcome {
-    QHash<QString, int>& pitches = midiOf[static_cast<std::size_t>(tune - MinTune)];
+  TOutcome Judge(const TResultNote& note, int tune) {
+    QHash<QString, int>& pitches = FMidiOf[static_cast<std::size_t>(tune - MinTune)];
     auto known = pitches.constFind(note.Written);
     if (known == pitches.constEnd()) known = pitches.insert(note.Written, WrittenMidi(note.Written, tune).value_or(-1));
     if (*known < 0) return {"not a written pitch"};
-    if (!markNames.contains(note.Mark)) return {"not a mark"};
-    const bool heard = note.Mark != missedName;
+    if (!FMarkNames.contains(note.Mark)) return {"not a mark"};
+    const bool heard = note.Mark != FMissedName;
     if (heard == note.Heard.isEmpty())
       return {heard ? "heard nothing but not marked missed" : "marked missed but heard"};
-    auto hole = holeIds.constFind(note.Hole);
-    if (hole == holeIds.constEnd()) hole = holeIds.insert(note.Hole, static_cast<int>(holeIds.size()));
+    auto hole = FHoleIds.constFind(note.Hole);
+    if (hole == FHoleIds.constEnd()) hole = FHoleIds.insert(note.Hole, static_cast<int>(FHoleIds.size()));
     const std::uint64_t key = (static_cast<std::uint64_t>(*known) << 32) | static_cast<std::uint32_t>(*hole);
-    const auto [group, added] = groupOf.try_emplace(key, static_cast<int>(groupKeys.size()));
-    if (added) groupKeys.push_back({*known, note.Hole});
-    return {nullptr, group->second, heard, note.Mark == rightName};
-  };
+    const auto [group, added] = FGroupOf.try_emplace(key, static_cast<int>(GroupKeys.size()));
+    if (added) GroupKeys.push_back({*known, note.Hole});
+    return {nullptr, group->second, heard, note.Mark == FRightName};
+  }
+
   // The reader makes one string per distinct text, shared by every note that holds it: the
   // outcome of a combination of strings is remembered by their characters' addresses, so
   // that most notes are judged without hashing or comparing any text. (Strings made one by
@@ -211,30 +225,32 @@ TProgressModel ComputeProgress(const TParsedResults& results, QDate today, QStri
       return h;
     }
   };
-  constexpr std::size_t MaxRemembered = 4096;
-  std::unordered_map<TTexts, TOutcome, TTextsHash> remembered;
+  static constexpr std::size_t MaxRemembered = 4096;
 
-  for (const TResultMeasure& measure : results.Measures) {
-    const std::int64_t day = measure.When.date().toJulianDay();
-    for (const TResultNote& note : measure.Notes) {
-      const TTexts texts{note.Written.constData(), note.Hole.constData(), note.Mark.constData(), note.Written.size(),
-                         note.Hole.size(),         note.Mark.size(),      measure.Tune,          note.Heard.isEmpty()};
-      const auto found = remembered.find(texts);
-      TOutcome outcome;
-      if (found != remembered.end()) {
-        outcome = found->second;
-      } else {
-        outcome = judge(note, measure.Tune);
-        if (remembered.size() < MaxRemembered) remembered.emplace(texts, outcome);
-      }
-      if (outcome.Fault) {
-        faults << NoteFault(measure, note, outcome.Fault);
-        continue;
-      }
-      notes.push_back({day, outcome.Group, note.Cents, note.TimingMillis, outcome.Heard, outcome.Right});
-    }
-  }
-  model.FFaults = faults;
+  const QString FRightName = NoteMarkName(TNoteMark::Right);
+  const QString FMissedName = NoteMarkName(TNoteMark::Missed);
+  QStringList FMarkNames;
+  std::unordered_map<std::uint64_t, int> FGroupOf;
+  QHash<QString, int> FHoleIds;
+  std::array<QHash<QString, int>, MaxTune - MinTune + 1> FMidiOf;  // per key: written pitch -> MIDI (-1: unreadable)
+  std::unordered_map<TTexts, TOutcome, TTextsHash> FRemembered;
+};
+
+TProgressModel ComputeProgress(const TParsedResults& results, QDate today, QStringList faults) {
+  TProgressCounts counts;
+  std::size_t noteCount = 0;
+  for (const TResultMeasure& m : results.Measures) noteCount += m.Notes.size();
+  counts.Notes.reserve(noteCount);
+  for (const TResultMeasure& measure : results.Measures) counts.Add(measure);
+  return TProgressModel::FromCounts(counts, today, faults << results.Faults);
+}
+
+TProgressModel TProgressModel::FromCounts(TProgressCounts& counts, QDate today, const QStringList& faults) {
+  TProgressModel model;
+  model.FToday = today;
+  const std::vector<TProgressCounts::TGroupKey>& groupKeys = counts.GroupKeys;
+  const std::vector<TGraded>& notes = counts.Notes;
+  model.FFaults = faults + counts.Faults;
 
   const auto ranges = PeriodRanges(today);
   TSummarizer summarizer;
@@ -244,8 +260,8 @@ TProgressModel ComputeProgress(const TParsedResults& results, QDate today, QStri
   std::vector<int> order(groupKeys.size());
   std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(), [&](int a, int b) {
-    const TGroupKey& x = groupKeys[static_cast<std::size_t>(a)];
-    const TGroupKey& y = groupKeys[static_cast<std::size_t>(b)];
+    const auto& x = groupKeys[static_cast<std::size_t>(a)];
+    const auto& y = groupKeys[static_cast<std::size_t>(b)];
     return x.Midi != y.Midi ? x.Midi < y.Midi : x.Hole < y.Hole;
   });
   std::vector<int> rank(groupKeys.size());
@@ -262,7 +278,7 @@ TProgressModel ComputeProgress(const TParsedResults& results, QDate today, QStri
   }
   const std::span<const TGraded> sorted(byGroup);
   for (std::size_t r = 0; r < order.size(); ++r) {
-    const TGroupKey& key = groupKeys[static_cast<std::size_t>(order[r])];
+    const auto& key = groupKeys[static_cast<std::size_t>(order[r])];
     model.FPitchHoles.push_back(
         {key.Midi, ProgressPitchText(key.Midi), key.Hole,
          summarizer.SummarizePeriods(sorted.subspan(start[r], start[r + 1] - start[r]), ranges)});
@@ -310,7 +326,10 @@ TProgressModel ReadProgress(const QString& programFolder, QDate today) {
     faults << QStringLiteral("line %1: cut short").arg(lines);
     text = text.first(lastStart);
   }
-  return ComputeProgress(ParseResultText(text, TResultTimes::DayOffset), today, faults);
+  // Each measure is counted as it is read: none is kept.
+  TProgressCounts counts;
+  faults << ReadResultText(text, TResultTimes::DayOffset, [&counts](const TResultMeasure& m) { counts.Add(m); });
+  return TProgressModel::FromCounts(counts, today, faults);
 }
 
 }  // namespace qh
