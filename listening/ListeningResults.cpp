@@ -7,7 +7,13 @@
 #include "settings/TextFile.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 
 namespace qh {
 
@@ -26,12 +32,9 @@ QString Field(QString text) {
   return text;
 }
 
-// A measure's date as the writer writes it (DateFormat, local time). The common form,
-// exactly "yyyy-MM-ddTHH:mm:ss" in digits, is read directly: the format parser of
-// QDateTime::fromString takes tens of microseconds a date, which years of results pay
-// at every read. Anything else, and a local time the clock skips (which the direct
-// reading would move), goes to fromString, so that the result is always fromString's.
-QDateTime ParseMeasureDate(const QString& text) {
+// The date and time of the common form of a measure's date, exactly "yyyy-MM-ddTHH:mm:ss"
+// in digits, when both are valid.
+std::optional<std::pair<QDate, QTime>> PlainDate(QStringView text) {
   const auto number = [&text](int from, int digits) {
     int value = 0;
     for (int i = from; i < from + digits; ++i) {
@@ -41,19 +44,29 @@ QDateTime ParseMeasureDate(const QString& text) {
     }
     return value;
   };
-  if (text.size() == 19 && text[4] == u'-' && text[7] == u'-' && text[10] == u'T' && text[13] == u':' &&
-      text[16] == u':') {
-    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
-    const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
-    const QDate date(year, month, day);
-    const QTime time(hour, minute, second);
-    if (year >= 0 && month >= 0 && day >= 0 && hour >= 0 && minute >= 0 && second >= 0 && date.isValid() &&
-        time.isValid()) {
-      const QDateTime when(date, time);
-      if (when.date() == date && when.time() == time) return when;
-    }
+  if (text.size() != 19 || text[4] != u'-' || text[7] != u'-' || text[10] != u'T' || text[13] != u':' ||
+      text[16] != u':')
+    return std::nullopt;
+  const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+  const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+  if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0) return std::nullopt;
+  const QDate date(year, month, day);
+  const QTime time(hour, minute, second);
+  if (!date.isValid() || !time.isValid()) return std::nullopt;
+  return std::pair(date, time);
+}
+
+// A measure's date as the writer writes it (DateFormat, local time). The common form,
+// exactly "yyyy-MM-ddTHH:mm:ss" in digits, is read directly: the format parser of
+// QDateTime::fromString takes tens of microseconds a date, which years of results pay
+// at every read. Anything else, and a local time the clock skips (which the direct
+// reading would move), goes to fromString, so that the result is always fromString's.
+QDateTime ParseMeasureDate(QStringView text) {
+  if (const std::optional<std::pair<QDate, QTime>> plain = PlainDate(text)) {
+    const QDateTime when(plain->first, plain->second);
+    if (when.date() == plain->first && when.time() == plain->second) return when;
   }
-  return QDateTime::fromString(text, DateFormat);
+  return QDateTime::fromString(text.toString(), DateFormat);
 }
 
 // The file's last record (its last measure line and the note lines after it) reads as
@@ -121,37 +134,171 @@ QStringList ResultLines(const TResultMeasure& m) {
   return lines;
 }
 
-TParsedResults ParseResultLines(const QStringList& lines) {
-  TParsedResults parsed;
-  bool inMeasure = false;  // the last measure line read well
-  for (int index = 0; index < lines.size(); ++index) {
-    const QString& line = lines[index];
-    const QStringList f = line.split(u'\t');
-    const auto fault = [&] { parsed.Faults << QStringLiteral("line %1: %2").arg(index + 1).arg(line.left(60)); };
-    if (line.isEmpty()) continue;
+namespace {
+
+// The texts of a results file repeat (a few pitches, holes, marks and lesson names in
+// thousands of lines): each distinct text is made once and shared by every record that
+// holds it, instead of allocating a new string per field.
+class TSharedTexts {
+ public:
+  const QString& Get(QStringView text) {
+    const std::u16string_view key(text.utf16(), static_cast<std::size_t>(text.size()));
+    if (const auto found = FTexts.find(key); found != FTexts.end()) return found->second;
+    QString owned = text.toString();
+    // The key views the stored string's characters, which a moved QString keeps.
+    const std::u16string_view ownedKey(reinterpret_cast<const char16_t*>(owned.utf16()),
+                                       static_cast<std::size_t>(owned.size()));
+    return FTexts.emplace(ownedKey, std::move(owned)).first->second;
+  }
+
+ private:
+  std::unordered_map<std::u16string_view, QString> FTexts;
+};
+
+// Splits a line at its tabs into `fields`; false when it has another number of fields.
+template <std::size_t N>
+bool SplitFields(QStringView line, std::array<QStringView, N>& fields) {
+  std::size_t count = 0;
+  qsizetype start = 0;
+  for (qsizetype i = 0; i <= line.size(); ++i) {
+    if (i < line.size() && line[i] != u'\t') continue;
+    if (count == N) return false;
+    fields[count++] = line.mid(start, i - start);
+    start = i + 1;
+  }
+  return count == N;
+}
+
+}  // namespace
+
+namespace {
+
+// The offset from UTC of the local time on each day whose clock does not change (none for
+// a day with a change, whose times are resolved one by one).
+class TDayOffsets {
+ public:
+  std::optional<int> Of(QDate date) {
+    const auto [found, added] = FOffsets.try_emplace(date.toJulianDay());
+    if (added) {
+      const QTime first(0, 0), last(23, 59, 59);
+      const QDateTime start(date, first), end(date, last);
+      if (start.isValid() && end.isValid() && start.date() == date && start.time() == first && end.date() == date &&
+          end.time() == last && start.offsetFromUtc() == end.offsetFromUtc() && start.secsTo(end) == first.secsTo(last))
+        found->second = start.offsetFromUtc();
+    }
+    return found->second;
+  }
+
+ private:
+  std::unordered_map<qint64, std::optional<int>> FOffsets;
+};
+
+// Reads results lines one after the other and hands each measure to the sink once it is
+// complete (at the next measure line, or at the end); the measure handed on is reused.
+class TResultParser {
+ public:
+  using TSink = std::function<void(const TResultMeasure&)>;
+  TResultParser(TResultTimes times, TSink sink) : FTimes(times), FSink(std::move(sink)) {}
+
+  void Line(QStringView line) {
+    ++FIndex;
+    const auto fault = [&] { FFaults << QStringLiteral("line %1: %2").arg(FIndex).arg(line.left(60).toString()); };
+    if (line.isEmpty()) return;
+    const bool split = SplitFields(line, FFields);
+    const auto& f = FFields;
     bool ok[4] = {false, false, false, false};
-    if (f.size() == MeasureFields && f[0] == MeasureKey) {
-      TResultMeasure m;
-      m.When = ParseMeasureDate(f[1]);
-      m.Lesson = f[2];
-      m.Tune = f[3].toInt(&ok[0]);
-      m.BeatSpeed = f[4].toInt(&ok[1]);
-      m.Measure = f[5].toInt(&ok[2]);
-      m.TuningCents = f[6].toInt(&ok[3]);
-      inMeasure = m.When.isValid() && ok[0] && ok[1] && ok[2] && ok[3] && m.Tune >= -7 && m.Tune <= 7 &&
-                  m.BeatSpeed > 0 && m.Measure >= 0;
-      if (inMeasure) parsed.Measures.push_back(m);
-      else fault();
-    } else if (f.size() == NoteFields && f[0] == NoteKey) {
-      TResultNote n{f[1], f[2], f[3], f[4], f[5].toInt(&ok[0]), f[6].toInt(&ok[1])};
-      if (inMeasure && ok[0] && ok[1]) parsed.Measures.back().Notes.push_back(n);
+    if (split && f[0] == MeasureKey) {
+      const QDateTime when = Date(f[1]);
+      const int tune = f[3].toInt(&ok[0]);
+      const int beatSpeed = f[4].toInt(&ok[1]);
+      const int measure = f[5].toInt(&ok[2]);
+      const int tuningCents = f[6].toInt(&ok[3]);
+      const bool sound = when.isValid() && ok[0] && ok[1] && ok[2] && ok[3] && tune >= -7 && tune <= 7 &&
+                         beatSpeed > 0 && measure >= 0;
+      if (!sound) {
+        FInMeasure = false;
+        fault();
+        return;
+      }
+      Flush();
+      FCurrent.When = when;
+      FCurrent.Lesson = FTexts.Get(f[2]);
+      FCurrent.Tune = tune;
+      FCurrent.BeatSpeed = beatSpeed;
+      FCurrent.Measure = measure;
+      FCurrent.TuningCents = tuningCents;
+      FCurrent.Notes.clear();
+      FInMeasure = FPending = true;
+    } else if (split && f[0] == NoteKey) {
+      const int cents = f[5].toInt(&ok[0]);
+      const int timing = f[6].toInt(&ok[1]);
+      if (FInMeasure && ok[0] && ok[1])
+        FCurrent.Notes.push_back(
+            {FTexts.Get(f[1]), FTexts.Get(f[2]), FTexts.Get(f[3]), FTexts.Get(f[4]), cents, timing});
       else fault();
     } else {
-      inMeasure = false;
+      FInMeasure = false;
       fault();
     }
   }
+
+  // Hands on the last measure; the faults of every line read.
+  QStringList Finish() {
+    Flush();
+    return std::move(FFaults);
+  }
+
+ private:
+  void Flush() {
+    if (FPending) FSink(FCurrent);
+    FPending = false;
+  }
+
+  QDateTime Date(QStringView text) {
+    if (FTimes == TResultTimes::DayOffset) {
+      const std::optional<std::pair<QDate, QTime>> plain = PlainDate(text);
+      if (plain) {
+        if (const std::optional<int> offset = FOffsets.Of(plain->first))
+          return QDateTime(plain->first, plain->second, Qt::OffsetFromUTC, *offset);
+      }
+    }
+    return ParseMeasureDate(text);
+  }
+
+  static_assert(MeasureFields == NoteFields, "one field array serves both kinds of line");
+  TResultTimes FTimes;
+  TSink FSink;
+  TResultMeasure FCurrent;
+  bool FPending = false;    // FCurrent is a measure not handed on yet
+  bool FInMeasure = false;  // the last measure line read well
+  QStringList FFaults;
+  TSharedTexts FTexts;
+  TDayOffsets FOffsets;
+  std::array<QStringView, NoteFields> FFields;
+  int FIndex = 0;
+};
+
+}  // namespace
+
+TParsedResults ParseResultLines(const QStringList& lines, TResultTimes times) {
+  TParsedResults parsed;
+  TResultParser parser(times, [&parsed](const TResultMeasure& m) { parsed.Measures.push_back(m); });
+  for (const QString& line : lines) parser.Line(line);
+  parsed.Faults = parser.Finish();
   return parsed;
+}
+
+TParsedResults ParseResultText(QStringView text, TResultTimes times) {
+  TParsedResults parsed;
+  parsed.Faults = ReadResultText(text, times, [&parsed](const TResultMeasure& m) { parsed.Measures.push_back(m); });
+  return parsed;
+}
+
+QStringList ReadResultText(QStringView text, TResultTimes times,
+                           const std::function<void(const TResultMeasure&)>& measure) {
+  TResultParser parser(times, measure);
+  ForEachTextLine(text, [&parser](QStringView line) { parser.Line(line); });
+  return parser.Finish();
 }
 
 TAppendResult AppendListeningResult(const QString& programFolder, const TResultMeasure& measure) {

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 #include "listening/TakeGrader.h"
@@ -55,7 +56,24 @@ struct TParsedResults {
   std::vector<TResultMeasure> Measures;
   QStringList Faults;  // the lines that could not be read (empty for a sound file)
 };
-TParsedResults ParseResultLines(const QStringList& lines);
+
+// How a measure's date is given. Local: as QDateTime::fromString reads the written local
+// time. DayOffset: the same instant, spelt with the offset from UTC the local time has on
+// that day (Qt::OffsetFromUTC), for readers of years of results that only count by day:
+// resolving a local time costs microseconds each, a day's offset is resolved once. The two
+// take the same measures and refuse the same ones; only QDateTime::timeSpec differs.
+enum class TResultTimes { Local, DayOffset };
+
+// Reads the lines of a results file; the faults name lines by their 1-based numbers.
+TParsedResults ParseResultLines(const QStringList& lines, TResultTimes times = TResultTimes::Local);
+// The same for a whole decoded file, its lines ended as ReadTextLines ends them.
+TParsedResults ParseResultText(QStringView text, TResultTimes times = TResultTimes::Local);
+// Reads a whole decoded file as ParseResultText does, but hands each measure to `measure`
+// as soon as it is complete instead of keeping them all (the measure handed on is reused
+// for the next one, so that reading years of results allocates next to nothing); gives
+// the faults.
+QStringList ReadResultText(QStringView text, TResultTimes times,
+                           const std::function<void(const TResultMeasure&)>& measure);
 
 struct TAppendResult {
   bool Saved = false;

@@ -108,7 +108,8 @@ std::optional<int> WrittenMidi(const QString& written, int tune) {
 
 QString NoteFault(const TResultMeasure& measure, const TResultNote& note, const char* what) {
   return QStringLiteral("measure of %1: note %2 %3 %4: %5")
-      .arg(measure.When.toString(Qt::ISODate), note.Written, note.Hole, note.Mark, QLatin1String(what));
+      .arg(measure.When.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")), note.Written, note.Hole, note.Mark,
+           QLatin1String(what));
 }
 
 }  // namespace
@@ -137,61 +138,119 @@ std::vector<TCellProgress> TProgressModel::Cells(const THarmonica& harmonica) co
   return cells;
 }
 
-TProgressModel ComputeProgress(const TParsedResults& results, QDate today, QStringList faults) {
-  TProgressModel model;
-  model.FToday = today;
-  faults << results.Faults;
-
-  const QString rightName = NoteMarkName(TNoteMark::Right);
-  const QString missedName = NoteMarkName(TNoteMark::Missed);
-  QStringList markNames;
-  for (TNoteMark mark :
-       {TNoteMark::Right, TNoteMark::OutOfTune, TNoteMark::Early, TNoteMark::Late, TNoteMark::Wrong, TNoteMark::Missed})
-    markNames << NoteMarkName(mark);
-
-  // Every graded note with its group: a pitch and a hole symbol.
+// The notes counted while the measures are read: every graded note with its group (a
+// pitch and a hole symbol), the faults of the notes that are left out.
+struct TProgressCounts {
   struct TGroupKey {
     int Midi;
     QString Hole;
   };
-  std::vector<TGroupKey> groupKeys;
-  std::unordered_map<std::uint64_t, int> groupOf;
-  QHash<QString, int> holeIds;
-  std::array<QHash<QString, int>, MaxTune - MinTune + 1> midiOf;  // per key: written pitch -> MIDI (-1: unreadable)
-  std::vector<TGraded> notes;
-  std::size_t noteCount = 0;
-  for (const TResultMeasure& m : results.Measures) noteCount += m.Notes.size();
-  notes.reserve(noteCount);
+  std::vector<TGroupKey> GroupKeys;
+  std::vector<TGraded> Notes;
+  QStringList Faults;
 
-  for (const TResultMeasure& measure : results.Measures) {
+  TProgressCounts() {
+    for (TNoteMark mark : {TNoteMark::Right, TNoteMark::OutOfTune, TNoteMark::Early, TNoteMark::Late, TNoteMark::Wrong,
+                           TNoteMark::Missed})
+      FMarkNames << NoteMarkName(mark);
+  }
+
+  void Add(const TResultMeasure& measure) {
     const std::int64_t day = measure.When.date().toJulianDay();
-    QHash<QString, int>& pitches = midiOf[static_cast<std::size_t>(measure.Tune - MinTune)];
     for (const TResultNote& note : measure.Notes) {
-      auto known = pitches.constFind(note.Written);
-      if (known == pitches.constEnd())
-        known = pitches.insert(note.Written, WrittenMidi(note.Written, measure.Tune).value_or(-1));
-      if (*known < 0) {
-        faults << NoteFault(measure, note, "not a written pitch");
+      const TTexts texts{note.Written.constData(), note.Hole.constData(), note.Mark.constData(), note.Written.size(),
+                         note.Hole.size(),         note.Mark.size(),      measure.Tune,          note.Heard.isEmpty()};
+      const auto found = FRemembered.find(texts);
+      TOutcome outcome;
+      if (found != FRemembered.end()) {
+        outcome = found->second;
+      } else {
+        outcome = Judge(note, measure.Tune);
+        if (FRemembered.size() < MaxRemembered) FRemembered.emplace(texts, outcome);
+      }
+      if (outcome.Fault) {
+        Faults << NoteFault(measure, note, outcome.Fault);
         continue;
       }
-      if (!markNames.contains(note.Mark)) {
-        faults << NoteFault(measure, note, "not a mark");
-        continue;
-      }
-      const bool heard = note.Mark != missedName;
-      if (heard == note.Heard.isEmpty()) {
-        faults << NoteFault(measure, note, heard ? "heard nothing but not marked missed" : "marked missed but heard");
-        continue;
-      }
-      auto hole = holeIds.constFind(note.Hole);
-      if (hole == holeIds.constEnd()) hole = holeIds.insert(note.Hole, static_cast<int>(holeIds.size()));
-      const std::uint64_t key = (static_cast<std::uint64_t>(*known) << 32) | static_cast<std::uint32_t>(*hole);
-      const auto [group, added] = groupOf.try_emplace(key, static_cast<int>(groupKeys.size()));
-      if (added) groupKeys.push_back({*known, note.Hole});
-      notes.push_back({day, group->second, note.Cents, note.TimingMillis, heard, note.Mark == rightName});
+      Notes.push_back({day, outcome.Group, note.Cents, note.TimingMillis, outcome.Heard, outcome.Right});
     }
   }
-  model.FFaults = faults;
+
+ private:
+  // What the texts of a note make of it: its group and marks, or why it is left out.
+  struct TOutcome {
+    const char* Fault = nullptr;
+    int Group = 0;
+    bool Heard = false;
+    bool Right = false;
+  };
+  TOutcome Judge(const TResultNote& note, int tune) {
+    QHash<QString, int>& pitches = FMidiOf[static_cast<std::size_t>(tune - MinTune)];
+    auto known = pitches.constFind(note.Written);
+    if (known == pitches.constEnd()) known = pitches.insert(note.Written, WrittenMidi(note.Written, tune).value_or(-1));
+    if (*known < 0) return {"not a written pitch"};
+    if (!FMarkNames.contains(note.Mark)) return {"not a mark"};
+    const bool heard = note.Mark != FMissedName;
+    if (heard == note.Heard.isEmpty())
+      return {heard ? "heard nothing but not marked missed" : "marked missed but heard"};
+    auto hole = FHoleIds.constFind(note.Hole);
+    if (hole == FHoleIds.constEnd()) hole = FHoleIds.insert(note.Hole, static_cast<int>(FHoleIds.size()));
+    const std::uint64_t key = (static_cast<std::uint64_t>(*known) << 32) | static_cast<std::uint32_t>(*hole);
+    const auto [group, added] = FGroupOf.try_emplace(key, static_cast<int>(GroupKeys.size()));
+    if (added) GroupKeys.push_back({*known, note.Hole});
+    return {nullptr, group->second, heard, note.Mark == FRightName};
+  }
+
+  // The reader makes one string per distinct text, shared by every note that holds it: the
+  // outcome of a combination of strings is remembered by their characters' addresses, so
+  // that most notes are judged without hashing or comparing any text. (Strings made one by
+  // one only fill the memory up to its bound.)
+  struct TTexts {
+    const QChar* Written;
+    const QChar* Hole;
+    const QChar* Mark;
+    qsizetype WrittenSize, HoleSize, MarkSize;
+    int Tune;
+    bool HeardEmpty;
+    bool operator==(const TTexts&) const = default;
+  };
+  struct TTextsHash {
+    std::size_t operator()(const TTexts& t) const {
+      std::size_t h = std::hash<const void*>{}(t.Written);
+      for (const std::size_t part :
+           {std::hash<const void*>{}(t.Hole), std::hash<const void*>{}(t.Mark), static_cast<std::size_t>(t.WrittenSize),
+            static_cast<std::size_t>(t.HoleSize), static_cast<std::size_t>(t.MarkSize),
+            static_cast<std::size_t>(t.Tune * 2 + t.HeardEmpty)})
+        h = h * 1000003u ^ part;
+      return h;
+    }
+  };
+  static constexpr std::size_t MaxRemembered = 4096;
+
+  const QString FRightName = NoteMarkName(TNoteMark::Right);
+  const QString FMissedName = NoteMarkName(TNoteMark::Missed);
+  QStringList FMarkNames;
+  std::unordered_map<std::uint64_t, int> FGroupOf;
+  QHash<QString, int> FHoleIds;
+  std::array<QHash<QString, int>, MaxTune - MinTune + 1> FMidiOf;  // per key: written pitch -> MIDI (-1: unreadable)
+  std::unordered_map<TTexts, TOutcome, TTextsHash> FRemembered;
+};
+
+TProgressModel ComputeProgress(const TParsedResults& results, QDate today, QStringList faults) {
+  TProgressCounts counts;
+  std::size_t noteCount = 0;
+  for (const TResultMeasure& m : results.Measures) noteCount += m.Notes.size();
+  counts.Notes.reserve(noteCount);
+  for (const TResultMeasure& measure : results.Measures) counts.Add(measure);
+  return TProgressModel::FromCounts(counts, today, faults << results.Faults);
+}
+
+TProgressModel TProgressModel::FromCounts(TProgressCounts& counts, QDate today, const QStringList& faults) {
+  TProgressModel model;
+  model.FToday = today;
+  const std::vector<TProgressCounts::TGroupKey>& groupKeys = counts.GroupKeys;
+  const std::vector<TGraded>& notes = counts.Notes;
+  model.FFaults = faults + counts.Faults;
 
   const auto ranges = PeriodRanges(today);
   TSummarizer summarizer;
@@ -201,8 +260,8 @@ TProgressModel ComputeProgress(const TParsedResults& results, QDate today, QStri
   std::vector<int> order(groupKeys.size());
   std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(), [&](int a, int b) {
-    const TGroupKey& x = groupKeys[static_cast<std::size_t>(a)];
-    const TGroupKey& y = groupKeys[static_cast<std::size_t>(b)];
+    const auto& x = groupKeys[static_cast<std::size_t>(a)];
+    const auto& y = groupKeys[static_cast<std::size_t>(b)];
     return x.Midi != y.Midi ? x.Midi < y.Midi : x.Hole < y.Hole;
   });
   std::vector<int> rank(groupKeys.size());
@@ -219,7 +278,7 @@ TProgressModel ComputeProgress(const TParsedResults& results, QDate today, QStri
   }
   const std::span<const TGraded> sorted(byGroup);
   for (std::size_t r = 0; r < order.size(); ++r) {
-    const TGroupKey& key = groupKeys[static_cast<std::size_t>(order[r])];
+    const auto& key = groupKeys[static_cast<std::size_t>(order[r])];
     model.FPitchHoles.push_back(
         {key.Midi, ProgressPitchText(key.Midi), key.Hole,
          summarizer.SummarizePeriods(sorted.subspan(start[r], start[r + 1] - start[r]), ranges)});
@@ -249,18 +308,28 @@ TProgressModel ComputeProgress(const TParsedResults& results, QDate today, QStri
 
 TProgressModel ReadProgress(const QString& programFolder, QDate today) {
   const QString path = ListeningResultsPath(programFolder);
-  const TTextFile file = ReadTextLines(path);
+  // The file is parsed as one text (no string per line), and its dates by day: the model
+  // counts by day only.
+  const TWholeTextFile file = ReadWholeText(path);
   QStringList faults;
   if (file.Unreadable) faults << QStringLiteral("%1 cannot be read").arg(path);
   else if (file.Damaged) faults << QStringLiteral("%1 holds bytes that are not GB18030 text").arg(path);
-  QStringList lines = file.Lines;
+  QStringView text = file.Text;
   // The listening mode ends every line it writes: a last line without its end was cut
   // short by a crash (or is being appended right now) and may have lost digits.
-  if (!file.Unreadable && !lines.isEmpty() && !EndsWithWholeLine(path)) {
-    faults << QStringLiteral("line %1: cut short").arg(lines.size());
-    lines.removeLast();
+  if (!file.Unreadable && !text.isEmpty() && !EndsWithWholeLine(path)) {
+    qsizetype lines = 0, lastStart = 0;
+    ForEachTextLine(text, [&](QStringView line) {
+      ++lines;
+      lastStart = line.data() - text.data();
+    });
+    faults << QStringLiteral("line %1: cut short").arg(lines);
+    text = text.first(lastStart);
   }
-  return ComputeProgress(ParseResultLines(lines), today, faults);
+  // Each measure is counted as it is read: none is kept.
+  TProgressCounts counts;
+  faults << ReadResultText(text, TResultTimes::DayOffset, [&counts](const TResultMeasure& m) { counts.Add(m); });
+  return TProgressModel::FromCounts(counts, today, faults);
 }
 
 }  // namespace qh

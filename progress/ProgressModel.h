@@ -100,6 +100,7 @@ struct TDayProgress {
 };
 
 class TProgressModel;
+struct TProgressCounts;  // the notes counted while reading (ProgressModel.cpp)
 
 // The model of results already read; `faults` are the reader's own (ParseResultLines's
 // faults are added).
@@ -133,8 +134,12 @@ class TProgressModel {
   std::vector<TCellProgress> Cells(const THarmonica& harmonica) const;
 
   friend TProgressModel ComputeProgress(const TParsedResults& results, QDate today, QStringList faults);
+  friend TProgressModel ReadProgress(const QString& programFolder, QDate today);
 
  private:
+  // The model of the counted notes; `faults` go before the notes' own.
+  static TProgressModel FromCounts(TProgressCounts& counts, QDate today, const QStringList& faults);
+
   QDate FToday;
   QStringList FFaults;
   TPeriodStats FTotal;

@@ -24,6 +24,31 @@ constexpr int CaptionGap = 5;
 // The grid moves this far left of centre to make room for the row captions.
 constexpr int CaptionRoom = 10;
 
+// A cell's fill and centred label in the given colours.
+void FillCell(TCanvas& canvas, const THarmonica& harmonica, const THarmonicaLayout& layout, int row, int hole, int fill,
+              int fontColor) {
+  const QRect cell = layout.CellRect(row, hole);
+  const QString label = harmonica.Label(row, hole);
+  FillBlock(canvas, fill, cell.left(), cell.top(), cell.right(), cell.bottom());
+  canvas.SetFontColor(fontColor);
+  canvas.SetBrush(fill, TBrushStyle::Solid);
+  if (label == EmptyCell) return;  // an empty cell keeps only its colour
+  const int dx = (harmonica.CellWidth() - canvas.TextWidth(label)) / 2;
+  const int dy = (harmonica.CellHeight() - canvas.TextHeight(label)) / 2;
+  canvas.TextOut(cell.left() + dx, cell.top() + dy, label);
+}
+
+// A needle along the cell's bottom edge: white from the middle to the tip at `cents`
+// (-50 at the left edge, +50 at the right), a black mark at the middle.
+void DrawCentsNeedle(TCanvas& canvas, const QRect& cell, double cents) {
+  const int centre = cell.left() + cell.width() / 2;
+  const int half = std::max(1, cell.width() / 2 - 1);
+  const int tip = centre + static_cast<int>(std::lround(std::clamp(cents, -50.0, 50.0) / 50.0 * half));
+  const int top = cell.bottom() - NeedleHeight + 1;
+  FillBlock(canvas, ClWhite, std::min(centre, tip), top, std::max(centre, tip), cell.bottom());
+  FillBlock(canvas, ClBlack, centre, top - 1, centre, cell.bottom());
+}
+
 }  // namespace
 
 QRect THarmonicaLayout::CellRect(int row, int hole) const {
@@ -110,16 +135,7 @@ void DrawCells(TCanvas& canvas, const THarmonica& harmonica, const THarmonicaLay
 void DrawCell(TCanvas& canvas, const THarmonica& harmonica, const THarmonicaLayout& layout, int row, int hole,
               int state) {
   if (!harmonica.IsCell(row, hole)) return;
-  const int fill = harmonica.CellColor(row, state);
-  const QRect cell = layout.CellRect(row, hole);
-  const QString label = harmonica.Label(row, hole);
-  FillBlock(canvas, fill, cell.left(), cell.top(), cell.right(), cell.bottom());
-  canvas.SetFontColor(harmonica.CellFontColor(row, state));
-  canvas.SetBrush(fill, TBrushStyle::Solid);
-  if (label == EmptyCell) return;  // an empty cell keeps only its colour
-  const int dx = (harmonica.CellWidth() - canvas.TextWidth(label)) / 2;
-  const int dy = (harmonica.CellHeight() - canvas.TextHeight(label)) / 2;
-  canvas.TextOut(cell.left() + dx, cell.top() + dy, label);
+  FillCell(canvas, harmonica, layout, row, hole, harmonica.CellColor(row, state), harmonica.CellFontColor(row, state));
 }
 
 void DrawRowCaption(TCanvas& canvas, const THarmonica& harmonica, const THarmonicaLayout& layout, int row) {
@@ -143,13 +159,7 @@ bool MarkHeardNote(TCanvas& canvas, const THarmonica& harmonica, const THarmonic
   const std::vector<THarmonicaCell> cells = harmonica.MidiCells(midi);
   for (const auto [row, hole] : cells) {
     DrawCell(canvas, harmonica, layout, row, hole, CellHeard);
-    const QRect cell = layout.CellRect(row, hole);
-    const int centre = cell.left() + cell.width() / 2;
-    const int half = std::max(1, cell.width() / 2 - 1);
-    const int tip = centre + static_cast<int>(std::lround(std::clamp(cents, -50.0, 50.0) / 50.0 * half));
-    const int top = cell.bottom() - NeedleHeight + 1;
-    FillBlock(canvas, ClWhite, std::min(centre, tip), top, std::max(centre, tip), cell.bottom());
-    FillBlock(canvas, ClBlack, centre, top - 1, centre, cell.bottom());
+    DrawCentsNeedle(canvas, layout.CellRect(row, hole), cents);
   }
   return !cells.empty();
 }
@@ -165,10 +175,19 @@ void DrawChosenCell(TCanvas& canvas, const THarmonica& harmonica, const THarmoni
   FillBlock(canvas, ChosenCellFrameColor, r.right() - w, r.top(), r.right(), r.bottom());
 }
 
+void DrawShadedCell(TCanvas& canvas, const THarmonica& harmonica, const THarmonicaLayout& layout,
+                    const THarmonicaCellShade& shade) {
+  const auto [row, hole] = shade.Cell;
+  if (!harmonica.IsCell(row, hole) || row == harmonica.NumberRow()) return;
+  FillCell(canvas, harmonica, layout, row, hole, shade.Color, ClBlack);
+  if (shade.Cents) DrawCentsNeedle(canvas, layout.CellRect(row, hole), *shade.Cents);
+}
+
 void PaintHarmonicaDiagram(TCanvas& canvas, const THarmonica& harmonica, const THarmonicaLayout& layout,
                            const THarmonicaDiagramState& state) {
   DrawFrame(canvas, harmonica, layout);
   DrawCells(canvas, harmonica, layout);
+  for (const THarmonicaCellShade& shade : state.Shades) DrawShadedCell(canvas, harmonica, layout, shade);
   for (const THarmonicaCell& cell : state.Pointed)
     DrawCell(canvas, harmonica, layout, cell.Row, cell.Hole, CellPointed);
   if (!state.SoundingPitch.isEmpty()) {

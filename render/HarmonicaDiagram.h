@@ -77,6 +77,18 @@ bool MarkHeardNote(TCanvas& canvas, const THarmonica& harmonica, const THarmonic
 // frame inside it, so that it stands out among the other cells of the note.
 void DrawChosenCell(TCanvas& canvas, const THarmonica& harmonica, const THarmonicaLayout& layout, THarmonicaCell cell);
 
+// A cell in a colour of its own instead of one of its states (the progress view shades each
+// cell by how well it is played), with its label, and optionally a cents needle as the heard
+// note has. Nothing for a cell outside the grid or of the number row.
+struct THarmonicaCellShade {
+  THarmonicaCell Cell;
+  int Color = ClWhite;          // the fill, 0x00BBGGRR
+  std::optional<double> Cents;  // a needle from the cell's middle, -50 at its left edge, +50 at its right
+  friend bool operator==(const THarmonicaCellShade&, const THarmonicaCellShade&) = default;
+};
+void DrawShadedCell(TCanvas& canvas, const THarmonica& harmonica, const THarmonicaLayout& layout,
+                    const THarmonicaCellShade& shade);
+
 // What the diagram shows besides its cells, as state: the view paints all of it anew.
 struct THarmonicaDiagramState {
   std::vector<THarmonicaCell> Pointed;   // under the mouse, or the note pointed at on the staff
@@ -87,11 +99,12 @@ struct THarmonicaDiagramState {
     int Midi = 0;
     double Cents = 0;
   };
-  std::optional<THeard> Heard;  // the note the listening mode hears
+  std::optional<THeard> Heard;              // the note the listening mode hears
+  std::vector<THarmonicaCellShade> Shades;  // cells in colours of their own, under every state above
 };
 
-// The diagram as the state says: frame, cells, then the pointed, sounding (with the chosen
-// cell) and heard cells, each drawn over the ones before.
+// The diagram as the state says: frame, cells, the shaded cells, then the pointed, sounding
+// (with the chosen cell) and heard cells, each drawn over the ones before.
 void PaintHarmonicaDiagram(TCanvas& canvas, const THarmonica& harmonica, const THarmonicaLayout& layout,
                            const THarmonicaDiagramState& state);
 

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -26,38 +27,82 @@ namespace {
 const char* const Encoding = "GB18030";
 }
 
-TTextFile DecodeTextLines(const QByteArray& bytes) {
-  TTextFile result;
+namespace {
+
+bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+// The text of GB18030 bytes, decoded line by line: a line of ASCII bytes only is its own
+// text (in GB18030 every multi-byte character starts with a byte of 0x81 or above), and
+// only the lines with other bytes go through the decoder. Line ends are never part of a
+// multi-byte character, so for sound bytes this is the text the decoder makes of the whole;
+// empty when some line does not decode, for the decoder to take the whole file instead
+// (and place its replacement characters as it does).
+std::optional<QString> DecodeByLines(const QByteArray& bytes) {
+  QStringDecoder decoder(Encoding, QStringConverter::Flag::Stateless);
+  QString text;
+  text.reserve(bytes.size());
+  const char* const data = bytes.constData();
+  const qsizetype n = bytes.size();
+  qsizetype done = 0;  // bytes decoded so far
+  for (qsizetype i = 0; i < n; ++i) {
+    if (static_cast<unsigned char>(data[i]) < 0x80) continue;
+    qsizetype lineStart = i;
+    while (lineStart > done && !IsLineEnd(data[lineStart - 1])) --lineStart;
+    qsizetype lineEnd = i;
+    while (lineEnd < n && !IsLineEnd(data[lineEnd])) ++lineEnd;
+    text.append(QLatin1StringView(data + done, lineStart - done));
+    text.append(decoder.decode(QByteArrayView(data + lineStart, lineEnd - lineStart)));
+    if (decoder.hasError()) return std::nullopt;
+    done = lineEnd;
+    i = lineEnd;
+  }
+  text.append(QLatin1StringView(data + done, n - done));
+  return text;
+}
+
+TWholeTextFile DecodeWholeText(const QByteArray& bytes) {
+  TWholeTextFile result;
   result.Exists = true;
+  if (std::optional<QString> text = DecodeByLines(bytes)) {
+    result.Text = std::move(*text);
+    return result;
+  }
   // Stateless: a multi-byte sequence cut off at the end of the file is an error, not dropped.
   QStringDecoder decoder(Encoding, QStringConverter::Flag::Stateless);
-  const QString text = decoder.decode(bytes);
+  result.Text = decoder.decode(bytes);
   result.Damaged = decoder.hasError();
-
-  qsizetype start = 0;
-  const qsizetype n = text.size();
-  for (qsizetype i = 0; i < n; ++i) {
-    const QChar c = text[i];
-    if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-      result.Lines.append(text.mid(start, i - start));
-      if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n')) ++i;
-      start = i + 1;
-    }
-  }
-  if (start < n) result.Lines.append(text.mid(start));
   return result;
 }
 
-TTextFile ReadTextLines(const QString& path) {
+}  // namespace
+
+TWholeTextFile ReadWholeText(const QString& path) {
   QFile file(path);
   QByteArray bytes;
   const bool read = file.open(QIODevice::ReadOnly) && (bytes = file.readAll(), file.error() == QFileDevice::NoError);
-  if (read) return DecodeTextLines(bytes);
-  TTextFile result;
+  if (read) return DecodeWholeText(bytes);
+  TWholeTextFile result;
   result.Exists = QFileInfo::exists(path);
   result.Unreadable = result.Damaged = result.Exists;
   return result;
 }
+
+namespace {
+
+TTextFile SplitLines(const TWholeTextFile& whole) {
+  TTextFile result;
+  result.Exists = whole.Exists;
+  result.Unreadable = whole.Unreadable;
+  result.Damaged = whole.Damaged;
+  ForEachTextLine(whole.Text, [&result](QStringView line) { result.Lines.append(line.toString()); });
+  return result;
+}
+
+}  // namespace
+
+TTextFile DecodeTextLines(const QByteArray& bytes) { return SplitLines(DecodeWholeText(bytes)); }
+
+TTextFile ReadTextLines(const QString& path) { return SplitLines(ReadWholeText(path)); }
 
 QByteArray EncodeTextLines(const QStringList& lines) {
   QStringEncoder encoder(Encoding);

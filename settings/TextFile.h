@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <optional>
 
@@ -18,6 +19,33 @@ struct TTextFile {
   bool Damaged = false;     // unreadable, or bytes that are not valid GB18030 (decoded as replacement characters)
   QStringList Lines;        // the lines without their line ends
 };
+
+// A whole text file decoded, before it is cut into lines: for readers of large files that
+// take each line as a view of this text instead of a string of its own.
+struct TWholeTextFile {
+  bool Exists = false;  // as in TTextFile
+  bool Unreadable = false;
+  bool Damaged = false;
+  QString Text;
+};
+TWholeTextFile ReadWholeText(const QString& path);
+
+// Hands every line of a text to `line`, without its line end: CR LF, lone LF and lone CR
+// each end a line; a last line without a line end counts.
+template <class F>
+void ForEachTextLine(QStringView text, F&& line) {
+  qsizetype start = 0;
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t c = text[i].unicode();
+    if (c == u'\r' || c == u'\n') {
+      line(text.mid(start, i - start));
+      if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
+      start = i + 1;
+    }
+  }
+  if (start < n) line(text.mid(start));
+}
 
 // Reads a whole text file. A missing file gives Exists false and no lines. A file that is
 // there but cannot be read is not a missing one: it counts as damaged, so that callers

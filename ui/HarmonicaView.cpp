@@ -69,6 +69,11 @@ void THarmonicaView::SetHeard(std::optional<int> midi, double cents) {
   Update();
 }
 
+void THarmonicaView::SetShades(std::vector<THarmonicaCellShade> shades) {
+  FState.Shades = std::move(shades);
+  Update();
+}
+
 void THarmonicaView::ClearHover() {
   FHover.reset();
   FPointedNote.clear();

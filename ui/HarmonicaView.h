@@ -27,6 +27,8 @@ class THarmonicaView : public TPaintBox {
   void SetSounding(const QString& pitch, int tune, std::optional<THarmonicaCell> chosen);
   // The note heard (a MIDI note and its cents), or none.
   void SetHeard(std::optional<int> midi, double cents = 0);
+  // Cells in colours of their own (the progress view's shares); empty for none.
+  void SetShades(std::vector<THarmonicaCellShade> shades);
   // Forgets the cell under the mouse (a new score).
   void ClearHover();
 

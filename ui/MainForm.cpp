@@ -26,6 +26,8 @@
 #include <QVBoxLayout>
 
 #include "harmonica/HarmonicaHelper.h"
+#include "progress/ProgressModel.h"
+#include "progress/WeakSpots.h"
 #include "render/TablatureBand.h"
 #include "session/PracticeSession.h"
 #include "ui/ExplorerView.h"
@@ -35,6 +37,7 @@
 #include "ui/MenuText.h"
 #include "ui/OptionDialog.h"
 #include "ui/PaintBox.h"
+#include "ui/ProgressForm.h"
 #include "ui/ScoreView.h"
 #include "ui/StartupFiles.h"
 #include "ui/ToolPictures.h"
@@ -193,6 +196,10 @@ void TfrmMain::CreateControls() {
   connect(cmbTempo, &QComboBox::activated, this, &TfrmMain::cmbTempoChange);
   ToolBar1->addWidget(cmbTempo);
   AddToolSeparator();
+  btnProgress = AddToolButton(ProgressToolPicture, tr("练习进度|查看各音、各孔位的正确率、音准和节奏，以及每天的进步"),
+                              &TfrmMain::btnProgressClick);
+  btnProgress->setObjectName(QStringLiteral("btnProgress"));
+  AddToolSeparator();
   btnOption = AddToolButton(11, tr("选项|设置程序选项"), &TfrmMain::btnOptionClick);
   AddToolSeparator();
   btnExit = AddToolButton(12, tr("退出|退出程序"), &TfrmMain::btnExitClick);
@@ -220,7 +227,13 @@ void TfrmMain::CreateControls() {
   miExportScore = pmHelp->addAction(tr("导出乐谱..."));
   miExportScore->setObjectName(QStringLiteral("miExportScore"));
   connect(miExportScore, &QAction::triggered, this, &TfrmMain::miExportScoreClick);
-  for (auto [button, menu] : {std::pair{btnLesson, pmLesson}, std::pair{btnHelp, pmHelp}}) {
+  pmGenerate = new QMenu(this);
+  pmGenerate->setObjectName(QStringLiteral("pmGenerate"));
+  miWeakSpots = pmGenerate->addAction(tr("针对薄弱音练习"));
+  miWeakSpots->setStatusTip(tr("按当前课程的规则生成乐谱，多出常出错的音（课程本身不变）"));
+  connect(miWeakSpots, &QAction::triggered, this, &TfrmMain::miWeakSpotsClick);
+  for (auto [button, menu] :
+       {std::pair{btnLesson, pmLesson}, std::pair{btnGenerate, pmGenerate}, std::pair{btnHelp, pmHelp}}) {
     button->setMenu(menu);
     button->setPopupMode(QToolButton::MenuButtonPopup);
     button->setFixedSize(ToolButtonWidth + DropDownArrowWidth, ToolButtonHeight);
@@ -444,6 +457,7 @@ void TfrmMain::FormDestroy() {
   FSession.Player().StopAll();
   CloseMidiOut(FState.MidiOut);
   pbHarmonica->SetHarmonica(nullptr);
+  if (FProgress) FProgress->SetHarmonica(nullptr);
   FListening.reset();
   FScore.reset();
   FState.CurrentHarmonica.reset();
@@ -581,7 +595,25 @@ bool TfrmMain::SaveOptions(bool userAsked) {
 void TfrmMain::btnGenerateClick() {
   if (CurrentLesson.NotSet) return;
   const TGlobalOption& option = FState.GlobalOption;
-  const TNotesGenerator generator(CurrentLesson, option.sectH * option.sectV, option.tune);
+  PresentGenerated(TNotesGenerator(CurrentLesson, option.sectH * option.sectV, option.tune));
+}
+
+void TfrmMain::miWeakSpotsClick() {
+  if (CurrentLesson.NotSet) return;
+  const TGlobalOption& option = FState.GlobalOption;
+  // The results are read here, on the window thread: a command the learner waits for, and
+  // years of results read in a fraction of a second.
+  const TLessonScore weak = GenerateWeakSpotScore(CurrentLesson, option.sectH * option.sectV, option.tune,
+                                                  ReadProgress(FState.ProgramFolder, QDate::currentDate()));
+  if (!weak.Generator || !weak.Generator->GetError().isEmpty()) {
+    StatusPanel->setText(tr(" 当前课程无法生成乐谱"));
+    return;
+  }
+  PresentGenerated(*weak.Generator);
+}
+
+void TfrmMain::PresentGenerated(const TNotesGenerator& generator) {
+  const TGlobalOption& option = FState.GlobalOption;
   FScore =
       MakeScore(generator.GetNotes(), generator.GetBeatsInSect(), generator.GetOneBeatLength(), option.tune,
                 option.beatSpeed, option.timbre, option.metronomeEnable, CurrentLesson.LessonName, generator.GetSeed());
@@ -683,8 +715,10 @@ bool TfrmMain::LoadHarmonica(const QString& name) {
 void TfrmMain::ApplyHarmonica() {
   TGlobalOption& option = FState.GlobalOption;
   pbHarmonica->SetHarmonica(nullptr);
+  if (FProgress) FProgress->SetHarmonica(nullptr);
   if (!option.harmonica.isEmpty() && LoadHarmonica(option.harmonica)) {
     pbHarmonica->SetHarmonica(FState.CurrentHarmonica.get());
+    if (FProgress) FProgress->SetHarmonica(FState.CurrentHarmonica.get());
     pnlBottom->show();
     RebuildHarmonicaMenu();
     return;
@@ -828,6 +862,15 @@ void TfrmMain::SelectTrainMode(TTrainMode mode) {
 // the lesson, options, help and about commands open their dialogs (MainFormDialogs.cpp).
 
 void TfrmMain::btnExitClick() { close(); }
+
+void TfrmMain::btnProgressClick() {
+  if (!FProgress) FProgress = new TfrmProgress(FState.ProgramFolder, this);
+  FProgress->SetHarmonica(FState.CurrentHarmonica.get());
+  FProgress->Reload();
+  FProgress->show();
+  FProgress->raise();
+  FProgress->activateWindow();
+}
 
 void TfrmMain::pmMusicPopup() { (FState.GlobalOption.auto2Pause == 2 ? miPause2 : miPause1)->setChecked(true); }
 

@@ -47,6 +47,7 @@ class QToolButton;
 namespace qh {
 
 class TExplorerView;
+class TfrmProgress;
 class THarmonicaView;
 class TListeningView;
 class TPaintBox;
@@ -71,6 +72,9 @@ class TfrmMain : public QMainWindow {
 
   // ---- the generate command: a new score from the current lesson
   void btnGenerateClick();
+  // The generate button's menu: a score of the current lesson whose pitches favour the
+  // notes the learner gets wrong most (the lesson is not changed).
+  void miWeakSpotsClick();
   // The score on show and being practised (null before the first).
   const TScorePtr& Score() const { return FScore; }
 
@@ -131,6 +135,8 @@ class TfrmMain : public QMainWindow {
   void btnOptionClick();
   void btnExitClick();
   void btnHelpClick();
+  // Opens the progress window (reading the results anew).
+  void btnProgressClick();
   void miHelpClick();
   void miAboutClick();
   void pmMusicPopup();
@@ -155,6 +161,8 @@ class TfrmMain : public QMainWindow {
   const TPageLayout& PageLayout() const;
   TPracticeSession& Session() const { return FSession; }
   TListeningView* Listening() const { return FListening.get(); }
+  // The progress window, once it was opened.
+  TfrmProgress* Progress() const { return FProgress; }
   // What the start-up load found damaged and repaired, in Chinese; empty for sound files.
   const QString& StartupNotice() const { return FStartupNotice; }
   // Puts what the composition root found at the start (where the data is kept) before the
@@ -168,7 +176,8 @@ class TfrmMain : public QMainWindow {
   QToolBar* ToolBar1 = nullptr;
   QToolButton *btnLesson = nullptr, *btnGenerate = nullptr, *btnModeManual = nullptr, *btnModeAuto2 = nullptr,
               *btnModeAuto1 = nullptr, *btnPlay = nullptr, *btnPause = nullptr, *btnStop = nullptr, *btnFirst = nullptr,
-              *btnNext = nullptr, *btnCurrent = nullptr, *btnOption = nullptr, *btnExit = nullptr, *btnHelp = nullptr;
+              *btnNext = nullptr, *btnCurrent = nullptr, *btnOption = nullptr, *btnExit = nullptr, *btnHelp = nullptr,
+              *btnProgress = nullptr;
   QFrame *CoolBar1 = nullptr, *pnlMusic = nullptr, *pnlBottom = nullptr, *pnlMusic2 = nullptr, *pnlHarmonica = nullptr;
   TScoreView* sbMusic = nullptr;  // the score page's scroll box
   TPaintBox* pbMusic = nullptr;   // the score page
@@ -179,7 +188,8 @@ class TfrmMain : public QMainWindow {
   QStatusBar* StatusBar = nullptr;
   QLabel* StatusPanel = nullptr;     // the status bar's one panel
   QLabel* SoundIndicator = nullptr;  // the status bar's lasting "no sound" mark, once needed
-  QMenu *pmLesson = nullptr, *pmMusic = nullptr, *pmHarmonica = nullptr, *pmHelp = nullptr;
+  QMenu *pmLesson = nullptr, *pmGenerate = nullptr, *pmMusic = nullptr, *pmHarmonica = nullptr, *pmHelp = nullptr;
+  QAction* miWeakSpots = nullptr;
   QAction *miPause1 = nullptr, *miPause2 = nullptr;
   QAction *piFirstHole = nullptr, *pic1Hole = nullptr, *piSplit = nullptr, *piDefault = nullptr;
   QAction *miHelp = nullptr, *miAbout = nullptr, *miExportScore = nullptr;
@@ -208,6 +218,8 @@ class TfrmMain : public QMainWindow {
   void SelectTrainMode(TTrainMode mode);
   void ShowStartupNotice();
   void ShowNoticeBox(const QString& notice);
+  // Shows and practises a score the generator made: the one path of every generate command.
+  void PresentGenerated(const TNotesGenerator& generator);
   // The session's side of the window.
   void ApplyPracticeSettings();
   void SetTransport(const TTransportButtons& buttons);
@@ -225,6 +237,7 @@ class TfrmMain : public QMainWindow {
   TProgramState& FState;
   TPracticeSession& FSession;
   std::unique_ptr<TListeningView> FListening;  // the listening mode's toggle
+  TfrmProgress* FProgress = nullptr;           // owned by the window as its child
   TTablature FTablature;  // the chosen cell of every token of the score, when a harmonica is chosen
   TScorePtr FScore;
   QImage FClef;

@@ -12,7 +12,7 @@ namespace {
 
 const std::array<const char*, ToolPictureCount> ToolPictureNames{"lesson",  "generate", "mode1", "mode2", "mode3",
                                                                  "play",    "pause",    "stop",  "first", "next",
-                                                                 "current", "options",  "exit",  "help"};
+                                                                 "current", "options",  "exit",  "help",  "progress"};
 
 }  // namespace
 

@@ -8,10 +8,11 @@
 
 namespace qh {
 
-// The tool bar's pictures in the order of its image list, indices 0 to 13: lesson, generate,
+// The tool bar's pictures in the order of its image list, indices 0 to 14: lesson, generate,
 // practice modes one, two and three, play, pause, stop, first, next and current measure,
-// options, exit, help.
-inline constexpr int ToolPictureCount = 14;
+// options, exit, help, and the learner's progress.
+inline constexpr int ToolPictureCount = 15;
+inline constexpr int ProgressToolPicture = 14;
 // The resource path of picture `index`.
 QString ToolPicturePath(int index);
 // The resource path of the window icon.

@@ -3,7 +3,9 @@
 // hole, per day, over the three periods), for 1,000, 10,000 and 50,000 graded measures of
 // six notes each (a 4/4 measure of quarters and eighths) over 120 days. The goal is 50,000
 // measures in under 200 ms, on a worker thread so that the window never waits for it.
-// ComputeProgress alone shows the model's share of the time.
+// ComputeProgress alone shows the model's share of the time; the parts below show the
+// file read whole and decoded, and its text parsed (and, for comparison, the file cut into
+// lines and those parsed with local times, the general reader's way).
 //
 //   build/bench/progress/bench_progress --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -91,6 +93,24 @@ void ParseResultsLines(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ParseResultLines(lines).Measures.size());
 }
 BENCHMARK(ParseResultsLines)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// What ReadProgress does instead: the decoded file parsed as one text, the dates by day.
+void ParseResultsTextByDay(benchmark::State& state) {
+  const QString text = ResultsLines(static_cast<int>(state.range(0))).join(QStringLiteral("\r\n"));
+  for (auto _ : state) benchmark::DoNotOptimize(ParseResultText(text, TResultTimes::DayOffset).Measures.size());
+}
+BENCHMARK(ParseResultsTextByDay)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void ReadWholeResultsFile(benchmark::State& state) {
+  QTemporaryDir folder;
+  const QString path = ListeningResultsPath(folder.path());
+  if (!WriteTextLines(path, ResultsLines(static_cast<int>(state.range(0))))) {
+    state.SkipWithError("the results file could not be written");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(ReadWholeText(path).Text.size());
+}
+BENCHMARK(ReadWholeResultsFile)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

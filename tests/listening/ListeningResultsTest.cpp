@@ -129,17 +129,45 @@ TEST(ListeningResults, MeasureDatesReadAsTheFormatReadsThem) {
                                "+026-12-16T09:30:05", "2026-12-16T09:30",    ""};
   for (const char* text : texts) {
     const QDateTime expected = QDateTime::fromString(QString::fromLatin1(text), format);
-    const TParsedResults parsed =
-        ParseResultLines({QStringLiteral("measure\t%1\tL\t0\t88\t0\t0").arg(QString::fromLatin1(text))});
+    const QStringList lines{QStringLiteral("measure\t%1\tL\t0\t88\t0\t0").arg(QString::fromLatin1(text))};
+    const TParsedResults parsed = ParseResultLines(lines);
+    // By day: the same instant and the same date on the calendar, or the same refusal.
+    const TParsedResults byDay = ParseResultLines(lines, TResultTimes::DayOffset);
     if (expected.isValid()) {
       ASSERT_EQ(parsed.Measures.size(), 1u) << text;
       EXPECT_EQ(parsed.Measures[0].When, expected) << text;
       EXPECT_EQ(parsed.Measures[0].When.timeSpec(), expected.timeSpec()) << text;
+      ASSERT_EQ(byDay.Measures.size(), 1u) << text;
+      EXPECT_EQ(byDay.Measures[0].When, expected) << text;
+      EXPECT_EQ(byDay.Measures[0].When.date(), expected.date()) << text;
+      EXPECT_EQ(byDay.Measures[0].When.time(), expected.time()) << text;
     } else {
       EXPECT_TRUE(parsed.Measures.empty()) << text;
       EXPECT_EQ(parsed.Faults.size(), 1) << text;
+      EXPECT_TRUE(byDay.Measures.empty()) << text;
+      EXPECT_EQ(byDay.Faults, parsed.Faults) << text;
     }
   }
+}
+
+// A whole decoded file reads as its lines do, whichever line ends it has, damaged lines
+// named by the same numbers.
+TEST(ListeningResults, AWholeTextReadsAsItsLines) {
+  const QStringList records = ResultLines(Sample(0)) + QStringList{QStringLiteral("garbage")} + ResultLines(Sample(1)) +
+                              QStringList{QStringLiteral("note\tc1\t4\tright\tc1\tx\t0")} + QStringList{QString()} +
+                              ResultLines(Sample(2));
+  for (const char* end : {"\r\n", "\n", "\r"}) {
+    SCOPED_TRACE(end);
+    const QString text = records.join(QLatin1String(end)) + QLatin1String(end);
+    const TParsedResults fromLines = ParseResultLines(records);
+    const TParsedResults fromText = ParseResultText(text);
+    EXPECT_EQ(fromText.Measures, fromLines.Measures);
+    EXPECT_EQ(fromText.Faults, fromLines.Faults);
+    EXPECT_EQ(fromText.Faults.size(), 2);
+    EXPECT_EQ(fromText.Measures.size(), 3u);
+  }
+  EXPECT_EQ(ParseResultText(records.join(QLatin1String("\r\n"))).Measures, ParseResultLines(records).Measures)
+      << "a last line without its end";
 }
 
 // A last line cut short goes when the file is repaired, also when the file holds an

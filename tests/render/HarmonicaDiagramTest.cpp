@@ -289,6 +289,52 @@ TEST(HarmonicaDiagram, HeardNoteLightsItsCellsWithACentsNeedle) {
   EXPECT_EQ(image, painted);
 }
 
+// Shaded cells (the progress view's colours): each takes its own colour and keeps its
+// label, a needle shows its cents when it has them, every other cell stays as it was, a
+// shade of the number row is ignored, and the states of the practice are drawn over it.
+TEST(HarmonicaDiagram, ShadedCellsTakeTheirOwnColourUnderThePracticeStates) {
+  const auto harmonica = Load(Chromatic16);
+  ASSERT_NE(harmonica, nullptr);
+  const THarmonicaLayout layout = Design(*harmonica);
+  THarmonicaDiagramState plain;
+  QImage unshaded = WhiteImage(PanelWidth, PanelHeight);
+  Paint(unshaded, [&](TCanvas& canvas) { PaintHarmonicaDiagram(canvas, *harmonica, layout, plain); });
+
+  const QRgb Red = qRgb(240, 110, 100), Green = qRgb(110, 200, 110);
+  const THarmonicaCell flat{1, 3}, clean{4, 5};
+  THarmonicaDiagramState state;
+  state.Shades = {{flat, HarmonicaColor(240, 110, 100), -25.0},
+                  {clean, HarmonicaColor(110, 200, 110), std::nullopt},
+                  {{harmonica->NumberRow(), 2}, HarmonicaColor(240, 110, 100), std::nullopt}};
+  QImage image = WhiteImage(PanelWidth, PanelHeight);
+  Paint(image, [&](TCanvas& canvas) { PaintHarmonicaDiagram(canvas, *harmonica, layout, state); });
+
+  const QRect flatRect = layout.CellRect(flat.Row, flat.Hole), cleanRect = layout.CellRect(clean.Row, clean.Hole);
+  EXPECT_EQ(image.pixel(flatRect.topLeft()), Red);
+  EXPECT_EQ(image.pixel(cleanRect.topLeft()), Green);
+  EXPECT_EQ(CountColor(image, Red), CountColor(image, Red, flatRect)) << "the number row is never shaded";
+  EXPECT_GT(CountColor(image, Black, cleanRect), 0) << "the label stays";
+  // The needle of -25 cents: white from half-way to the left edge up to the middle.
+  const int centre = flatRect.left() + flatRect.width() / 2;
+  const int half = flatRect.width() / 2 - 1;
+  EXPECT_EQ(image.pixel(centre - half / 2, flatRect.bottom()), White);
+  EXPECT_EQ(image.pixel(centre + 2, flatRect.bottom()), Red);
+  EXPECT_EQ(image.pixel(cleanRect.center().x(), cleanRect.bottom()), Green) << "no cents, no needle";
+  // Outside the two cells nothing changed.
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (!flatRect.contains(x, y) && !cleanRect.contains(x, y)) {
+        ASSERT_EQ(image.pixel(x, y), unshaded.pixel(x, y)) << x << "," << y;
+      }
+
+  // A pointed cell shows its pointed state over its shade, as it does without one.
+  state.Pointed = plain.Pointed = {clean};
+  QImage pointed = WhiteImage(PanelWidth, PanelHeight), pointedPlain = pointed;
+  Paint(pointed, [&](TCanvas& canvas) { PaintHarmonicaDiagram(canvas, *harmonica, layout, state); });
+  Paint(pointedPlain, [&](TCanvas& canvas) { PaintHarmonicaDiagram(canvas, *harmonica, layout, plain); });
+  EXPECT_EQ(pointed.copy(cleanRect), pointedPlain.copy(cleanRect));
+}
+
 // The diagram in the panel of 645 x 233 pixels.
 TEST(HarmonicaDiagramLayout, DefaultHarmonicasInTheDesignPanel) {
   const struct {

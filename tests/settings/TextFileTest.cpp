@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <cerrno>
 #include <csignal>
@@ -60,6 +62,37 @@ TEST(TextFile, MarksBrokenBytesAsDamaged) {
     const TTextFile file = DecodeTextLines(bytes);
     EXPECT_TRUE(file.Damaged);
     EXPECT_FALSE(file.Lines.isEmpty());
+  }
+}
+
+// Large files are decoded a line at a time (only lines with bytes above ASCII go through
+// the decoder): the text is the one the decoder makes of the whole file, for every kind of
+// line end, Chinese at a line's start, middle and end, four-byte characters, ASCII bytes
+// that are the second byte of a two-byte character, and damage.
+TEST(TextFile, DecodingLineByLineGivesTheWholeFilesText) {
+  const QByteArray chinese = QStringEncoder("GB18030").encode(LessonName + OutsideGbk);
+  const QByteArray secondByteAscii("\x81\x40\xFE\x7E");  // two characters whose second bytes are "@" and "~"
+  const QByteArray cases[] = {
+      "plain\r\nascii\nonly\r",
+      "measure\t" + chinese + "\t0\r\nnote\tc1\r\n" + chinese + "\r\n" + chinese,
+      "a" + secondByteAscii + "b\n\r" + secondByteAscii + "\r\n",
+      "ok\r\n\xC1",
+      "\xC1\r\nok\r\n" + chinese,
+      "x\x81\x30\ny\r\n",
+      "",
+  };
+  for (const QByteArray& bytes : cases) {
+    SCOPED_TRACE(bytes.toHex().toStdString());
+    QStringDecoder whole("GB18030", QStringConverter::Flag::Stateless);
+    const QString expected = whole.decode(bytes);
+    TTempProgramFolder folder;
+    folder.WriteBytes(QStringLiteral("file.txt"), bytes);
+    const TWholeTextFile file = ReadWholeText(folder.File(QStringLiteral("file.txt")));
+    EXPECT_EQ(file.Text, expected);
+    EXPECT_EQ(file.Damaged, whole.hasError());
+    QStringList lines;
+    ForEachTextLine(file.Text, [&lines](QStringView line) { lines << line.toString(); });
+    EXPECT_EQ(DecodeTextLines(bytes).Lines, lines);
   }
 }
 

@@ -277,12 +277,12 @@ TEST(MainForm, TheLayoutHasTheDesignSizes) {
   EXPECT_EQ(window.ToolBar1->height(), 40);
   const QList<QToolButton*> buttons{window.btnLesson,    window.btnGenerate, window.btnModeManual, window.btnModeAuto2,
                                     window.btnModeAuto1, window.btnPlay,     window.btnPause,      window.btnStop,
-                                    window.btnFirst,     window.btnNext,     window.btnCurrent,    window.btnOption,
-                                    window.btnExit,      window.btnHelp};
+                                    window.btnFirst,     window.btnNext,     window.btnCurrent,    window.btnProgress,
+                                    window.btnOption,    window.btnExit,     window.btnHelp};
   int previousRight = -1;
   for (QToolButton* button : buttons) {
     EXPECT_EQ(button->height(), 38);
-    const bool dropDown = button == window.btnLesson || button == window.btnHelp;
+    const bool dropDown = button == window.btnLesson || button == window.btnGenerate || button == window.btnHelp;
     EXPECT_EQ(button->width(), dropDown ? 39 + 14 : 39);
     EXPECT_EQ(button->iconSize(), QSize(32, 32));
     EXPECT_FALSE(button->icon().isNull());
@@ -291,6 +291,7 @@ TEST(MainForm, TheLayoutHasTheDesignSizes) {
     previousRight = button->x() + button->width();
   }
   EXPECT_EQ(window.btnLesson->popupMode(), QToolButton::MenuButtonPopup);
+  EXPECT_EQ(window.btnGenerate->popupMode(), QToolButton::MenuButtonPopup);
   EXPECT_EQ(window.btnHelp->popupMode(), QToolButton::MenuButtonPopup);
   EXPECT_EQ(window.btnGenerate->x() - (window.btnLesson->x() + window.btnLesson->width()), 8) << "separator";
   EXPECT_EQ(window.pnlBottom->height(), 237);

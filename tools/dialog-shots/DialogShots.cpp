@@ -1,7 +1,8 @@
 // Pictures of the program for its user guide: the main window with a score and a harmonica,
 // its tool bar, the lesson dialog, Save As, the options dialog, the about box, and the
-// listening mode with a graded measure (a learner played by the stand-in microphone), each
-// grabbed from the real widgets in a fresh program folder.
+// listening mode with a graded measure (a learner played by the stand-in microphone) and the
+// progress window after it (with three weeks of earlier results), each grabbed from the real
+// widgets in a fresh program folder.
 //
 //   quibra-dialog-shots <folder> [--english]
 // writes the PNG files into <folder> and lists them; --english shows the English interface.
@@ -23,6 +24,7 @@
 #include <functional>
 
 #include "app/Translations.h"
+#include "listening/ListeningResults.h"
 #include "listening/ScheduledAudioInput.h"
 #include "listening/TakeGrader.h"
 #include "playback/MidiOutput.h"
@@ -35,6 +37,7 @@
 #include "ui/ListeningView.h"
 #include "ui/MainForm.h"
 #include "ui/OptionDialog.h"
+#include "ui/ProgressForm.h"
 #include "ui/SaveAsDialog.h"
 
 using namespace qh;
@@ -66,6 +69,44 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
   return true;
 }
 
+// Three weeks of a learner's graded measures on the ten-hole harmonica in C before the run
+// of the listening picture: the blow notes of holes 4 to 6 mostly right, draw 4 often right
+// and a little flat, draw 3 (b1) played flat and missed more often than not, draw 2 half
+// right and late, and no practice at all of the top holes.
+QStringList PracticeHistory() {
+  struct TPlayed {
+    const char* Pitch;
+    const char* Hole;
+    int RightOfTen;
+    int Cents;
+    int Timing;
+  };
+  static const TPlayed played[] = {{"c2", "4", 9, 3, 10},    {"e2", "5", 9, -4, 5},    {"g2", "6", 8, 6, -15},
+                                   {"d2", "-4", 7, -14, 20}, {"b1", "-3", 3, -32, 30}, {"g1", "-2", 5, -8, 70}};
+  static const char* const misses[] = {"wrong", "out of tune", "missed", "late"};
+  QStringList lines;
+  const QDate today = QDate::currentDate();
+  int n = 0;
+  for (int day = 20; day >= 1; day -= 3)
+    for (int m = 0; m < 4; ++m) {
+      TResultMeasure measure;
+      measure.When = QDateTime(today.addDays(-day), QTime(19, m));
+      measure.Lesson = QStringLiteral("临时课程");
+      measure.Measure = m;
+      for (const TPlayed& p : played) {
+        // Later days a little better: one more right in ten over the three weeks.
+        const bool right = (n++ * 7) % 10 < p.RightOfTen + (day < 10 ? 1 : 0);
+        const QString mark = right ? QStringLiteral("right") : QString::fromLatin1(misses[n % 4]);
+        const bool heard = mark != QLatin1String("missed");
+        measure.Notes.push_back({QString::fromLatin1(p.Pitch), QString::fromLatin1(p.Hole), mark,
+                                 heard ? QString::fromLatin1(p.Pitch) : QString(), heard ? p.Cents + n % 7 - 3 : 0,
+                                 heard ? p.Timing + n % 11 - 5 : 0});
+      }
+      lines << ResultLines(measure);
+    }
+  return lines;
+}
+
 // Practice mode two with listening on: the learner repeats the first measure in the pause,
 // each note played differently in turn (right, a semitone too high, 40 cents sharp, 150 ms
 // late), the demonstration is stopped, and the learner holds a slightly flat note while
@@ -82,6 +123,7 @@ bool ShootListening(const QDir& folder) {
   extra.listening = 1;
   extra.listeningLatency = static_cast<int>(Lag.count());
   if (!SaveOptions(option, programFolder.path()) || !SaveExtraOptions(extra, programFolder.path())) return false;
+  if (!WriteTextLines(ListeningResultsPath(programFolder.path()), PracticeHistory())) return false;
   TProgramState state;
   state.ProgramFolder = programFolder.path();
   state.MidiOut = std::make_shared<TNullMidiOutput>();
@@ -129,7 +171,14 @@ bool ShootListening(const QDir& folder) {
   input->Put(TMidiClock::now(), held);
   if (!WaitFor([&] { return window.pbMusic2->Heard() == 67; }, 5000)) return false;
   WaitFor([] { return false; }, 300);
-  return Save(window.grab(), folder, QStringLiteral("listening.png"));
+  if (!Save(window.grab(), folder, QStringLiteral("listening.png"))) return false;
+  // The progress window after the history and this run.
+  window.btnProgressClick();
+  TfrmProgress* progress = window.Progress();
+  if (!progress || !WaitFor([progress] { return !progress->Loading(); }, 10000)) return false;
+  progress->resize(760, 640);
+  Settle();
+  return Save(progress->grab(), folder, QStringLiteral("progress.png"));
 }
 
 QPixmap Grab(QWidget& widget) {
@@ -202,7 +251,7 @@ int main(int argc, char** argv) {
     ok &= Save(Grab(about), folder, QStringLiteral("about.png"));
   }
   if (!ShootListening(folder)) {
-    std::fprintf(stderr, "the listening picture could not be made\n");
+    std::fprintf(stderr, "the listening and progress pictures could not be made\n");
     ok = false;
   }
   return ok ? 0 : 1;
