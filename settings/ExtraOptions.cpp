@@ -27,6 +27,7 @@ constexpr TField Fields[] = {
     {u"listeningTuning:", &TExtraOptions::listeningTuning, TExtraOptions::NoListeningTuning,
      TExtraOptions::MaxListeningTuning},
     {u"scoreStyle:", &TExtraOptions::scoreStyle, TExtraOptions::ScoreStyleTraditional, TExtraOptions::ScoreStyleModern},
+    {u"volume:", &TExtraOptions::volume, 0, TExtraOptions::MaxVolume},
 };
 // The one text field: any text (trimmed), written after the numbers.
 constexpr QStringView TuningHarmonicaKey = u"listeningTuningHarmonica:";
@@ -49,6 +50,12 @@ QString KeyOf(const QString& line) {
 }
 
 }  // namespace
+
+double VolumeLevel(int volume) {
+  const double ratio =
+      static_cast<double>(std::clamp(volume, 0, TExtraOptions::MaxVolume)) / TExtraOptions::DefaultVolume;
+  return ratio * ratio;
+}
 
 QStringList ReadExtraOptions(TExtraOptions& options, const QStringList& lines) {
   QStringList faults;

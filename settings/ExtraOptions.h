@@ -36,10 +36,20 @@ struct TExtraOptions {
   int scoreStyle = ScoreStyleTraditional;
   static constexpr int ScoreStyleTraditional = 0;
   static constexpr int ScoreStyleModern = 1;
+  // The master volume of the program's sound ("音量"), 0 (silent) to MaxVolume;
+  // DefaultVolume plays at the synthesizer's calibrated level (VolumeLevel).
+  int volume = DefaultVolume;
+  static constexpr int DefaultVolume = 70;
+  static constexpr int MaxVolume = 100;
   // Lines of keys this version does not know, in file order, written back unchanged.
   QStringList OtherLines;
   friend bool operator==(const TExtraOptions&, const TExtraOptions&) = default;
 };
+
+// The loudness a volume stands for, relative to the calibrated level: the square of
+// volume / DefaultVolume, so that equal steps of the control sound like equal steps (the
+// default is 1, half the default -12 dB, the maximum about +6 dB, 0 silence).
+double VolumeLevel(int volume);
 
 // Reads the fields by key (the text up to and including the first ":"; the value is the
 // rest, trimmed). A known field whose value is not a number or outside its domain, a second
