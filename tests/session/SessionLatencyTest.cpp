@@ -104,23 +104,18 @@ TEST(SessionLatency, TheHighlightFollowsTheSoundByTheOutputLatency) {
   }
   EXPECT_EQ(s.SoundingTokens(), (std::vector<int>{0, 1}));
 
-  // A stop while the third note's highlight waits for its sound: it is shown at once,
-  // before the transport says the demonstration stopped, in the order reported.
+  // A stop while the third note sounds lets it end; its highlight and its end still come
+  // when they are heard, and the views have heard everything once the demonstration is over.
   const TPlayInstant third = s.OnsetOf(2);
   ASSERT_NE(third, TPlayInstant::max());
   s.MoveTo(third);
-  bool stoppedSeen = false;
-  std::size_t shownAtStop = 0;
-  QObject::connect(&s.Session, &TPracticeSession::TransportChanged, [&](const TTransportButtons&) {
-    if (!s.Session.IsPlaying() && !stoppedSeen) {
-      stoppedSeen = true;
-      shownAtStop = s.Shown.size();
-    }
-  });
   s.Session.Stop();
-  ASSERT_TRUE(ProcessEventsUntil([&] { return stoppedSeen; }, 2000));
+  s.MoveTo(third + 3s);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !s.Session.IsPlaying(); }, 2000));
   EXPECT_EQ(s.SoundingTokens(), (std::vector<int>{0, 1, 2}));
-  EXPECT_GE(shownAtStop, 5u) << "0 on, 0 off, 1 on, 1 off, 2 on";
+  ASSERT_FALSE(s.Shown.empty());
+  EXPECT_EQ(s.Shown.back().Token, 2);
+  EXPECT_FALSE(s.Shown.back().Sounding);
 }
 
 }  // namespace
