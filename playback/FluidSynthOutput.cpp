@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -29,10 +30,9 @@ constexpr std::chrono::milliseconds TimedLookAhead{250};
 // The synthesizer renders in blocks of this many frames; a message takes effect at a block's
 // start.
 constexpr int SynthBlockFrames = 64;
-// How fast the tie between the sample clock and the steady clock may slide back when the
-// callbacks come later and later (an audio device whose clock runs slow): 200 ppm, far
-// above a sound card's drift, far below the jitter of a callback.
-constexpr double ClockDriftPerSecond = 200e-6;
+// The callbacks the tie between the sample clock and the steady clock is taken from: those of
+// the last half second (dozens of periods, of which at least one comes on time).
+constexpr std::chrono::milliseconds TieWindow{500};
 // Audio drivers to try, in order. Debian's FluidSynth has no PipeWire driver; PipeWire
 // desktops serve the PulseAudio protocol through pipewire-pulse.
 const char* const AudioDrivers[] = {"pulseaudio", "alsa", "coreaudio", "wasapi", "dsound"};
@@ -185,37 +185,41 @@ std::shared_ptr<TFluidSynthOutput> TFluidSynthOutput::Open(const QString& soundF
   return synth ? Open(std::move(synth), error) : nullptr;
 }
 
-// The timed messages waiting for their frame, and the tie between the sample clock and the
+// The timed messages waiting for their instant, and the tie between the sample clock and the
 // steady clock. Shared by the threads that hand messages over and the audio callback.
 struct TFluidSynthOutput::TSchedule {
   struct TTimed {
     std::uint32_t Message;
     std::uint64_t Source;
-    TMidiClock::time_point Due;
+  };
+  struct TTie {
+    TMidiClock::time_point At;
+    double Offset;
   };
   std::mutex Lock;
-  std::multimap<std::int64_t, TTimed> Waiting;  // by frame; one frame in the order handed over
-  std::int64_t Rendered = 0;                    // frames rendered so far
+  std::multimap<TMidiClock::time_point, TTimed> Waiting;  // by instant; one instant in the order handed over
+  std::int64_t Rendered = 0;                              // frames rendered so far
   const TMidiClock::time_point Epoch = TMidiClock::now();
-  std::optional<double> Offset;  // the frame being rendered at Epoch, as the callbacks tell
-  TMidiClock::time_point Tied;   // when Offset was last looked at
+  std::deque<TTie> Ties;  // the callbacks of the last TieWindow, oldest first
+  double Offset = 0;      // the frame rendered at Epoch, as the callbacks tell
 
   static double Seconds(TMidiClock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-  // The frame at which an instant of the steady clock is rendered; before the first
-  // callback, the next one.
-  std::int64_t FrameOf(TMidiClock::time_point instant) const {
-    if (!Offset) return Rendered;
-    return static_cast<std::int64_t>(std::llround(*Offset + Seconds(instant - Epoch) * SynthSampleRate));
+  // The instant of the steady clock at which a frame is rendered.
+  TMidiClock::time_point InstantOf(std::int64_t frame) const {
+    return Epoch + std::chrono::duration_cast<TMidiClock::duration>(
+                       std::chrono::duration<double>((static_cast<double>(frame) - Offset) / SynthSampleRate));
   }
 
   // At a callback's start: the frames rendered ahead of the steady clock now. A callback that
-  // woke late shows fewer; the earliest one seen is the tie, sliding back slowly.
+  // woke late shows fewer, so the tie is the most of the last TieWindow; it follows the
+  // sound's own clock when that drifts or skips (the server waited for a late buffer).
   void Tie(TMidiClock::time_point now) {
     const double offset = static_cast<double>(Rendered) - Seconds(now - Epoch) * SynthSampleRate;
-    if (!Offset) Offset = offset;
-    else Offset = std::max(offset, *Offset - ClockDriftPerSecond * SynthSampleRate * Seconds(now - Tied));
-    Tied = now;
+    while (!Ties.empty() && (now - Ties.front().At > TieWindow || Ties.front().Offset <= offset)) Ties.pop_front();
+    while (!Ties.empty() && Ties.back().Offset <= offset) Ties.pop_back();
+    Ties.push_back({now, offset});
+    Offset = Ties.front().Offset;
   }
 };
 
@@ -233,9 +237,9 @@ int TFluidSynthOutput::Render(void* data, int len, int, float*[], int nout, floa
   for (int at = 0; at < len; at += SynthBlockFrames) {
     const int frames = std::min(SynthBlockFrames, len - at);
     {
-      // Every message whose frame is nearer this block's start than the next one's.
+      // Every message whose instant is nearer this block's start than the next one's.
       std::lock_guard lock(schedule.Lock);
-      const std::int64_t limit = start + at + SynthBlockFrames / 2;
+      const TMidiClock::time_point limit = schedule.InstantOf(start + at + SynthBlockFrames / 2);
       auto it = schedule.Waiting.begin();
       for (; it != schedule.Waiting.end() && it->first < limit; ++it) due.push_back(it->second.Message);
       schedule.Waiting.erase(schedule.Waiting.begin(), it);
@@ -293,7 +297,9 @@ std::chrono::microseconds TFluidSynthOutput::LookAhead() const {
 }
 
 std::chrono::microseconds TFluidSynthOutput::Latency() const {
-  return std::chrono::microseconds(std::int64_t{FAudio.Periods} * FAudio.PeriodSize * 1000000 / SynthSampleRate);
+  const std::int64_t frames =
+      FDriverName == QLatin1String("pulseaudio") ? FAudio.PeriodSize : std::int64_t{FAudio.Periods} * FAudio.PeriodSize;
+  return std::chrono::microseconds(frames * 1000000 / SynthSampleRate);
 }
 
 void TFluidSynthOutput::DoShortMsg(std::uint32_t message) { FSynth->ShortMsg(message); }
@@ -304,13 +310,13 @@ void TFluidSynthOutput::DoShortMsgAt(std::uint32_t message, TMidiClock::time_poi
     return;
   }
   std::lock_guard lock(FSchedule->Lock);
-  FSchedule->Waiting.emplace(FSchedule->FrameOf(due), TSchedule::TTimed{message, source, due});
+  FSchedule->Waiting.emplace(due, TSchedule::TTimed{message, source});
 }
 
 void TFluidSynthOutput::DoWithdraw(std::uint64_t source, TMidiClock::time_point from) {
   std::lock_guard lock(FSchedule->Lock);
   std::erase_if(FSchedule->Waiting,
-                [&](const auto& entry) { return entry.second.Source == source && entry.second.Due >= from; });
+                [&](const auto& entry) { return entry.second.Source == source && entry.first >= from; });
 }
 
 void TFluidSynthOutput::DoSetVolume(double level) { FSynth->SetVolume(level); }

@@ -64,13 +64,15 @@ class TFluidSynth {
 // when none does.
 std::unique_ptr<TFluidSynth> CreateProgramSynth(const QString& programFolder);
 
-// The audio buffer and how messages are played: the program's choice by default. With
-// three periods of 256 frames the sound broke up whenever both cores were busy; the timed
-// messages keep the notes on the grid whatever the buffer, and the views delay the
-// highlight by it (Latency). bench_live_sound measures both.
+// The audio buffer and how messages are played: the program's choice by default.
+// FluidSynth's PulseAudio driver asks the server for a buffer of one period (the periods only
+// bound the most it may hold), so the period size is the buffer: with 256 frames (5.8 ms)
+// the sound broke up whenever the cores were busy, 4096 frames (93 ms) broke up least of the
+// sizes measured by bench_live_sound. The timed messages keep the notes on the grid whatever
+// the buffer, and the views delay the highlight by it (Latency).
 struct TLiveAudio {
-  int PeriodSize = 512;  // frames: 11.6 ms at 44.1 kHz
-  int Periods = 4;
+  int PeriodSize = 4096;  // frames: 93 ms at 44.1 kHz
+  int Periods = 2;
   // Timed messages at their frames (the callback driver); false plays every message
   // when it arrives (FluidSynth's own driver pulls the synthesizer).
   bool Timed = true;
@@ -81,9 +83,9 @@ struct TLiveAudio {
 // their place on the synthesizer's own sample clock: a message due at an instant sounds
 // Latency() after it, however late the thread that handed it over woke, as long as it came
 // LookAhead() early. The sample clock is tied to the steady clock at the callbacks that
-// come on time (the earliest of them wins; a slow drift of the audio device's clock is
-// followed). Messages land on the synthesizer's 64-frame blocks (1.45 ms), rounded to the
-// nearest block.
+// come on time (the earliest of the last half second, so that a drift of the audio device's
+// clock, or a skip when the server waited for a late buffer, is followed). Messages land on the synthesizer's 64-frame
+// blocks (1.45 ms), rounded to the nearest block.
 class TFluidSynthOutput final : public TMidiOutput {
  public:
   // Empty when the SoundFont cannot be loaded or no audio output opens.
@@ -96,8 +98,9 @@ class TFluidSynthOutput final : public TMidiOutput {
   // How early the timed messages should come: far more than the scheduler thread's wake-up
   // ever took on a busy machine (tens of milliseconds), zero when the driver plays untimed.
   std::chrono::microseconds LookAhead() const override;
-  // The audio buffer FluidSynth asks of the sound server: periods x period size.
-  // (FluidSynth does not tell the server's own latency; the buffer is most of it.)
+  // The audio buffer FluidSynth asks of the sound server: one period for PulseAudio, periods
+  // x period size for the other drivers. (FluidSynth does not tell the server's own latency;
+  // the buffer is most of it.)
   std::chrono::microseconds Latency() const override;
 
  protected:

@@ -4,8 +4,9 @@
 // PulseAudio null sink with parec. Run it beside busy processes, through the script that
 // starts a private sound server:
 //   bench/playback/live-sound.sh            (two `yes` beside it, one per core)
-// Arguments: 1 = the program's output (timed messages on the sample clock, 4 x 512 frames),
-// 0 = the earlier output (each message played when the scheduler thread sends it, 3 x 256).
+// Arguments: 1 = the program's output (timed messages on the sample clock, 4096-frame periods),
+// 0 = the earlier output (each message played when the scheduler thread sends it, 3 x 256);
+// QH_BENCH_PERIOD_SIZE and QH_BENCH_PERIODS replace the buffer of either.
 // Counters:
 //   click_p50_ms, click_p99_ms, click_max_ms  each click's onset in the captured sound against
 //                                             its beat (after the common offset), |error|
@@ -72,6 +73,9 @@ void LiveDemonstration(benchmark::State& state) {
   if (!synth) return state.SkipWithError("no SoundFont");
   TLiveAudio audio;
   if (!timed) audio = {.PeriodSize = 256, .Periods = 3, .Timed = false};
+  // Another buffer to compare: QH_BENCH_PERIOD_SIZE, QH_BENCH_PERIODS.
+  if (const int size = qEnvironmentVariableIntValue("QH_BENCH_PERIOD_SIZE"); size > 0) audio.PeriodSize = size;
+  if (const int periods = qEnvironmentVariableIntValue("QH_BENCH_PERIODS"); periods > 0) audio.Periods = periods;
   QString error;
   std::shared_ptr<TFluidSynthOutput> output = TFluidSynthOutput::Open(std::move(synth), &error, audio);
   if (!output) return state.SkipWithError(qPrintable(error));
