@@ -20,6 +20,7 @@
 //                                             to within parec's 10 ms fragments)
 //   highlight_offset_ms                       latency_ms - sound_after_grid_ms: where the
 //                                             window's highlight lies against the sound
+// parec runs under `chrt -f 40` where the system allows it (else at the normal priority).
 // The clicks are panned hard left and the notes hard right, so that every click onset is
 // found on the left channel.
 #include "playback/FluidSynthOutput.h"
@@ -92,11 +93,22 @@ void LiveDemonstration(benchmark::State& state) {
   std::sort(beats.begin(), beats.end());
 
   for (auto _ : state) {
+    // The capture runs at a real-time priority where the system allows it, so that a busy
+    // machine does not make it lose what the server recorded.
     QProcess parec;
     parec.setStandardOutputFile(capturePath);
-    parec.start(QStringLiteral("parec"), {QStringLiteral("--device=%1.monitor").arg(sink), QStringLiteral("--raw"),
-                                          QStringLiteral("--format=s16le"), QStringLiteral("--rate=44100"),
-                                          QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=10")});
+    const QStringList capture = {QStringLiteral("parec"),
+                                 QStringLiteral("--device=%1.monitor").arg(sink),
+                                 QStringLiteral("--raw"),
+                                 QStringLiteral("--format=s16le"),
+                                 QStringLiteral("--rate=44100"),
+                                 QStringLiteral("--channels=2"),
+                                 QStringLiteral("--latency-msec=10")};
+    parec.start(QStringLiteral("chrt"), QStringList{QStringLiteral("-f"), QStringLiteral("40")} + capture);
+    if (!parec.waitForStarted() || parec.waitForFinished(300)) {
+      parec.setStandardOutputFile(capturePath);
+      parec.start(capture.front(), capture.mid(1));
+    }
     if (!parec.waitForStarted()) return state.SkipWithError("parec does not start");
     std::this_thread::sleep_for(Settle);
     // Where the capture stands on the steady clock: the frames written by now.
