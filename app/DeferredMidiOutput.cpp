@@ -34,6 +34,16 @@ bool TDeferredMidiOutput::IsSilent() const {
   return !FOutput || FOutput->IsSilent();
 }
 
+std::chrono::microseconds TDeferredMidiOutput::LookAhead() const {
+  std::lock_guard lock(FLock);
+  return FOutput ? FOutput->LookAhead() : std::chrono::microseconds{};
+}
+
+std::chrono::microseconds TDeferredMidiOutput::Latency() const {
+  std::lock_guard lock(FLock);
+  return FOutput ? FOutput->Latency() : std::chrono::microseconds{};
+}
+
 bool TDeferredMidiOutput::IsAttached() const {
   std::lock_guard lock(FLock);
   return FAttached;
@@ -48,6 +58,7 @@ void TDeferredMidiOutput::Attach(TMidiOutHandle output) {
       late = std::move(output);
     } else {
       FOutput = std::move(output);
+      if (FOutput && FVolume) FOutput->SetVolume(*FVolume);
       if (FOutput)
         for (std::size_t channel = 0; channel < FPrograms.size(); ++channel)
           if (FPrograms[channel])
@@ -67,6 +78,28 @@ void TDeferredMidiOutput::DoShortMsg(std::uint32_t message) {
   const auto status = static_cast<std::uint8_t>(message & 0xFF);
   if ((status & 0xF0) == ProgramChangeStatus)
     FPrograms[status & 0x0F] = static_cast<std::uint8_t>((message >> 8) & 0x7F);
+}
+
+void TDeferredMidiOutput::DoShortMsgAt(std::uint32_t message, TMidiClock::time_point due, std::uint64_t source) {
+  {
+    std::lock_guard lock(FLock);
+    if (FOutput) {
+      FOutput->ShortMsgAt(message, due, source);
+      return;
+    }
+  }
+  DoShortMsg(message);  // silent until attached; a program change is remembered
+}
+
+void TDeferredMidiOutput::DoWithdraw(std::uint64_t source, TMidiClock::time_point from) {
+  std::lock_guard lock(FLock);
+  if (FOutput) FOutput->Withdraw(source, from);
+}
+
+void TDeferredMidiOutput::DoSetVolume(double level) {
+  std::lock_guard lock(FLock);
+  FVolume = level;
+  if (FOutput) FOutput->SetVolume(level);
 }
 
 void TDeferredMidiOutput::DoClose() {

@@ -9,7 +9,12 @@
 #include <fluidsynth.h>
 
 #include <algorithm>
+#include <cmath>
+#include <deque>
+#include <map>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 namespace qh {
 
@@ -17,9 +22,17 @@ Q_LOGGING_CATEGORY(lcSynth, "qh.sound", QtWarningMsg)
 
 namespace {
 
-// Audio buffer of the live output: periods of 256 frames (5.8 ms at 44.1 kHz), three of them.
-constexpr int AudioPeriodSize = 256;
-constexpr int AudioPeriods = 3;
+// The priority FluidSynth asks for its audio thread (real-time, SCHED_FIFO); where the system
+// refuses it the thread runs at the normal priority and FluidSynth only logs it.
+constexpr int AudioRealtimePriority = 70;
+// How early timed messages should come.
+constexpr std::chrono::milliseconds TimedLookAhead{250};
+// The synthesizer renders in blocks of this many frames; a message takes effect at a block's
+// start.
+constexpr int SynthBlockFrames = 64;
+// The callbacks the tie between the sample clock and the steady clock is taken from: those of
+// the last half second (dozens of periods, of which at least one comes on time).
+constexpr std::chrono::milliseconds TieWindow{500};
 // Audio drivers to try, in order. Debian's FluidSynth has no PipeWire driver; PipeWire
 // desktops serve the PulseAudio protocol through pipewire-pulse.
 const char* const AudioDrivers[] = {"pulseaudio", "alsa", "coreaudio", "wasapi", "dsound"};
@@ -128,6 +141,7 @@ std::unique_ptr<TFluidSynth> TFluidSynth::Create(const QString& soundFontPath, Q
   // Load a preset's samples only when a channel selects it: ready in tens of milliseconds
   // instead of seconds for a full General MIDI font.
   fluid_settings_setint(result->FSettings, "synth.dynamic-sample-loading", 1);
+  fluid_settings_setnum(result->FSettings, "synth.gain", CalibratedSynthGain);
   result->FSynth = new_fluid_synth(result->FSettings);
   if (!result->FSynth) {
     if (error) *error = QStringLiteral("FluidSynth synthesizer could not be created");
@@ -152,6 +166,10 @@ TFluidSynth::~TFluidSynth() {
 
 void TFluidSynth::ShortMsg(std::uint32_t message) { DispatchShortMsg(FSynth, message); }
 
+void TFluidSynth::SetVolume(double level) {
+  fluid_synth_set_gain(FSynth, static_cast<float>(CalibratedSynthGain * std::max(0.0, level)));
+}
+
 void TFluidSynth::WriteFloat(int frames, float* left, float* right) {
   fluid_synth_write_float(FSynth, frames, left, 0, 1, right, 0, 1);
 }
@@ -167,24 +185,103 @@ std::shared_ptr<TFluidSynthOutput> TFluidSynthOutput::Open(const QString& soundF
   return synth ? Open(std::move(synth), error) : nullptr;
 }
 
-std::shared_ptr<TFluidSynthOutput> TFluidSynthOutput::Open(std::unique_ptr<TFluidSynth> synth, QString* error) {
+// The timed messages waiting for their instant, and the tie between the sample clock and the
+// steady clock. Shared by the threads that hand messages over and the audio callback.
+struct TFluidSynthOutput::TSchedule {
+  struct TTimed {
+    std::uint32_t Message;
+    std::uint64_t Source;
+  };
+  struct TTie {
+    TMidiClock::time_point At;
+    double Offset;
+  };
+  std::mutex Lock;
+  std::multimap<TMidiClock::time_point, TTimed> Waiting;  // by instant; one instant in the order handed over
+  std::int64_t Rendered = 0;                              // frames rendered so far
+  const TMidiClock::time_point Epoch = TMidiClock::now();
+  std::deque<TTie> Ties;  // the callbacks of the last TieWindow, oldest first
+  double Offset = 0;      // the frame rendered at Epoch, as the callbacks tell
+
+  static double Seconds(TMidiClock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+  // The instant of the steady clock at which a frame is rendered.
+  TMidiClock::time_point InstantOf(std::int64_t frame) const {
+    return Epoch + std::chrono::duration_cast<TMidiClock::duration>(
+                       std::chrono::duration<double>((static_cast<double>(frame) - Offset) / SynthSampleRate));
+  }
+
+  // At a callback's start: the frames rendered ahead of the steady clock now. A callback that
+  // woke late shows fewer, so the tie is the most of the last TieWindow; it follows the
+  // sound's own clock when that drifts or skips (the server waited for a late buffer).
+  void Tie(TMidiClock::time_point now) {
+    const double offset = static_cast<double>(Rendered) - Seconds(now - Epoch) * SynthSampleRate;
+    while (!Ties.empty() && (now - Ties.front().At > TieWindow || Ties.front().Offset <= offset)) Ties.pop_front();
+    while (!Ties.empty() && Ties.back().Offset <= offset) Ties.pop_back();
+    Ties.push_back({now, offset});
+    Offset = Ties.front().Offset;
+  }
+};
+
+int TFluidSynthOutput::Render(void* data, int len, int, float*[], int nout, float* out[]) {
+  auto* self = static_cast<TFluidSynthOutput*>(data);
+  TSchedule& schedule = *self->FSchedule;
+  if (nout < 2) return FLUID_FAILED;
+  std::int64_t start = 0;
+  {
+    std::lock_guard lock(schedule.Lock);
+    schedule.Tie(TMidiClock::now());
+    start = schedule.Rendered;
+  }
+  std::vector<std::uint32_t> due;
+  for (int at = 0; at < len; at += SynthBlockFrames) {
+    const int frames = std::min(SynthBlockFrames, len - at);
+    {
+      // Every message whose instant is nearer this block's start than the next one's.
+      std::lock_guard lock(schedule.Lock);
+      const TMidiClock::time_point limit = schedule.InstantOf(start + at + SynthBlockFrames / 2);
+      auto it = schedule.Waiting.begin();
+      for (; it != schedule.Waiting.end() && it->first < limit; ++it) due.push_back(it->second.Message);
+      schedule.Waiting.erase(schedule.Waiting.begin(), it);
+    }
+    for (std::uint32_t message : due) DispatchShortMsg(self->FSynth->Synth(), message);
+    due.clear();
+    self->FSynth->WriteFloat(frames, out[0] + at, out[1] + at);
+  }
+  std::lock_guard lock(schedule.Lock);
+  schedule.Rendered += len;
+  return FLUID_OK;
+}
+
+TFluidSynthOutput::TFluidSynthOutput() : FSchedule(std::make_unique<TSchedule>()) {}
+
+std::shared_ptr<TFluidSynthOutput> TFluidSynthOutput::Open(std::unique_ptr<TFluidSynth> synth, QString* error,
+                                                           const TLiveAudio& audio) {
   if (!synth) return nullptr;
   fluid_settings_t* settings = synth->Settings();
-  fluid_settings_setint(settings, "audio.period-size", AudioPeriodSize);
-  fluid_settings_setint(settings, "audio.periods", AudioPeriods);
+  fluid_settings_setint(settings, "audio.period-size", audio.PeriodSize);
+  fluid_settings_setint(settings, "audio.periods", audio.Periods);
+  fluid_settings_setint(settings, "audio.realtime-prio", AudioRealtimePriority);
   // Otherwise the PulseAudio server picks a buffer near 100 ms.
   fluid_settings_setint(settings, "audio.pulseaudio.adjust-latency", 0);
-  for (const char* driverName : AudioDrivers) {
-    if (fluid_settings_setstr(settings, "audio.driver", driverName) == FLUID_FAILED) continue;
-    fluid_audio_driver_t* driver = new_fluid_audio_driver(settings, synth->Synth());
-    if (!driver) continue;
-    std::shared_ptr<TFluidSynthOutput> output(new TFluidSynthOutput);
-    output->FSynth = std::move(synth);
-    output->FDriver = driver;
-    output->FDriverName = QLatin1String(driverName);
-    output->FSoundFont = output->FSynth->SoundFont();
-    return output;
-  }
+  std::shared_ptr<TFluidSynthOutput> output(new TFluidSynthOutput);
+  output->FAudio = audio;
+  output->FSynth = std::move(synth);
+  output->FSoundFont = output->FSynth->SoundFont();
+  // A driver that renders through the callback first; one that pulls the synthesizer itself
+  // (the messages then play when they arrive) only where no driver takes a callback.
+  for (const bool timed : {true, false})
+    for (const char* driverName : AudioDrivers) {
+      if (timed && !audio.Timed) continue;
+      if (fluid_settings_setstr(settings, "audio.driver", driverName) == FLUID_FAILED) continue;
+      fluid_audio_driver_t* driver = timed ? new_fluid_audio_driver2(settings, &Render, output.get())
+                                           : new_fluid_audio_driver(settings, output->FSynth->Synth());
+      if (!driver) continue;
+      output->FDriver = driver;
+      output->FTimed = timed;
+      output->FDriverName = QLatin1String(driverName);
+      return output;
+    }
   if (error) *error = QStringLiteral("no audio output could be opened");
   return nullptr;
 }
@@ -195,7 +292,34 @@ QString TFluidSynthOutput::Description() const {
   return QStringLiteral("FluidSynth (%1): %2").arg(FDriverName, FSoundFont);
 }
 
+std::chrono::microseconds TFluidSynthOutput::LookAhead() const {
+  return FTimed ? std::chrono::microseconds(TimedLookAhead) : std::chrono::microseconds{};
+}
+
+std::chrono::microseconds TFluidSynthOutput::Latency() const {
+  const std::int64_t frames =
+      FDriverName == QLatin1String("pulseaudio") ? FAudio.PeriodSize : std::int64_t{FAudio.Periods} * FAudio.PeriodSize;
+  return std::chrono::microseconds(frames * 1000000 / SynthSampleRate);
+}
+
 void TFluidSynthOutput::DoShortMsg(std::uint32_t message) { FSynth->ShortMsg(message); }
+
+void TFluidSynthOutput::DoShortMsgAt(std::uint32_t message, TMidiClock::time_point due, std::uint64_t source) {
+  if (!FTimed) {
+    FSynth->ShortMsg(message);
+    return;
+  }
+  std::lock_guard lock(FSchedule->Lock);
+  FSchedule->Waiting.emplace(due, TSchedule::TTimed{message, source});
+}
+
+void TFluidSynthOutput::DoWithdraw(std::uint64_t source, TMidiClock::time_point from) {
+  std::lock_guard lock(FSchedule->Lock);
+  std::erase_if(FSchedule->Waiting,
+                [&](const auto& entry) { return entry.second.Source == source && entry.first >= from; });
+}
+
+void TFluidSynthOutput::DoSetVolume(double level) { FSynth->SetVolume(level); }
 
 void TFluidSynthOutput::DoClose() {
   // The driver pulls audio from the synthesizer, so it goes first.

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -17,6 +18,11 @@ namespace qh {
 
 // Sample rate of every synthesizer the program makes, live or offline.
 inline constexpr int SynthSampleRate = 44100;
+
+// The synthesizer's gain at volume 1: the loudest notes of a demonstration (velocity 127,
+// with the clicks) then peak near -12 dBFS, measured per voice by bench_synth_level
+// (FluidSynth's own default of 0.2 leaves them near -25 dBFS).
+inline constexpr double CalibratedSynthGain = 0.8;
 
 // The SoundFonts the program would try, best first: every .sf2/.sf3 in
 // <programFolder>/module (General MIDI fonts ranked by how well they are tuned), then
@@ -35,6 +41,9 @@ class TFluidSynth {
 
   // Plays one packed short message (note-on/off, program change, controller, pitch bend).
   void ShortMsg(std::uint32_t message);
+  // The loudness: 1 is the calibrated level (CalibratedSynthGain), where every synthesizer
+  // starts.
+  void SetVolume(double level);
   // Renders `frames` frames into two float channels.
   void WriteFloat(int frames, float* left, float* right);
   // Renders `frames` frames of interleaved 16-bit stereo (dithered).
@@ -55,24 +64,63 @@ class TFluidSynth {
 // when none does.
 std::unique_ptr<TFluidSynth> CreateProgramSynth(const QString& programFolder);
 
-// The live output: a synthesizer played through FluidSynth's audio driver with a short buffer.
+// The audio buffer and how messages are played: the program's choice by default.
+// FluidSynth's PulseAudio driver asks the server for a buffer of one period (the periods only
+// bound the most it may hold), so the period size is the buffer: with 256 frames (5.8 ms)
+// the sound broke up whenever the cores were busy, 4096 frames (93 ms) broke up least of the
+// sizes measured by bench_live_sound. The timed messages keep the notes on the grid whatever
+// the buffer, and the views delay the highlight by it (Latency).
+struct TLiveAudio {
+  int PeriodSize = 4096;  // frames: 93 ms at 44.1 kHz
+  int Periods = 2;
+  // Timed messages at their frames (the callback driver); false plays every message
+  // when it arrives (FluidSynth's own driver pulls the synthesizer).
+  bool Timed = true;
+};
+
+// The live output: a synthesizer played through FluidSynth's audio driver. Its audio is
+// rendered in the driver's callback, which also plays the timed messages (ShortMsgAt) at
+// their place on the synthesizer's own sample clock: a message due at an instant sounds
+// Latency() after it, however late the thread that handed it over woke, as long as it came
+// LookAhead() early. The sample clock is tied to the steady clock at the callbacks that
+// come on time (the earliest of the last half second, so that a drift of the audio device's
+// clock, or a skip when the server waited for a late buffer, is followed). Messages land on the synthesizer's 64-frame
+// blocks (1.45 ms), rounded to the nearest block.
 class TFluidSynthOutput final : public TMidiOutput {
  public:
   // Empty when the SoundFont cannot be loaded or no audio output opens.
   static std::shared_ptr<TFluidSynthOutput> Open(const QString& soundFontPath, QString* error = nullptr);
   // The same for a synthesizer whose SoundFont is already loaded.
-  static std::shared_ptr<TFluidSynthOutput> Open(std::unique_ptr<TFluidSynth> synth, QString* error = nullptr);
+  static std::shared_ptr<TFluidSynthOutput> Open(std::unique_ptr<TFluidSynth> synth, QString* error = nullptr,
+                                                 const TLiveAudio& audio = {});
   ~TFluidSynthOutput() override;
   QString Description() const override;
+  // How early the timed messages should come: far more than the scheduler thread's wake-up
+  // ever took on a busy machine (tens of milliseconds), zero when the driver plays untimed.
+  std::chrono::microseconds LookAhead() const override;
+  // The audio buffer FluidSynth asks of the sound server: one period for PulseAudio, periods
+  // x period size for the other drivers. (FluidSynth does not tell the server's own latency;
+  // the buffer is most of it.)
+  std::chrono::microseconds Latency() const override;
 
  protected:
   void DoShortMsg(std::uint32_t message) override;
+  void DoShortMsgAt(std::uint32_t message, TMidiClock::time_point due, std::uint64_t source) override;
+  void DoWithdraw(std::uint64_t source, TMidiClock::time_point from) override;
+  void DoSetVolume(double level) override;
   void DoClose() override;
 
  private:
-  TFluidSynthOutput() = default;
+  struct TSchedule;
+  TFluidSynthOutput();
+  // The driver's callback: renders `len` frames into out[0] and out[1], playing the timed
+  // messages at their frames.
+  static int Render(void* output, int len, int nfx, float* fx[], int nout, float* out[]);
   std::unique_ptr<TFluidSynth> FSynth;
+  std::unique_ptr<TSchedule> FSchedule;
   fluid_audio_driver_t* FDriver = nullptr;
+  bool FTimed = false;  // the driver renders through Render
+  TLiveAudio FAudio;
   QString FDriverName;
   QString FSoundFont;
 };

@@ -17,6 +17,8 @@
 
 namespace qh {
 
+using TMidiClock = std::chrono::steady_clock;
+
 class TMidiOutput {
  public:
   virtual ~TMidiOutput() = default;
@@ -25,6 +27,18 @@ class TMidiOutput {
 
   // Sends one short message; does nothing once the output is closed. Safe from any thread.
   void ShortMsg(std::uint32_t message);
+  // Timed sending, for outputs that play on a clock of their own (the synthesizer's
+  // samples). `due` is an instant of the steady clock; `source` groups messages so that
+  // they can be withdrawn together (a run of the player). An output without a clock of its
+  // own (the default) sends at once, so the caller hands each message over at its instant.
+  void ShortMsgAt(std::uint32_t message, TMidiClock::time_point due, std::uint64_t source);
+  // Removes the messages of `source` due at or after `from` that have not sounded yet.
+  void Withdraw(std::uint64_t source, TMidiClock::time_point from);
+  // How long before its instant a timed message may be handed over (zero: at its instant).
+  virtual std::chrono::microseconds LookAhead() const { return {}; }
+  // From a message's instant (or from now, for ShortMsg) to its sound leaving the
+  // speakers, as far as the audio layer tells; zero for an output that makes no sound.
+  virtual std::chrono::microseconds Latency() const { return {}; }
   // Releases the device. Every later ShortMsg is a no-op; closing twice is harmless.
   void Close();
   bool IsClosed() const;
@@ -32,11 +46,20 @@ class TMidiOutput {
   virtual QString Description() const = 0;
   // True when messages make no sound (the null output, or a closed one).
   virtual bool IsSilent() const { return IsClosed(); }
+  // The loudness of everything the output plays: 1 is the synthesizer's calibrated level
+  // (the loudest notes of a demonstration near -12 dBFS), 0 silence. Outputs that make no
+  // sound ignore it. Safe from any thread; does nothing once the output is closed.
+  void SetVolume(double level);
 
  protected:
   TMidiOutput() = default;
   // Called with the output's lock held, only while the output is open.
   virtual void DoShortMsg(std::uint32_t message) = 0;
+  virtual void DoShortMsgAt(std::uint32_t message, TMidiClock::time_point /*due*/, std::uint64_t /*source*/) {
+    DoShortMsg(message);
+  }
+  virtual void DoWithdraw(std::uint64_t /*source*/, TMidiClock::time_point /*from*/) {}
+  virtual void DoSetVolume(double /*level*/) {}
   virtual void DoClose() {}
 
  private:
@@ -54,8 +77,6 @@ class TNullMidiOutput final : public TMidiOutput {
  protected:
   void DoShortMsg(std::uint32_t) override {}
 };
-
-using TMidiClock = std::chrono::steady_clock;
 
 struct TRecordedMidiMessage {
   TMidiClock::time_point Time;

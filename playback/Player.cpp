@@ -160,8 +160,17 @@ namespace {
 class TDirectPlayerOutput final : public TPlayerOutput {
  public:
   explicit TDirectPlayerOutput(TMidiOutHandle midiOut) : FMidiOut(std::move(midiOut)) {}
-  void Send(std::uint32_t message, TPlayInstant) override {
-    if (FMidiOut) FMidiOut->ShortMsg(message);
+  void Send(std::uint32_t message, TPlayInstant due, TRunId run) override {
+    if (FMidiOut) FMidiOut->ShortMsgAt(message, due, static_cast<std::uint64_t>(run));
+  }
+  TPlayTime LookAhead() const override {
+    return FMidiOut ? std::chrono::duration_cast<TPlayTime>(FMidiOut->LookAhead()) : TPlayTime::zero();
+  }
+  void Withdraw(TRunId run, TPlayInstant from) override {
+    if (FMidiOut) FMidiOut->Withdraw(static_cast<std::uint64_t>(run), from);
+  }
+  TPlayTime Latency() const override {
+    return FMidiOut ? std::chrono::duration_cast<TPlayTime>(FMidiOut->Latency()) : TPlayTime::zero();
   }
 
  private:
@@ -184,10 +193,11 @@ struct TPlayer::TReport {
   TPlayInstant Sent;
 };
 
-// Every run's steps (an event's start, its end, the run's end) wait in one ordered set; the
-// thread sleeps until the first of them is due, takes every step that is due and sleeps
-// again. Calls from the user-interface thread change the runs under the same lock and wake
-// the thread, which then looks at the first step again.
+// Every run's steps wait in one ordered set: the handing of an event's note-on and note-off
+// to the output (as early as the output's look-ahead asks), the event's start and end on the
+// grid (the reports) and the run's end. The thread sleeps until the first of them is due,
+// takes every step that is due and sleeps again. Calls from the user-interface thread change
+// the runs under the same lock and wake the thread, which then looks at the first step again.
 class TPlayer::TScheduler {
  public:
   TScheduler(TPlayer& player, std::unique_ptr<TPlayerOutput> output, std::shared_ptr<TPlayerClock> clock)
@@ -205,6 +215,8 @@ class TPlayer::TScheduler {
 
   TScheduler(const TScheduler&) = delete;
   TScheduler& operator=(const TScheduler&) = delete;
+
+  TPlayTime Latency() const { return FOutput->Latency(); }
 
   void Start(TRunId id, const TPlayTimeline& timeline, TPlayInstant origin) {
     {
@@ -234,17 +246,33 @@ class TPlayer::TScheduler {
       if (it == FRuns.end()) return false;
       TRun& run = it->second;
       for (std::size_t i = 0; i < run.Events.size(); ++i)
-        if (run.Events[i].Onset >= from && (run.State[i] == TState::Sounding || run.State[i] == TState::Done))
+        if (run.Events[i].Onset >= from && (run.State[i].Grid == TState::Sounding || run.State[i].Grid == TState::Done))
           return false;
       TPlayTime remaining = from;
+      bool handed = false;  // the output holds a withdrawn event's message
       for (std::size_t i = 0; i < run.Events.size(); ++i) {
         const TPlayEvent& e = run.Events[i];
-        if (run.State[i] == TState::Withdrawn) continue;
+        TEventState& state = run.State[i];
+        if (state.Grid == TState::Withdrawn) continue;
         if (e.Onset >= from) {
-          run.State[i] = TState::Withdrawn;
+          state.Grid = TState::Withdrawn;
           FSteps.erase({run.Origin + e.Onset, TPhase::EventStart, id, i});
+          EraseHandStep(id, i, state);
+          handed = handed || state.OnHanded;
         } else {
           remaining = std::max(remaining, e.Onset + e.Length);
+        }
+      }
+      if (handed) {
+        // The output forgets everything of the run from `from` on, the note-offs of earlier
+        // notes too: those are handed over again.
+        const TPlayInstant cut = run.Origin + from;
+        FOutput->Withdraw(id, cut);
+        for (std::size_t i = 0; i < run.Events.size(); ++i) {
+          const TPlayEvent& e = run.Events[i];
+          if (run.State[i].Grid != TState::Withdrawn && run.State[i].OffHanded &&
+              run.Origin + e.Onset + e.Length >= cut)
+            Send(NoteOffStatus, e, run.Origin + e.Onset + e.Length, id);
         }
       }
       SetEnd(id, run, std::min(run.End, remaining));
@@ -259,7 +287,7 @@ class TPlayer::TScheduler {
       std::lock_guard lock(FLock);
       const auto it = FRuns.find(id);
       if (it == FRuns.end()) return;
-      Silence(it->second, FClock->Now());
+      Silence(id, it->second, FClock->Now());
       FRuns.erase(it);
       std::erase_if(FSteps, [id](const TStep& step) { return step.Run == id; });
     }
@@ -275,17 +303,25 @@ class TPlayer::TScheduler {
   }
 
  private:
+  // An event on the grid: not begun, sounding (its start reported), done, or withdrawn.
   enum class TState { Pending, Sounding, Done, Withdrawn };
+  struct TEventState {
+    TState Grid = TState::Pending;
+    bool OnHanded = false;   // its note-on has gone to the output
+    bool OffHanded = false;  // its note-off has gone to the output
+    TPlayInstant HandAt;     // when its next hand step is taken (while one waits)
+  };
   struct TRun {
     TPlayInstant Origin;
     std::vector<TPlayEvent> Events;
-    std::vector<TState> State;
+    std::vector<TEventState> State;
     TPlayTime End{};
   };
-  // What happens at one instant, in this order: notes end, notes start, runs end.
-  enum class TPhase { EventEnd, EventStart, RunEnd };
+  // What happens at one instant, in this order: note-offs are handed over, note-ons are
+  // handed over, notes end, notes start, runs end.
+  enum class TPhase { HandOff, HandOn, EventEnd, EventStart, RunEnd };
   struct TStep {
-    TPlayInstant Due;
+    TPlayInstant Due;  // when the step is taken
     TPhase Phase;
     TRunId Run;
     std::size_t Event;  // the index in the run's events; 0 for the run's end
@@ -294,13 +330,26 @@ class TPlayer::TScheduler {
 
   void AddEvents(TRunId id, TRun& run, const TPlayTimeline& more) {
     TPlayTime end = std::max(run.End, more.End);
+    const TPlayTime lookAhead = FOutput->LookAhead();
     for (const TPlayEvent& e : more.Events) {
-      FSteps.insert({run.Origin + e.Onset, TPhase::EventStart, id, run.Events.size()});
+      const std::size_t index = run.Events.size();
+      FSteps.insert({run.Origin + e.Onset, TPhase::EventStart, id, index});
+      TEventState state;
+      if (e.Key) {
+        state.HandAt = run.Origin + e.Onset - lookAhead;
+        FSteps.insert({state.HandAt, TPhase::HandOn, id, index});
+      }
       run.Events.push_back(e);
-      run.State.push_back(TState::Pending);
+      run.State.push_back(state);
       end = std::max(end, e.Onset + e.Length);
     }
     SetEnd(id, run, end);
+  }
+
+  // Removes the hand step the event still waits for, if any.
+  void EraseHandStep(TRunId id, std::size_t index, const TEventState& state) {
+    if (!state.OnHanded) FSteps.erase({state.HandAt, TPhase::HandOn, id, index});
+    else if (!state.OffHanded) FSteps.erase({state.HandAt, TPhase::HandOff, id, index});
   }
 
   // Moves the run's end step; a new run has none yet.
@@ -310,21 +359,31 @@ class TPlayer::TScheduler {
     FSteps.insert({run.Origin + run.End, TPhase::RunEnd, id, 0});
   }
 
-  void Send(std::uint8_t status, const TPlayEvent& e, TPlayInstant due) {
-    if (e.Key) FOutput->Send(PackShortMsg(static_cast<std::uint8_t>(status + e.Channel), *e.Key, e.Velocity), due);
+  void Send(std::uint8_t status, const TPlayEvent& e, TPlayInstant due, TRunId id) {
+    if (e.Key) FOutput->Send(PackShortMsg(static_cast<std::uint8_t>(status + e.Channel), *e.Key, e.Velocity), due, id);
   }
 
-  void Silence(TRun& run, TPlayInstant now) {
-    for (std::size_t i = 0; i < run.Events.size(); ++i)
-      if (run.State[i] == TState::Sounding) {
-        Send(NoteOffStatus, run.Events[i], now);
-        run.State[i] = TState::Done;
+  // The output forgets what it holds of the run from `now` on; every note whose note-on it
+  // was handed and whose note-off it has not played gets one now. (A note-on withdrawn
+  // before it sounded gets one too, which silences nothing.)
+  void Silence(TRunId id, TRun& run, TPlayInstant now) {
+    bool handed = false;
+    for (const TEventState& state : run.State) handed = handed || state.OnHanded;
+    if (handed) FOutput->Withdraw(id, now);
+    for (std::size_t i = 0; i < run.Events.size(); ++i) {
+      const TPlayEvent& e = run.Events[i];
+      TEventState& state = run.State[i];
+      if (state.OnHanded && (!state.OffHanded || run.Origin + e.Onset + e.Length > now)) {
+        Send(NoteOffStatus, e, now, id);
+        state.OffHanded = true;
       }
+      if (state.Grid == TState::Sounding) state.Grid = TState::Done;
+    }
   }
 
   void SilenceAll() {
     const TPlayInstant now = FClock->Now();
-    for (auto& [id, run] : FRuns) Silence(run, now);
+    for (auto& [id, run] : FRuns) Silence(id, run, now);
     FRuns.clear();
     FSteps.clear();
   }
@@ -345,15 +404,28 @@ class TPlayer::TScheduler {
       return;
     }
     const TPlayEvent& e = run.Events[step.Event];
-    if (step.Phase == TPhase::EventStart) {
-      Send(NoteOnStatus, e, step.Due);
-      run.State[step.Event] = TState::Sounding;
-      FSteps.insert({step.Due + e.Length, TPhase::EventEnd, step.Run, step.Event});
-      if (e.Tag != NoTag) Post({TReport::Started, step.Run, e.Tag, step.Due, now});
-    } else {
-      Send(NoteOffStatus, e, step.Due);
-      run.State[step.Event] = TState::Done;
-      if (e.Tag != NoTag) Post({TReport::Ended, step.Run, e.Tag, step.Due, now});
+    TEventState& state = run.State[step.Event];
+    switch (step.Phase) {
+      case TPhase::HandOn:
+        Send(NoteOnStatus, e, run.Origin + e.Onset, step.Run);
+        state.OnHanded = true;
+        state.HandAt = run.Origin + e.Onset + e.Length - FOutput->LookAhead();
+        FSteps.insert({state.HandAt, TPhase::HandOff, step.Run, step.Event});
+        break;
+      case TPhase::HandOff:
+        Send(NoteOffStatus, e, run.Origin + e.Onset + e.Length, step.Run);
+        state.OffHanded = true;
+        break;
+      case TPhase::EventStart:
+        state.Grid = TState::Sounding;
+        FSteps.insert({step.Due + e.Length, TPhase::EventEnd, step.Run, step.Event});
+        if (e.Tag != NoTag) Post({TReport::Started, step.Run, e.Tag, step.Due, now});
+        break;
+      case TPhase::EventEnd:
+        state.Grid = TState::Done;
+        if (e.Tag != NoTag) Post({TReport::Ended, step.Run, e.Tag, step.Due, now});
+        break;
+      case TPhase::RunEnd: break;
     }
   }
 
@@ -426,6 +498,8 @@ void TPlayer::StopAll() {
 }
 
 bool TPlayer::IsRunning(TRunId run) const { return FLive.contains(run); }
+
+TPlayTime TPlayer::OutputLatency() const { return FScheduler->Latency(); }
 
 void TPlayer::Deliver(const TReport& report) {
   if (report.Kind == TReport::RunStopped) {

@@ -9,10 +9,12 @@
 // unless the run really starts now) keeps a chain of runs on one grid.
 //
 // Deciding and sending are apart: the scheduler decides what sounds when (every step with its
-// instant on the grid) and hands each message to a TPlayerOutput with that instant. The
-// output of the program sends it to the MIDI output at once; an output that plays on the
-// synthesizer's own sample clock can take its place without any change to runs, reports or
-// the calls below.
+// instant on the grid) and hands each message to a TPlayerOutput with that instant, as early
+// as the output asks (its look-ahead). The synthesizer's output plays it at that instant on
+// its own sample clock, so that a late wake-up of this thread does not move the note; an
+// output without a clock (the recording output of the tests) asks for no look-ahead and
+// gets each message when its instant comes. Reports come on the grid either way; a stop or
+// a withdrawal takes back what the output holds of that run.
 #pragma once
 
 #include "playback/MidiUtil.h"
@@ -60,24 +62,35 @@ class TSteadyPlayerClock final : public TPlayerClock {
   }
 };
 
-// Sends what the scheduler decided. Send is never called twice at once: the scheduler thread
-// calls it when the clock reaches a step, and Stop, StopAll and the player's destructor call
-// it for the note-offs of what they stop, all under the scheduler's lock, so the messages of
-// one key arrive in the order they were decided (a note's off after its on).
+// Sends what the scheduler decided. Send and Withdraw are never called at once: the
+// scheduler thread calls Send when the clock reaches a step's handing time, and Start,
+// Append, WithdrawAfter, Stop, StopAll and the player's destructor call them under the
+// scheduler's lock, so the messages of one key arrive in the order they were decided (a
+// note's off after its on).
 class TPlayerOutput {
  public:
   virtual ~TPlayerOutput() = default;
-  // One short message and its instant on the grid. A step's message comes once the player's
-  // clock has reached `due`, possibly later when the machine is busy; steps of all runs come
-  // in the order of their instants, at one instant every note-off before every note-on. A
-  // stop's note-offs come with the instant of the stop. An output that plays on a clock of
-  // its own (the synthesizer's samples) places the message at `due` plus a fixed latency,
-  // so that a late wake-up of the scheduler does not move the note.
-  virtual void Send(std::uint32_t message, TPlayInstant due) = 0;
+  // One short message of `run` and its instant on the grid. A step's message comes once the
+  // player's clock has reached `due` minus LookAhead(), possibly later when the machine is
+  // busy; steps of all runs come in the order of their instants, at one instant every
+  // note-off before every note-on. A stop's note-offs come with the instant of the stop.
+  // An output that plays on a clock of its own (the synthesizer's samples) places the
+  // message at `due`, so that a late wake-up of the scheduler does not move the note.
+  virtual void Send(std::uint32_t message, TPlayInstant due, TRunId run) = 0;
+  // How long before its instant the output wants a message: zero (the default) for an
+  // output that sends what it is handed at once.
+  virtual TPlayTime LookAhead() const { return TPlayTime::zero(); }
+  // Forgets the messages of `run` due at or after `from` that it holds and has not played
+  // (a stop, a withdrawal); the player then sends the note-offs the sound still needs.
+  virtual void Withdraw(TRunId /*run*/, TPlayInstant /*from*/) {}
+  // From an instant on the grid to its sound leaving the speakers, as the audio layer tells.
+  virtual TPlayTime Latency() const { return TPlayTime::zero(); }
 };
 
-// The program's output: every message goes to `midiOut` the moment it is handed over (a
-// null or closed handle sends nothing).
+// The program's output over a MIDI output: each message goes to `midiOut` with its instant
+// (ShortMsgAt, the run as its source), as early as the output's LookAhead asks; an output
+// without a clock of its own sends it the moment it is handed over. A null or closed handle
+// sends nothing.
 std::unique_ptr<TPlayerOutput> MakeDirectPlayerOutput(TMidiOutHandle midiOut);
 
 enum class TPlayEventKind {
@@ -200,6 +213,9 @@ class TPlayer : public QObject {
   bool IsRunning(TRunId run) const;
 
   TPlayerClock& Clock() const { return *FClock; }
+  // From a report's instant on the grid to its sound being heard, as the output tells now
+  // (zero for an output without sound; it may change once the synthesizer has opened).
+  TPlayTime OutputLatency() const;
   const TMidiOutHandle& MidiOut() const { return FMidiOut; }
 
  signals:

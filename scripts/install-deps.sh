@@ -13,6 +13,7 @@ PACKAGES=(
   fonts-wqy-microhei fonts-dejavu-core fonts-freefont-ttf fonts-dancingscript
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  pulseaudio pulseaudio-utils
   poppler-utils
   libzip-dev
   libasound2-dev libglib2.0-dev

@@ -40,6 +40,9 @@ TPracticeSession::TPracticeSession(TMidiOutHandle midiOut, QString programFolder
       FPractice(FHost),
       FListening(InputOrMicrophone(std::move(listeningInput))) {
   FHost.SetControl(&FPractice);
+  FHeardTimer.setSingleShot(true);
+  FHeardTimer.setTimerType(Qt::PreciseTimer);
+  connect(&FHeardTimer, &QTimer::timeout, this, [this] { ShowHeardTokens(); });
   connect(&FHost, &TPracticePlayer::TokenShown, this, &TPracticeSession::DemonstrationToken);
   connect(&FHost, &TPracticePlayer::TransportChanged, this, &TPracticeSession::PracticeTransport);
   connect(&FHost, &TPracticePlayer::CountInStarted, this, [this](TPlayInstant onset, int beats, TPlayTime period) {
@@ -140,10 +143,29 @@ void TPracticeSession::PlayNote(const QString& pitch, int tune) {
 // ---------------------------------------------------------------- the demonstration
 
 void TPracticeSession::DemonstrationToken(TRunId, int token, bool sounding, TPlayInstant ideal) {
-  ListenToDemonstration(token, sounding, ideal);
+  // The learner hears the note the output's latency after its instant on the grid: the
+  // listening grid and the highlight follow the sound.
+  const TPlayInstant heard = ideal + FPlayer.OutputLatency();
+  ListenToDemonstration(token, sounding, heard);
   // The views hear of the token once listening has: a command given in their answer sees
   // the repetition that the token began.
-  emit TokenShown(token, sounding);
+  FHeardTokens.push_back({heard, token, sounding});
+  ShowHeardTokens();
+}
+
+void TPracticeSession::ShowHeardTokens(bool all) {
+  const TPlayInstant now = FPlayer.Clock().Now();
+  while (!FHeardTokens.empty() && (all || FHeardTokens.front().Heard <= now)) {
+    const THeardToken shown = FHeardTokens.front();
+    FHeardTokens.pop_front();
+    emit TokenShown(shown.Token, shown.Sounding);
+  }
+  if (FHeardTokens.empty()) {
+    FHeardTimer.stop();
+    return;
+  }
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(FHeardTokens.front().Heard - now);
+  FHeardTimer.start(std::max(wait, std::chrono::milliseconds(1)));
 }
 
 void TPracticeSession::ListenToDemonstration(int token, bool sounding, TPlayInstant ideal) {
@@ -173,6 +195,8 @@ void TPracticeSession::ListenToDemonstration(int token, bool sounding, TPlayInst
 }
 
 void TPracticeSession::PracticeTransport(const TTransportButtons& buttons) {
+  // A stop or an end: what was reported is shown at once, before the views hear of it.
+  if (!FPractice.IsPlaying()) ShowHeardTokens(true);
   emit TransportChanged(buttons);
   // A run that went back to the score's start without playing on (its end, or a stop) is
   // over, and its summary follows.
@@ -217,7 +241,8 @@ void TPracticeSession::Calibrate() {
   const TPlayInstant origin = FPlayer.Clock().Now() + CalibrationLeadIn;
   const TPlayTime period = ClickPeriod(CalibrationBeatMillis, 4);
   std::vector<TPlayInstant> clicks;
-  for (int k = 0; k < CalibrationClicks; ++k) clicks.push_back(origin + period * k);
+  // Measured from when the clicks leave the speakers: the output's own latency is known.
+  for (int k = 0; k < CalibrationClicks; ++k) clicks.push_back(origin + FPlayer.OutputLatency() + period * k);
   FCalibrationRun = FPlayer.Start(
       MetronomeTimeline(MetronomeChannel, CalibrationBeatMillis, CalibrationClicks, 4, ClickVelocity), origin);
   FListening.CalibrateLatency(clicks);

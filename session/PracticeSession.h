@@ -15,8 +15,10 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -117,6 +119,8 @@ class TPracticeSession : public QObject {
 
  private:
   void DemonstrationToken(TRunId run, int token, bool sounding, TPlayInstant ideal);
+  // Tells the views of the tokens whose sound has been heard by now, in order.
+  void ShowHeardTokens(bool all = false);
   void ListenToDemonstration(int token, bool sounding, TPlayInstant ideal);
   void PracticeTransport(const TTransportButtons& buttons);
   void LatencyMeasured(std::optional<std::chrono::microseconds> latency);
@@ -134,6 +138,15 @@ class TPracticeSession : public QObject {
   bool FCalibrationStartedListening = false;  // the calibration turned the microphone on
   bool FRunActive = false;                    // a practice run has played since the last summary
   bool FFailureShown = false;                 // the status bar says the microphone failed
+  // The demonstration's tokens shown when their sound is heard: the player reports an
+  // instant on the grid, the synthesizer sounds it the output's latency later.
+  struct THeardToken {
+    TPlayInstant Heard;
+    int Token;
+    bool Sounding;
+  };
+  std::deque<THeardToken> FHeardTokens;
+  QTimer FHeardTimer;
 };
 
 // The grid a score is demonstrated and graded on.

@@ -30,6 +30,7 @@ constexpr TField Fields[] = {
     {u"interfaceLanguage:", &TExtraOptions::interfaceLanguage, TExtraOptions::LanguageAuto,
      TExtraOptions::LanguageEnglish},
     {u"countIn:", &TExtraOptions::countIn, 0, 1},
+    {u"volume:", &TExtraOptions::volume, 0, TExtraOptions::MaxVolume},
 };
 // The one text field: any text (trimmed), written after the numbers.
 constexpr QStringView TuningHarmonicaKey = u"listeningTuningHarmonica:";
@@ -52,6 +53,12 @@ QString KeyOf(const QString& line) {
 }
 
 }  // namespace
+
+double VolumeLevel(int volume) {
+  const double ratio =
+      static_cast<double>(std::clamp(volume, 0, TExtraOptions::MaxVolume)) / TExtraOptions::DefaultVolume;
+  return ratio * ratio;
+}
 
 QStringList ReadExtraOptions(TExtraOptions& options, const QStringList& lines) {
   QStringList faults;

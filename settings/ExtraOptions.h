@@ -45,10 +45,20 @@ struct TExtraOptions {
   // 1 = one measure of metronome clicks (the first accented) before a demonstration that
   // starts at its first measure ("预备拍").
   int countIn = 1;
+  // The master volume of the program's sound ("音量"), 0 (silent) to MaxVolume;
+  // DefaultVolume plays at the synthesizer's calibrated level (VolumeLevel).
+  int volume = DefaultVolume;
+  static constexpr int DefaultVolume = 70;
+  static constexpr int MaxVolume = 100;
   // Lines of keys this version does not know, in file order, written back unchanged.
   QStringList OtherLines;
   friend bool operator==(const TExtraOptions&, const TExtraOptions&) = default;
 };
+
+// The loudness a volume stands for, relative to the calibrated level: the square of
+// volume / DefaultVolume, so that equal steps of the control sound like equal steps (the
+// default is 1, half the default -12 dB, the maximum about +6 dB, 0 silence).
+double VolumeLevel(int volume);
 
 // Reads the fields by key (the text up to and including the first ":"; the value is the
 // rest, trimmed). A known field whose value is not a number or outside its domain, a second

@@ -414,6 +414,7 @@ void TfrmMain::FormCreate() {
                           .arg(QDir::toNativeSeparators(ExtraOptionFilePath(FState.ProgramFolder)),
                                QFileInfo(extra.DamagedCopy).fileName());
   else if (!extra.Saved) FStartupNotice += SaveFailureText(extra.Failure) + QLatin1Char('\n');
+  ApplyVolume();
   ApplyHarmonica();
   // The caption; the hints reach the status bar through ShowLongHint (see event()).
   setWindowTitle(ProgramCaption);
@@ -710,6 +711,10 @@ bool TfrmMain::LoadHarmonica(const QString& name) {
   FState.CurrentHarmonica =
       CreateHarmonica(lines, *n, FState.GlobalOption.chromaticStartc1, FState.GlobalOption.harmonicaView);
   return FState.CurrentHarmonica != nullptr;
+}
+
+void TfrmMain::ApplyVolume() {
+  if (FState.MidiOut) FState.MidiOut->SetVolume(VolumeLevel(FState.ExtraOptions.volume));
 }
 
 void TfrmMain::ApplyHarmonica() {

@@ -97,6 +97,9 @@ class TfrmMain : public QMainWindow {
   bool LoadTemporaryLesson();
   void RebuildLessonMenu();
 
+  // The stored volume on the program's output.
+  void ApplyVolume();
+
   // ---- the harmonica
   bool LoadHarmonica(const QString& name);
   void ApplyHarmonica();

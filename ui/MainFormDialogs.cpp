@@ -108,6 +108,7 @@ void TfrmMain::btnOptionClick() {
   dialog.SelectHarmonica(option.harmonica);
   dialog.SetColor(option.playingNoteColor);
   dialog.SetTune(option.tune);
+  dialog.SetVolume(FState.ExtraOptions.volume);
   if (dialog.exec() != QDialog::Accepted) return;
 
   // A list left without a selection (a hand-edited option file) keeps its option.
@@ -134,6 +135,8 @@ void TfrmMain::btnOptionClick() {
   FState.ExtraOptions.scoreStyle = dialog.GetScoreStyle();
   FState.ExtraOptions.interfaceLanguage = dialog.GetLanguage();
   FState.ExtraOptions.countIn = dialog.GetCountIn();
+  FState.ExtraOptions.volume = dialog.GetVolume();
+  ApplyVolume();
   btnGenerateClick();
   // The new options are in effect either way; a file that could not be written is named.
   ShowSaveFailure(this, SaveExtraOptions(FState.ExtraOptions, FState.ProgramFolder));

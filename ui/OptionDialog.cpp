@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSlider>
 
 #include <algorithm>
 
@@ -131,18 +132,33 @@ TDlgOption::TDlgOption(QWidget* parent) : QDialog(parent) {
   sbTune->setFocusPolicy(Qt::StrongFocus);
   connect(sbTune, &QScrollBar::valueChanged, this, &TDlgOption::sbTuneChange);
 
+  // The volume beside the harmonica's row, under the key signature.
+  AddLabel(this, tr("音量："), 304, 232);
+  tbVolume = new QSlider(Qt::Horizontal, this);
+  tbVolume->setObjectName(QStringLiteral("tbVolume"));
+  tbVolume->setGeometry(344, 230, 55, 20);
+  tbVolume->setRange(0, TExtraOptions::MaxVolume);
+  tbVolume->setSingleStep(5);
+  tbVolume->setPageStep(10);
+  tbVolume->setValue(TExtraOptions::DefaultVolume);
+  tbVolume->setToolTip(tr("示范、节拍器和音符浏览的音量"));
+
   btnOk = AddButton(this, "btnOk", tr("确定(&O)"), 256, 256 + 4 * RowHeight);
   btnCancel = AddButton(this, "btnCancel", tr("取消(&C)"), 344, 256 + 4 * RowHeight);
   btnOk->setDefault(true);
   connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-  QWidget* order[] = {cmbLines,     cmbSects,  cmbBeatSpeed, cmbMetronome,  cmbNotation,
-                      cmbTablature, cmbTimbre, cmbHarmonica, cmbScoreStyle, cmbLanguage,
-                      cmbCountIn,   pnlColor,  sbTune,       btnOk,         btnCancel};
+  QWidget* order[] = {cmbLines,  cmbSects,     cmbBeatSpeed,  cmbMetronome, cmbNotation, cmbTablature,
+                      cmbTimbre, cmbHarmonica, cmbScoreStyle, cmbLanguage,  cmbCountIn,  pnlColor,
+                      sbTune,    tbVolume,     btnOk,         btnCancel};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
   ShowKeyImage(0);
 }
+
+void TDlgOption::SetVolume(int volume) { tbVolume->setValue(volume); }
+
+int TDlgOption::GetVolume() const { return tbVolume->value(); }
 
 void TDlgOption::SetNotation(int value) { cmbNotation->setCurrentIndex(value == 1 ? 1 : 0); }
 

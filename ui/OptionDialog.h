@@ -1,7 +1,8 @@
 // TDlgOption: the options dialog ("选项设置"). It edits the program options: score lines and
 // measures per line, tempo, metronome, numbered notation, tablature band, count-in,
-// demonstration voice, harmonica, score style, interface language, highlight colour and key
-// signature; the main window takes them back when the dialog is confirmed (TfrmMain::btnOptionClick).
+// demonstration voice, harmonica, score style, interface language, highlight colour, key
+// signature and the master volume; the main window takes them back when the dialog is confirmed
+// (TfrmMain::btnOptionClick).
 #pragma once
 
 #include <QDialog>
@@ -14,6 +15,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QScrollBar;
+class QSlider;
 
 namespace qh {
 
@@ -61,6 +63,9 @@ class TDlgOption : public QDialog {
   int GetBeatSpeed() const;
   // Shows the picture of `tune` and hides the others.
   void ShowKeyImage(int tune);
+  // The master volume, 0 to TExtraOptions::MaxVolume.
+  void SetVolume(int volume);
+  int GetVolume() const;
   // The highlight colour of pnlColor, 0x00BBGGRR.
   void SetColor(int bgr);
   int GetColor() const { return FColor; }
@@ -75,6 +80,7 @@ class TDlgOption : public QDialog {
             *cmbScoreStyle = nullptr, *cmbLanguage = nullptr, *cmbCountIn = nullptr;
   QLabel* pnlColor = nullptr;
   QScrollBar* sbTune = nullptr;
+  QSlider* tbVolume = nullptr;
   std::array<QLabel*, 15> Image{};  // Image1 .. Image15 at Image[0] .. Image[14]
   QPushButton *btnOk = nullptr, *btnCancel = nullptr;
 

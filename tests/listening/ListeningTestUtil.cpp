@@ -9,10 +9,23 @@
 
 namespace qh {
 
+namespace {
+
+// FluidSynth's default gain against the program's calibrated one.
+constexpr double TakeLevel = 0.2 / CalibratedSynthGain;
+
+}  // namespace
+
 std::unique_ptr<TFluidSynth> SynthWithFont(const QString& name) {
   for (const QString& path : SoundFontCandidates(QString()))
     if (path.contains(name))
-      if (auto synth = TFluidSynth::Create(path)) return synth;
+      if (auto synth = TFluidSynth::Create(path)) {
+        // A take is a harmonica heard through a microphone, not the program's demonstration:
+        // it stays at the level the takes were made at (FluidSynth's own gain of 0.2), where
+        // the noise and click levels of these tests are set.
+        synth->SetVolume(TakeLevel);
+        return synth;
+      }
   return nullptr;
 }
 

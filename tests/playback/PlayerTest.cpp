@@ -308,7 +308,7 @@ class TDueOutput final : public TPlayerOutput {
     TPlayInstant Due;
     TPlayInstant Arrived;
   };
-  void Send(std::uint32_t message, TPlayInstant due) override {
+  void Send(std::uint32_t message, TPlayInstant due, TRunId) override {
     std::lock_guard lock(FLock);
     FSent.push_back({message, due, TMidiClock::now()});
   }
@@ -366,6 +366,164 @@ TEST(Player, OutputIsHandedEveryMessageWithItsInstantOnTheGrid) {
   EXPECT_EQ(stopped.back().Message, 0x005A3C82u);
   EXPECT_GE(stopped.back().Due, beforeStop);
   EXPECT_LE(stopped.back().Due, stopped.back().Arrived);
+}
+
+// An output with a clock of its own, as the synthesizer's: it wants every message
+// `LookAhead` before its instant and holds it until the player's clock reaches that instant,
+// when it "sounds". Withdraw forgets what it holds, as the synthesizer's queue does.
+class TAheadOutput final : public TPlayerOutput {
+ public:
+  struct TMessage {
+    std::uint32_t Message;
+    TPlayInstant Due;
+    TRunId Run;
+    TPlayInstant Handed;  // the player's clock when it was handed over
+  };
+  TAheadOutput(std::shared_ptr<TManualPlayerClock> clock, TPlayTime lookAhead)
+      : FClock(std::move(clock)), FLookAhead(lookAhead) {}
+  void Send(std::uint32_t message, TPlayInstant due, TRunId run) override {
+    std::lock_guard lock(FLock);
+    FHeld.push_back({message, due, run, FClock->Now()});
+  }
+  TPlayTime LookAhead() const override { return FLookAhead; }
+  void Withdraw(TRunId run, TPlayInstant from) override {
+    std::lock_guard lock(FLock);
+    Withdrawals.push_back({run, from});
+    // What has sounded by the player's clock cannot be taken back.
+    std::erase_if(FHeld, [&](const TMessage& m) { return m.Run == run && m.Due >= from && m.Due > FClock->Now(); });
+  }
+  TPlayTime Latency() const override { return 40ms; }
+  // What the output plays (or has played), in the order of the instants.
+  std::vector<TMessage> Played() const {
+    std::lock_guard lock(FLock);
+    std::vector<TMessage> played = FHeld;
+    std::stable_sort(played.begin(), played.end(), [](const auto& a, const auto& b) { return a.Due < b.Due; });
+    return played;
+  }
+  std::vector<std::pair<TRunId, TPlayInstant>> Withdrawals;
+
+ private:
+  std::shared_ptr<TManualPlayerClock> FClock;
+  TPlayTime FLookAhead;
+  mutable std::mutex FLock;
+  std::vector<TMessage> FHeld;
+};
+
+struct TAheadFixture {
+  std::shared_ptr<TManualPlayerClock> Clock = std::make_shared<TManualPlayerClock>();
+  TAheadOutput* Output = nullptr;
+  std::unique_ptr<TPlayer> Player;
+  std::unique_ptr<TPlayerLog> Log;
+  TPlayInstant Origin = Clock->Now() + 10ms;
+  explicit TAheadFixture(TPlayTime lookAhead) {
+    auto output = std::make_unique<TAheadOutput>(Clock, lookAhead);
+    Output = output.get();
+    Player = std::make_unique<TPlayer>(std::move(output), Clock);
+    Log = std::make_unique<TPlayerLog>(*Player);
+  }
+  void Step(TPlayTime time) {
+    Clock->AdvanceTo(Origin + time);
+    ASSERT_TRUE(Clock->WaitUntilIdle());
+    QCoreApplication::processEvents();
+  }
+  // The keys sounding after everything played up to the end: a note-on without its note-off.
+  std::multiset<std::pair<std::uint8_t, std::uint8_t>> Hanging() const {
+    std::multiset<std::pair<std::uint8_t, std::uint8_t>> on;
+    for (const auto& m : Output->Played()) {
+      const auto status = static_cast<std::uint8_t>(m.Message & 0xF0);
+      const std::pair key{static_cast<std::uint8_t>(m.Message & 0x0F), static_cast<std::uint8_t>(m.Message >> 8)};
+      if (status == NoteOnStatus) on.insert(key);
+      else if (status == NoteOffStatus && on.contains(key)) on.erase(on.find(key));
+    }
+    return on;
+  }
+};
+
+TEST(Player, LookAheadHandsMessagesEarlyButReportsOnTheGrid) {
+  TAheadFixture f(300ms);
+  const TPlayTimeline timeline = ScoreTimeline({"c1,4", "d1,4", "e1,2"}, {.BeatMillis = 500, .Click = false});
+  const TRunId run = f.Player->Start(timeline, f.Origin);
+  EXPECT_EQ(f.Player->OutputLatency(), 40ms);
+  f.Step(0ms);
+  // The first note-on went over at the start; its note-off and the next note (both at
+  // 500 ms) go 300 ms ahead of their instant, each with its exact instant.
+  ASSERT_EQ(f.Output->Played().size(), 1u);
+  EXPECT_EQ(f.Output->Played()[0].Due, f.Origin);
+  f.Step(199ms);
+  EXPECT_EQ(f.Output->Played().size(), 1u);
+  f.Step(200ms);
+  const auto early = f.Output->Played();
+  ASSERT_EQ(early.size(), 3u);
+  for (std::size_t i = 1; i < early.size(); ++i) {
+    EXPECT_EQ(early[i].Due, f.Origin + 500ms) << i;
+    EXPECT_EQ(early[i].Handed, f.Origin + 200ms) << i;
+  }
+  // On the grid only the first note has started.
+  EXPECT_EQ(f.Log->Of(run, TPlayerLog::Started).size(), 1u);
+  f.Clock->AdvanceTo(f.Origin + timeline.End);
+  ASSERT_TRUE(f.Log->WaitForEnd(run));
+  std::vector<TPlayInstant> started;
+  for (const auto& r : f.Log->Of(run, TPlayerLog::Started)) started.push_back(r.Ideal);
+  EXPECT_EQ(started, (std::vector<TPlayInstant>{f.Origin, f.Origin + 500ms, f.Origin + 1000ms}));
+  std::vector<TPlayInstant> dues;
+  for (const auto& m : f.Output->Played()) dues.push_back(m.Due);
+  const std::vector<TPlayTime> grid = {0ms, 500ms, 500ms, 1000ms, 1000ms, 2000ms};
+  ASSERT_EQ(dues.size(), grid.size());
+  for (std::size_t i = 0; i < grid.size(); ++i) EXPECT_EQ(dues[i], f.Origin + grid[i]) << i;
+  EXPECT_TRUE(f.Hanging().empty());
+}
+
+TEST(Player, StopAndPauseWithdrawWhatTheOutputHoldsOfThatRunOnly) {
+  // A stop in the middle of a note: the output forgets the run's later messages, the note
+  // sounding gets its note-off at the stop, another run plays on untouched.
+  for (const bool all : {false, true}) {
+    SCOPED_TRACE(all ? "StopAll" : "Stop");
+    TAheadFixture f(400ms);
+    const TScoreTimelineSettings settings{.BeatMillis = 200, .Click = false};
+    const TRunId run = f.Player->Start(ScoreTimeline({"c1,4", "d1,4", "e1,4", "f1,4"}, settings), f.Origin);
+    const TRunId metronome = f.Player->Start(MetronomeTimeline(MetronomeChannel, 200, 4, 4, 99), f.Origin);
+    f.Step(300ms);  // d1 sounds; e1 (400 ms) and f1 (600 ms) are with the output
+    const TPlayInstant stop = f.Clock->Now();
+    if (all) f.Player->StopAll();
+    else ASSERT_TRUE(f.Player->Stop(run));
+    ASSERT_FALSE(f.Output->Withdrawals.empty());
+    EXPECT_EQ(f.Output->Withdrawals.front(), std::pair(run, stop));
+    f.Step(1000ms);
+    std::vector<std::uint8_t> playedKeys;
+    std::size_t clicks = 0;
+    for (const auto& m : f.Output->Played()) {
+      if (m.Run == run && (m.Message & 0xF0) == NoteOnStatus) {
+        playedKeys.push_back(static_cast<std::uint8_t>(m.Message >> 8));
+        EXPECT_LT(m.Due, stop);
+      }
+      if (m.Run == metronome && (m.Message & 0xF0) == NoteOnStatus) ++clicks;
+    }
+    EXPECT_EQ(playedKeys, (std::vector<std::uint8_t>{60, 62}));
+    EXPECT_EQ(clicks, all ? 2u : 4u);  // clicks at 0 and 200 ms before the stop
+    EXPECT_TRUE(f.Hanging().empty());
+    EXPECT_EQ(f.Log->Of(run, TPlayerLog::RunStopped).size(), 1u);
+    EXPECT_TRUE(f.Log->Of(run, TPlayerLog::RunEnded).empty());
+  }
+}
+
+TEST(Player, WithdrawingHandedNotesKeepsTheNoteOffsOfEarlierOnes) {
+  // Practice mode two's pause: the notes from 400 ms on are withdrawn after the output was
+  // handed them; the half note begun at 200 ms still ends at 600 ms.
+  TAheadFixture f(500ms);
+  const TScoreTimelineSettings settings{.BeatMillis = 200, .Click = false};
+  const TRunId run = f.Player->Start(ScoreTimeline({"c1,4", "d1,2", "e1,4", "f1,4"}, settings), f.Origin);
+  f.Step(250ms);  // d1 sounds (200-600 ms); e1 at 600 ms and f1 at 800 ms are handed over
+  ASSERT_TRUE(f.Player->WithdrawAfter(run, 600ms));
+  EXPECT_EQ(f.Output->Withdrawals.back(), std::pair(run, f.Origin + 600ms));
+  f.Clock->AdvanceTo(f.Origin + 2s);
+  ASSERT_TRUE(f.Log->WaitForEnd(run));
+  std::vector<std::pair<std::uint32_t, TPlayInstant>> played;
+  for (const auto& m : f.Output->Played()) played.push_back({m.Message & 0xFFFF, m.Due});
+  const std::vector<std::pair<std::uint32_t, TPlayInstant>> expected = {
+      {0x3C90, f.Origin}, {0x3C80, f.Origin + 200ms}, {0x3E90, f.Origin + 200ms}, {0x3E80, f.Origin + 600ms}};
+  EXPECT_EQ(played, expected);
+  ASSERT_EQ(f.Log->Of(run, TPlayerLog::RunEnded).size(), 1u);
+  EXPECT_EQ(f.Log->Of(run, TPlayerLog::RunEnded)[0].Ideal, f.Origin + 600ms);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ using namespace qh;
 namespace {
 
 const QString ExtraFile = QStringLiteral("storage/optionex.dat");
-// The listening fields, the score style, the interface language and the count-in at their defaults,
+// The listening fields, the score style, the interface language, the count-in and the volume at their defaults,
 // written after showTablature.
 const QByteArray ListeningDefaults =
     "listening:0\r\nlisteningLatency:-1\r\nlisteningTuning:-100\r\nscoreStyle:0\r\ninterfaceLanguage:0\r\n"
@@ -79,7 +79,8 @@ TEST(ExtraOptions, ListeningFieldsRoundTrip) {
   QStringList lines;
   WriteExtraOptions(options, lines);
   EXPECT_EQ(lines, QStringList({"showTablature:0", "listening:1", "listeningLatency:85", "listeningTuning:-100",
-                                "scoreStyle:0", "interfaceLanguage:0", "countIn:1", "listeningTuningHarmonica:"}));
+                                "scoreStyle:0", "interfaceLanguage:0", "countIn:1", "volume:70",
+                                "listeningTuningHarmonica:"}));
   for (const char* bad : {"listening:2", "listeningLatency:1001", "listeningLatency:-2", "listeningLatency:8.5",
                           "interfaceLanguage:3", "interfaceLanguage:-1", "interfaceLanguage:en"}) {
     TExtraOptions kept;
@@ -245,4 +246,38 @@ TEST(ExtraOptions, CountInIsOnByDefaultAndReadByKey) {
   TExtraOptions back;
   EXPECT_TRUE(LoadExtraOptions(back, folder.Path()).Faults.isEmpty());
   EXPECT_EQ(back, off);
+}
+
+// "音量": 0 to 100, 70 when the file has none; the level it stands for grows with its square,
+// so the default is the calibrated level and silence is silence.
+TEST(ExtraOptions, VolumeIsReadByKeyAndMapsToALevel) {
+  struct TCase {
+    const char* Line;
+    bool Sound;
+    int Volume;
+  };
+  const TCase cases[] = {
+      {"volume:0", true, 0},    {"volume:100", true, 100},  {"volume:35", true, 35},       {"volume:101", false, 70},
+      {"volume:-1", false, 70}, {"volume:loud", false, 70}, {"showTablature:1", true, 70},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Line);
+    TExtraOptions options;
+    EXPECT_EQ(ReadExtraOptions(options, {c.Line}).isEmpty(), c.Sound);
+    EXPECT_EQ(options.volume, c.Volume);
+  }
+  EXPECT_DOUBLE_EQ(VolumeLevel(TExtraOptions::DefaultVolume), 1.0);
+  EXPECT_DOUBLE_EQ(VolumeLevel(0), 0.0);
+  EXPECT_DOUBLE_EQ(VolumeLevel(35), 0.25);  // half the control: -12 dB
+  EXPECT_NEAR(VolumeLevel(TExtraOptions::MaxVolume), 2.04, 0.01);
+  EXPECT_DOUBLE_EQ(VolumeLevel(500), VolumeLevel(TExtraOptions::MaxVolume));  // never beyond the control
+
+  TTempProgramFolder folder;
+  TExtraOptions quiet;
+  quiet.volume = 20;
+  ASSERT_TRUE(SaveExtraOptions(quiet, folder.Path()));
+  EXPECT_TRUE(folder.ReadBytes(ExtraFile).contains("\r\nvolume:20\r\n"));
+  TExtraOptions back;
+  EXPECT_TRUE(LoadExtraOptions(back, folder.Path()).Faults.isEmpty());
+  EXPECT_EQ(back, quiet);
 }

@@ -294,6 +294,22 @@ TEST(OptionCommand, ConfirmedOptionsAreAppliedInOrderWithANewScoreAndSaved) {
     EXPECT_TRUE(file.contains(line)) << line;
 }
 
+TEST(OptionCommand, TheVolumeSliderStartsAtTheStoredVolumeAndIsSavedOnOk) {
+  TMainFormFixture program;
+  program.WriteBytes(QStringLiteral("storage/optionex.dat"), "volume:40\r\n");
+  TfrmMain& window = program.Start();
+  ASSERT_EQ(window.State().ExtraOptions.volume, 40);
+  OnModal<TDlgOption>([](TDlgOption* dialog) {
+    EXPECT_EQ(dialog->GetVolume(), 40);
+    dialog->tbVolume->setFocus();
+    QTest::keyClick(dialog->tbVolume, Qt::Key_PageUp);  // one page: 10 more
+    QTest::mouseClick(dialog->btnOk, Qt::LeftButton, {}, QPoint(4, 4));
+  });
+  window.btnOptionClick();
+  EXPECT_EQ(window.State().ExtraOptions.volume, 50);
+  EXPECT_TRUE(program.ReadBytes(QStringLiteral("storage/optionex.dat")).contains("\r\nvolume:50\r\n"));
+}
+
 TEST(OptionCommand, TheHarmonicaIsReloadedOnlyWhenAnotherOneIsChosen) {
   TMainFormFixture program;
   program.WriteOptions({{QStringLiteral("harmonica"), QStringLiteral("布鲁斯-10孔-C调")},
