@@ -396,7 +396,9 @@ class TSegmenter {
       const double low = HopLevel(o - Ms(30), o + Ms(15), false);
       const double dip = HopLevel(o - Ms(80), o - Ms(20), true) - low;
       const double rise = HopLevel(o, o + Ms(100), true) - low;
-      if (moves || (dip >= RepeatDipDb && rise >= RepeatRiseDb)) return o;
+      // A new attack comes back to within RepeatPeakDb of the level before the dip; a
+      // release's tail that swells a little stays far below it.
+      if (moves || (dip >= RepeatDipDb && rise >= RepeatRiseDb && rise >= dip - RepeatPeakDb)) return o;
     }
     return std::nullopt;
   }

@@ -56,7 +56,8 @@ inline constexpr int MinNoteMillis = 50;             // shorter sounds are not n
 inline constexpr int IgnoreMillis = 40;              // onsets this near a click of the program's own
 inline constexpr int ClickSoundMillis = 90;          // frames after a click that hear the click
 inline constexpr double RepeatDipDb = 1.0;           // a repeated note's onset: the level dips at least this ...
-inline constexpr double RepeatRiseDb = 4.0;          // ... and rises this much from the dip within 100 ms
+inline constexpr double RepeatRiseDb = 4.0;          // ... and rises this much from the dip within 100 ms ...
+inline constexpr double RepeatPeakDb = 6.0;          // ... to no more than this below the level before the dip
 inline constexpr double AttackRiseDb = 6.0;          // a note from silence: its level rises at least this ...
 inline constexpr double AttackStartDb = 3.0;         // ... and it began where the level first rose this much
 
