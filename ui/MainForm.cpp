@@ -552,6 +552,8 @@ bool TfrmMain::LoadHarmonica(const QString& name) {
 void TfrmMain::ApplyHarmonica() {
   TGlobalOption& option = FState.GlobalOption;
   pbHarmonica->SetHarmonica(nullptr);
+  // Listening starts from the tuning stored for this harmonica (none for another).
+  if (FListening) FListening->UseStoredTuning();
   if (!option.harmonica.isEmpty() && LoadHarmonica(option.harmonica)) {
     pbHarmonica->SetHarmonica(FState.CurrentHarmonica.get());
     pnlBottom->show();
