@@ -384,7 +384,7 @@ class TSegmenter {
       if (voiced < StableFrames) continue;
       // A new attack: the pitch changes across the onset, or the level dips into it and
       // rises again from there (a release, a reverb tail or a breath that fades only dips).
-      // The pitch moves when the middle of the band swept after the onset (up to 150 ms, or
+      // The pitch moves when the middle of the band swept after the onset (up to AfterOnsetMillis, or
       // the next onset) is SplitMedianCents from the middle of the band swept before it: a
       // vibrato's swings average out in both, a semitone's step does not.
       const auto next = std::upper_bound(Onsets.begin(), Onsets.end(), o + Ms(60));
@@ -392,7 +392,12 @@ class TSegmenter {
           std::min(o + Ms(AfterOnsetMillis), next != Onsets.end() ? *next - Ms(10) : o + Ms(AfterOnsetMillis));
       const auto before = PitchBand(std::max(o - Ms(CentreMillis), noteOnset + Ms(30)), o - Ms(10));
       const auto after = PitchBand(o + Ms(30), afterEnd);
-      const bool moves = before && after && std::abs(Cents(after->Middle(), before->Middle())) > SplitMedianCents;
+      // The median just after the onset moves as well (a band that reaches into the next
+      // note moves alone).
+      const auto soon = MedianPitch(o + Ms(30), o + Ms(80));
+      const bool moves = before && after && soon &&
+                         std::abs(Cents(after->Middle(), before->Middle())) > SplitMedianCents &&
+                         std::abs(Cents(*soon, before->Centre)) > SplitMedianCents;
       const double low = HopLevel(o - Ms(30), o + Ms(15), false);
       const double dip = HopLevel(o - Ms(80), o - Ms(20), true) - low;
       const double rise = HopLevel(o, o + Ms(100), true) - low;
@@ -462,6 +467,9 @@ class TSegmenter {
         y.push_back(F[j].Midi);
       }
     if (y.size() < 8) return std::nullopt;
+    // A steady pitch needs no fit (most notes: the fit is the costly part of segmenting).
+    const auto [lowest, highest] = std::minmax_element(y.begin(), y.end());
+    if ((*highest - *lowest) * CentsPerSemitone < 2 * VibratoMinCents) return std::nullopt;
     const double mean = std::accumulate(y.begin(), y.end(), 0.0) / static_cast<double>(y.size());
     double spread = 0;
     for (double v : y) spread += (v - mean) * (v - mean);
@@ -502,8 +510,7 @@ class TSegmenter {
     }
     if (!best || best->Depth * CentsPerSemitone < VibratoMinCents || best->Residual > VibratoResidualShare * spread)
       return std::nullopt;
-    const auto [low, high] = std::minmax_element(y.begin(), y.end());
-    return std::clamp(best->Centre, *low, *high);
+    return std::clamp(best->Centre, *lowest, *highest);
   }
 
   double BodyPitch(std::size_t first, std::size_t end, std::int64_t onset, std::int64_t endPosition) const {
