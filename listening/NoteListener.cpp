@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace qh {
 
@@ -210,7 +211,6 @@ class TSegmenter {
     std::int64_t hop = 256;
     if (F.size() > 1) hop = std::max<std::int64_t>(1, F[1].Position - F[0].Position);
     StableFrames = static_cast<int>((std::int64_t{Rate} * StableMillis / 1000 + hop - 1) / hop);
-    HoldFrames = static_cast<int>((std::int64_t{Rate} * HoldMillis / 1000 + hop - 1) / hop);
     EndFrames = static_cast<int>((std::int64_t{Rate} * EndSilenceMillis / 1000 + hop - 1) / hop);
   }
 
@@ -246,8 +246,11 @@ class TSegmenter {
         continue;
       }
       unvoiced = 0;
-      // A repeated note played legato: an onset followed by voiced sound.
-      if (const auto split = OnsetSplit(i, onset)) {
+      // A repeated note played legato: an onset followed by voiced sound. The onsets since
+      // the last voiced frame count: the frames of a change of note are often unvoiced.
+      std::size_t lastVoiced = i;
+      while (lastVoiced > *start && (F[lastVoiced - 1].Masked || !F[lastVoiced - 1].Voiced)) --lastVoiced;
+      if (const auto split = OnsetSplit(i, lastVoiced, onset)) {
         close(i, *split);
         start = i;
         onset = *split;
@@ -327,6 +330,22 @@ class TSegmenter {
     return Median(pitches);
   }
 
+  // The pitches a span of the note swept: the range between its 10th and 90th percentiles
+  // and the median.
+  struct TBand {
+    double Low = 0, Centre = 0, High = 0;
+    double Middle() const { return (Low + High) / 2; }
+  };
+  std::optional<TBand> PitchBand(std::int64_t from, std::int64_t to) const {
+    std::vector<double> pitches;
+    for (const TPitchFrame& f : F)
+      if (f.Voiced && f.Position >= from && f.Position <= to) pitches.push_back(f.Midi);
+    if (pitches.size() < 3) return std::nullopt;
+    std::sort(pitches.begin(), pitches.end());
+    const std::size_t trim = pitches.size() / 10;
+    return TBand{pitches[trim], Median(pitches), pitches[pitches.size() - 1 - trim]};
+  }
+
   // How long the frames just before frame i were under a click: a note that began under
   // a click is first heard after it, and its onset is looked for that much earlier.
   std::int64_t MaskedBefore(std::size_t i) const {
@@ -346,37 +365,58 @@ class TSegmenter {
     return best.value_or(position);
   }
 
-  std::optional<std::int64_t> OnsetSplit(std::size_t i, std::int64_t noteOnset) const {
-    const std::int64_t previous = i > 0 ? F[i - 1].Position : F[i].Position - 1;
+  std::optional<std::int64_t> OnsetSplit(std::size_t i, std::size_t lastVoiced, std::int64_t noteOnset) const {
+    const std::int64_t previous = lastVoiced > 0 ? F[lastVoiced - 1].Position : F[i].Position - 1;
     for (std::int64_t o : Onsets) {
       if (o <= previous || o > F[i].Position || o < noteOnset + Ms(60)) continue;
-      // Voiced sound for StableMillis after the onset, not the tail of the note.
-      int voiced = 0;
+      // Voiced sound for StableMillis after the onset, not the tail of the note (a gap
+      // shorter than EndSilenceMillis, where the pitch changes, is no end).
+      int voiced = 0, gap = 0;
       for (std::size_t j = i; j < F.size() && voiced < StableFrames; ++j) {
         if (F[j].Masked) continue;
-        if (!F[j].Voiced) return std::nullopt;
+        if (!F[j].Voiced) {
+          if (++gap >= EndFrames) return std::nullopt;
+          continue;
+        }
+        gap = 0;
         ++voiced;
       }
       if (voiced < StableFrames) continue;
       // A new attack: the pitch changes across the onset, or the level dips into it and
       // rises again from there (a release, a reverb tail or a breath that fades only dips).
-      const auto before = MedianPitch(std::max(o - Ms(CentreMillis), noteOnset + Ms(30)), o - Ms(10));
-      const auto after = MedianPitch(o + Ms(30), o + Ms(80));
-      const bool moves = before && after && std::abs(Cents(*after, *before)) > SplitMedianCents;
+      // The pitch moves when the middle of the band swept after the onset (up to AfterOnsetMillis, or
+      // the next onset) is SplitMedianCents from the middle of the band swept before it: a
+      // vibrato's swings average out in both, a semitone's step does not.
+      const auto next = std::upper_bound(Onsets.begin(), Onsets.end(), o + Ms(60));
+      const std::int64_t afterEnd =
+          std::min(o + Ms(AfterOnsetMillis), next != Onsets.end() ? *next - Ms(10) : o + Ms(AfterOnsetMillis));
+      const auto before = PitchBand(std::max(o - Ms(CentreMillis), noteOnset + Ms(30)), o - Ms(10));
+      const auto after = PitchBand(o + Ms(30), afterEnd);
+      // The median just after the onset moves as well (a band that reaches into the next
+      // note moves alone).
+      const auto soon = MedianPitch(o + Ms(30), o + Ms(80));
+      const bool moves = before && after && soon &&
+                         std::abs(Cents(after->Middle(), before->Middle())) > SplitMedianCents &&
+                         std::abs(Cents(*soon, before->Centre)) > SplitMedianCents;
       const double low = HopLevel(o - Ms(30), o + Ms(15), false);
       const double dip = HopLevel(o - Ms(80), o - Ms(20), true) - low;
       const double rise = HopLevel(o, o + Ms(100), true) - low;
-      if (moves || (dip >= RepeatDipDb && rise >= RepeatRiseDb)) return o;
+      // A new attack comes back to within RepeatPeakDb of the level before the dip; a
+      // release's tail that swells a little stays far below it.
+      if (moves || (dip >= RepeatDipDb && rise >= RepeatRiseDb && rise >= dip - RepeatPeakDb)) return o;
     }
     return std::nullopt;
   }
 
-  // The pitch moved away from the centre of this note (the median of its last
+  // The pitch moved away from the centre of this note (the middle of the range of its last
   // CentreMillis, so that a vibrato's swings average out) by more than SplitCents in at
   // least HeldShare of the next HoldMillis, and by more than SplitMedianCents in their
-  // median: a vibrato of up to VibratoCents never gets that far, a semitone does even with
-  // a vibrato of its own. Frames within 30 ms after the note's onset still hear the note
-  // before (the analysis window reaches back).
+  // median. HoldMillis is a whole period of the slowest vibrato, so a vibrato's swing
+  // averages out there even when the note is too young to know its centre; a semitone
+  // gets that far even with a vibrato of its own. The span ends early at the next onset
+  // (the note after comes with an attack), but never before MinHoldMillis, half a period.
+  // Frames within 30 ms after the note's onset still hear the note before (the analysis
+  // window reaches back).
   bool PitchMoves(std::size_t start, std::size_t i, std::int64_t noteOnset) const {
     std::vector<double> before;
     for (std::size_t j = i; j > start;) {
@@ -392,18 +432,85 @@ class TSegmenter {
     const double reference = (before[before.size() / 4] + before[before.size() - 1 - before.size() / 4]) / 2;
     const double move = Cents(F[i].Midi, reference);
     if (std::abs(move) <= SplitCents) return false;
+    const auto nextOnset = std::upper_bound(Onsets.begin(), Onsets.end(), F[i].Position + Ms(MinHoldMillis));
+    const std::int64_t holdEnd = std::min(F[i].Position + Ms(HoldMillis),
+                                          nextOnset != Onsets.end() ? *nextOnset : F[i].Position + Ms(HoldMillis));
     std::vector<double> held;
     int beyond = 0;
-    for (std::size_t j = i; j < F.size() && static_cast<int>(held.size()) < HoldFrames; ++j) {
+    std::size_t j = i;
+    int gap = 0;
+    for (; j < F.size() && F[j].Position < holdEnd; ++j) {
       if (F[j].Masked) continue;
-      if (!F[j].Voiced) return false;
+      if (!F[j].Voiced) {
+        if (++gap >= EndFrames) return false;
+        continue;
+      }
+      gap = 0;
       const double m = Cents(F[j].Midi, reference);
       if ((m > 0) != (move > 0) && std::abs(m) > SplitCents) return false;  // back across the centre
       held.push_back(m);
       beyond += std::abs(m) > SplitCents;
     }
-    if (static_cast<int>(held.size()) < HoldFrames || beyond < HeldShare * HoldFrames) return false;
+    if (j == F.size() || held.size() < 3 || beyond < HeldShare * static_cast<double>(held.size())) return false;
     return std::abs(Median(held)) > SplitMedianCents;
+  }
+
+  // The centre of a vibrato over a note too short for its swings to even out: the sine of
+  // VibratoLowHz to VibratoHighHz that fits the pitches of frames [first, end) between
+  // `from` and `to` best (least squares over its centre, phase and depth), when it swings
+  // by VibratoMinCents or more and explains most of the pitch's spread.
+  std::optional<double> VibratoCentre(std::size_t first, std::size_t end, std::int64_t from, std::int64_t to) const {
+    std::vector<double> t, y;
+    for (std::size_t j = first; j < end && j < F.size(); ++j)
+      if (F[j].Voiced && F[j].Position >= from && F[j].Position <= to) {
+        t.push_back(static_cast<double>(F[j].Position - from) / Rate);
+        y.push_back(F[j].Midi);
+      }
+    if (y.size() < 8) return std::nullopt;
+    // A steady pitch needs no fit (most notes: the fit is the costly part of segmenting).
+    const auto [lowest, highest] = std::minmax_element(y.begin(), y.end());
+    if ((*highest - *lowest) * CentsPerSemitone < 2 * VibratoMinCents) return std::nullopt;
+    const double mean = std::accumulate(y.begin(), y.end(), 0.0) / static_cast<double>(y.size());
+    double spread = 0;
+    for (double v : y) spread += (v - mean) * (v - mean);
+    if (spread <= 0) return std::nullopt;
+    struct TFit {
+      double Residual = 0, Centre = 0, Depth = 0;
+    };
+    std::optional<TFit> best;
+    for (double hz = VibratoLowHz; hz <= VibratoHighHz + 1e-9; hz += 0.25) {
+      // Normal equations of y = c + a sin + b cos.
+      double m[3][4] = {};
+      for (std::size_t k = 0; k < y.size(); ++k) {
+        const double w = 2 * 3.14159265358979 * hz * t[k];
+        const double row[3] = {1.0, std::sin(w), std::cos(w)};
+        for (int r = 0; r < 3; ++r) {
+          for (int c = 0; c < 3; ++c) m[r][c] += row[r] * row[c];
+          m[r][3] += row[r] * (y[k] - mean);
+        }
+      }
+      bool singular = false;
+      for (int p = 0; p < 3 && !singular; ++p) {
+        if (std::abs(m[p][p]) < 1e-9) singular = true;
+        for (int r = 0; r < 3 && !singular; ++r) {
+          if (r == p) continue;
+          const double f = m[r][p] / m[p][p];
+          for (int c = p; c < 4; ++c) m[r][c] -= f * m[p][c];
+        }
+      }
+      if (singular) continue;
+      const double c0 = m[0][3] / m[0][0], a = m[1][3] / m[1][1], b = m[2][3] / m[2][2];
+      double residual = 0;
+      for (std::size_t k = 0; k < y.size(); ++k) {
+        const double w = 2 * 3.14159265358979 * hz * t[k];
+        const double e = y[k] - mean - (c0 + a * std::sin(w) + b * std::cos(w));
+        residual += e * e;
+      }
+      if (!best || residual < best->Residual) best = TFit{residual, mean + c0, std::hypot(a, b)};
+    }
+    if (!best || best->Depth * CentsPerSemitone < VibratoMinCents || best->Residual > VibratoResidualShare * spread)
+      return std::nullopt;
+    return std::clamp(best->Centre, *lowest, *highest);
   }
 
   double BodyPitch(std::size_t first, std::size_t end, std::int64_t onset, std::int64_t endPosition) const {
@@ -413,10 +520,19 @@ class TSegmenter {
         if (F[j].Voiced && F[j].Position >= from && F[j].Position <= to) pitches.push_back(F[j].Midi);
       return pitches;
     };
+    if (const auto centre = VibratoCentre(first, end, onset + Ms(40), endPosition - Ms(20))) return *centre;
+    // A short note's body is all of it but the frames that still hear the note before and
+    // the last ones: a vibrato needs as much of a period as there is.
     auto body = collect(onset + Ms(AttackSkipMillis), endPosition - Ms(ReleaseSkipMillis));
-    if (body.size() < 3) body = collect(onset + (endPosition - onset) / 2, endPosition - Ms(20));
+    if (body.size() < 3 || endPosition - onset < Ms(AttackSkipMillis + ReleaseSkipMillis + MinBodyMillis))
+      body = collect(onset + Ms(40), endPosition - Ms(20));
     if (body.size() < 3) body = collect(onset, endPosition);
-    return Median(body);
+    if (body.empty()) return 0;
+    // The centre: the middle of the range the pitch swept (between its 10th and 90th
+    // percentiles), where a vibrato of part of a period leaves the median on one swing.
+    std::sort(body.begin(), body.end());
+    const std::size_t trim = body.size() / 10;
+    return (body[trim] + body[body.size() - 1 - trim]) / 2;
   }
 
   const std::vector<TPitchFrame>& F;
@@ -424,7 +540,6 @@ class TSegmenter {
   const std::vector<std::int64_t>& ClickOnsets;
   int Rate;
   int StableFrames = 9;
-  int HoldFrames = 11;
   int EndFrames = 5;
 };
 

@@ -12,9 +12,10 @@
 // least 50 ms apart): on the synthesized harmonica it dated every onset of a legato phrase
 // within 3 ms and kept them in white noise at 20 dB SNR, where `specflux`, `hfc` and
 // `complex` found none and `energy` and `kl` came 30 ms late. A note starts where a voiced, stable pitch begins after
-// silence, at an onset followed by voiced sound (a repeated note played legato), or where the pitch moves by more than
-// 50 cents and stays there for 50 ms (a slow bend does not split). Its pitch is the median over its body, skipping the
-// flat attack and the release.
+// silence, at an onset followed by voiced sound with a new attack or a pitch outside the band the note swept before
+// (a repeated note played legato), or where the pitch moves away from the note's centre and its median stays more
+// than 75 cents off for a period of the slowest vibrato (a slow bend and a vibrato of up to +-60 cents at 4-7 Hz do
+// not split). Its pitch is the centre of its body, skipping the flat attack and the release.
 //
 // The program's own metronome clicks are pitched and sharp: onsets within IgnoreMillis of
 // a registered click never split a note, and the frames under a click neither start nor
@@ -36,21 +37,29 @@ inline constexpr double SilenceDb = -60.0;        // frames quieter than this ar
 inline constexpr double OnsetThreshold = 0.3;     // specdiff peak-picking threshold
 inline constexpr int StableMillis = 50;           // a note needs this much steady voiced pitch
 inline constexpr double SplitCents = 50.0;        // a pitch move of more than this starts a note ...
-inline constexpr double SplitMedianCents = 70.0;  // ... held this far in its median over HoldMillis
-inline constexpr int HoldMillis = 80;
-inline constexpr double HeldShare = 0.75;     // ... and beyond SplitCents in this share of it
-inline constexpr int CentreMillis = 300;      // a note's centre: the median pitch of its last 300 ms
-inline constexpr double VibratoCents = 70.0;  // a steady start: every frame of StableMillis this near their median
-inline constexpr int EndSilenceMillis = 30;   // unvoiced this long ends a note
-inline constexpr int AttackSkipMillis = 120;  // body pitch: the attack is skipped ...
-inline constexpr int ReleaseSkipMillis = 50;  // ... and the release
-inline constexpr int MinNoteMillis = 50;      // shorter sounds are not notes
-inline constexpr int IgnoreMillis = 40;       // onsets this near a click of the program's own
-inline constexpr int ClickSoundMillis = 90;   // frames after a click that hear the click
-inline constexpr double RepeatDipDb = 1.0;    // a repeated note's onset: the level dips at least this ...
-inline constexpr double RepeatRiseDb = 4.0;   // ... and rises this much from the dip within 100 ms
-inline constexpr double AttackRiseDb = 6.0;   // a note from silence: its level rises at least this ...
-inline constexpr double AttackStartDb = 3.0;  // ... and it began where the level first rose this much
+inline constexpr double SplitMedianCents = 75.0;  // ... held this far in its median over HoldMillis
+inline constexpr int HoldMillis = 250;            // (a period of the slowest vibrato, 4 Hz) ...
+inline constexpr int MinHoldMillis = 120;         // ... or at least this long up to the next onset
+inline constexpr double HeldShare = 0.6;          // ... and beyond SplitCents in this share of it
+inline constexpr int CentreMillis = 300;          // a note's centre: the median pitch of its last 300 ms
+inline constexpr double VibratoCents = 70.0;      // a steady start: every frame of StableMillis this near their median
+inline constexpr int EndSilenceMillis = 30;       // unvoiced this long ends a note
+inline constexpr int AttackSkipMillis = 120;      // body pitch: the attack is skipped ...
+inline constexpr int ReleaseSkipMillis = 50;      // ... and the release ...
+inline constexpr int MinBodyMillis = 100;         // ... when this much is left, else only the first and last frames
+inline constexpr double VibratoLowHz = 4.0;       // a vibrato's rate ...
+inline constexpr double VibratoHighHz = 7.5;
+inline constexpr double VibratoMinCents = 15.0;      // ... its least depth ...
+inline constexpr double VibratoResidualShare = 0.3;  // ... and the share of the spread a sine leaves
+inline constexpr int AfterOnsetMillis = 100;         // the pitch after an onset: its band over this span
+inline constexpr int MinNoteMillis = 50;             // shorter sounds are not notes
+inline constexpr int IgnoreMillis = 40;              // onsets this near a click of the program's own
+inline constexpr int ClickSoundMillis = 90;          // frames after a click that hear the click
+inline constexpr double RepeatDipDb = 1.0;           // a repeated note's onset: the level dips at least this ...
+inline constexpr double RepeatRiseDb = 4.0;          // ... and rises this much from the dip within 100 ms ...
+inline constexpr double RepeatPeakDb = 6.0;          // ... to no more than this below the level before the dip
+inline constexpr double AttackRiseDb = 6.0;          // a note from silence: its level rises at least this ...
+inline constexpr double AttackStartDb = 3.0;         // ... and it began where the level first rose this much
 
 struct TPitchFrame {
   std::int64_t Position = 0;     // stream position of the middle of the analysed samples

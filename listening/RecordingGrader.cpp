@@ -10,8 +10,8 @@ namespace qh {
 namespace {
 
 constexpr std::int64_t ReadFrames = 16384;
-// Candidates for the first beat: each of the first heard notes on each of the first written ones.
-constexpr std::size_t FirstHeard = 8;
+// Candidates for the first beat: each note heard where the take may begin (sounds of the
+// lead-in included) on each of the first written notes.
 constexpr std::size_t FirstWritten = 4;
 // A take found this much later than expected is heard again with the clicks moved as far
 // (the clicks mask 40 ms before and 90 ms after their place).
@@ -64,14 +64,17 @@ std::int64_t FindFirstBeat(const std::vector<TWrittenNote>& written, const std::
                            std::int64_t expected, std::int64_t length, int sampleRate) {
   if (written.empty() || heard.empty()) return expected;
   const std::int64_t tolerance = std::int64_t{sampleRate} * MaxMatchMillis / 1000;
-  const std::int64_t latest = expected + std::int64_t{sampleRate} * MaxLeadInMillis / 1000;
+  // A lead-in of exactly MaxLeadInMillis, its first note dated a little late or played a
+  // little late, is still found.
+  const std::int64_t latest = expected + std::int64_t{sampleRate} * (MaxLeadInMillis + OnTimeMillis) / 1000;
   const double tuning = TuningOffsetCents(heard);
   std::vector<std::int64_t> candidates{expected};
-  std::size_t looked = 0;
+  const std::size_t firstWritten = std::min(FirstWritten, written.size());
+  const std::int64_t lastHeard = latest + written[firstWritten - 1].Onset + tolerance;
   for (const TDetectedNote& h : heard) {
     if (h.Onset < expected - tolerance) continue;
-    if (looked++ == FirstHeard) break;
-    for (std::size_t k = 0; k < std::min(FirstWritten, written.size()); ++k) {
+    if (h.Onset > lastHeard) break;
+    for (std::size_t k = 0; k < firstWritten; ++k) {
       const std::int64_t at = h.Onset - written[k].Onset;
       if (at >= expected - tolerance && at <= latest) candidates.push_back(at);
     }

@@ -5,7 +5,8 @@
 // Where the take begins: a recorder leaves some silence or noise before the first note, so
 // the first beat is looked for from where it was expected (the start of the recording, or
 // one measure later after a count-in) up to MaxLeadInMillis after it. Each way of laying
-// one of the first heard notes on one of the first written notes is tried; the one that
+// a note heard in that span (a noise of the lead-in heard as a note among them) on one of
+// the first written notes is tried; the one that
 // hears the most written notes at their pitch wins (then the smaller timing errors), and
 // the first beat is then moved by the median timing error of those notes, so that the
 // learner's own pulse, not a first note played a little late, sets the grid.
@@ -48,7 +49,7 @@ struct TRecordingGrade {
 TRecordingGrade GradeRecording(TRecording& recording, const TRecordingTake& take);
 
 // The first beat of a take among the notes heard, `expected` the earliest it may be (with
-// MaxMatchMillis of slack) and `expected` + MaxLeadInMillis the latest.
+// MaxMatchMillis of slack) and `expected` + MaxLeadInMillis the latest (with OnTimeMillis of slack).
 std::int64_t FindFirstBeat(const std::vector<TWrittenNote>& written, const std::vector<TDetectedNote>& heard,
                            std::int64_t expected, std::int64_t length, int sampleRate);
 

@@ -5,6 +5,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 
 #include "session/PracticeSession.h"
@@ -84,6 +85,7 @@ TListeningView::TListeningView(TPracticeSession& session, TProgramState& state, 
     if (on && FWanted) SaveListening(true);
     if (!on) FWanted = false;
   });
+  connect(&session.Listening(), &TListeningControl::TuningMeasured, this, &TListeningView::SaveTuning);
   connect(&session, &TPracticeSession::LatencyCalibrated, this, [this](int millis) {
     FState.ExtraOptions.listeningLatency = millis;
     FState.SaveNotices.Report(btnListen->window(), SaveExtraOptions(FState.ExtraOptions, FState.ProgramFolder));
@@ -95,6 +97,7 @@ TListeningView::~TListeningView() = default;
 void TListeningView::Restore() {
   if (FState.ExtraOptions.listeningLatency != TExtraOptions::NoListeningLatency)
     FSession.SetLatency(std::chrono::milliseconds(FState.ExtraOptions.listeningLatency));
+  UseStoredTuning();
   if (FState.ExtraOptions.listening != 1) return;
   FWanted = true;
   btnListen->setChecked(FSession.SetListening(true));
@@ -107,6 +110,24 @@ void TListeningView::btnListenClick() {
 }
 
 void TListeningView::miCalibrateClick() { FSession.Calibrate(); }
+
+void TListeningView::UseStoredTuning() {
+  const TExtraOptions& options = FState.ExtraOptions;
+  const bool stored = options.listeningTuning != TExtraOptions::NoListeningTuning &&
+                      options.listeningTuningHarmonica == FState.GlobalOption.harmonica;
+  FSession.Listening().SetTuning(stored ? std::optional<double>(options.listeningTuning) : std::nullopt);
+}
+
+void TListeningView::SaveTuning(double cents) {
+  // Stored in whole cents, and only when that changes: a run measures it after every measure.
+  TExtraOptions& options = FState.ExtraOptions;
+  const int rounded = std::clamp(static_cast<int>(std::lround(cents)), -TExtraOptions::MaxListeningTuning,
+                                 TExtraOptions::MaxListeningTuning);
+  if (options.listeningTuning == rounded && options.listeningTuningHarmonica == FState.GlobalOption.harmonica) return;
+  options.listeningTuning = rounded;
+  options.listeningTuningHarmonica = FState.GlobalOption.harmonica;
+  FState.SaveNotices.Report(btnListen->window(), SaveExtraOptions(options, FState.ProgramFolder));
+}
 
 void TListeningView::SaveListening(bool on) {
   if (FState.ExtraOptions.listening == (on ? 1 : 0)) return;

@@ -36,6 +36,9 @@ class TListeningView : public QObject {
   // start-up has read it). Without a microphone now the toggle stays off, and the choice stays
   // remembered for the next start.
   void Restore();
+  // The tuning stored for the selected harmonica becomes what listening starts from; for
+  // another harmonica listening starts from nothing. Called again when the harmonica changes.
+  void UseStoredTuning();
   // The toggle's command.
   void btnListenClick();
   // The menu's calibration command.
@@ -53,6 +56,7 @@ class TListeningView : public QObject {
 
  private:
   void SaveListening(bool on);
+  void SaveTuning(double cents);
   void ShowLivePitch(const TLivePitch& live);
   void HideLivePitch();
 

@@ -721,6 +721,8 @@ void TfrmMain::ApplyHarmonica() {
   TGlobalOption& option = FState.GlobalOption;
   pbHarmonica->SetHarmonica(nullptr);
   if (FProgress) FProgress->SetHarmonica(nullptr);
+  // Listening starts from the tuning stored for this harmonica (none for another).
+  if (FListening) FListening->UseStoredTuning();
   if (!option.harmonica.isEmpty() && LoadHarmonica(option.harmonica)) {
     pbHarmonica->SetHarmonica(FState.CurrentHarmonica.get());
     if (FProgress) FProgress->SetHarmonica(FState.CurrentHarmonica.get());

@@ -19,6 +19,7 @@
 #include "listening/MicrophoneInput.h"
 #include "listening/ScheduledAudioInput.h"
 #include "session/PracticeSession.h"
+#include "settings/ExtraOptions.h"
 #include "tests/common/TestUtil.h"
 #include "tests/ui/MainFormFixture.h"
 #include "ui/ExplorerView.h"
@@ -393,4 +394,38 @@ TEST(ListeningWindow, TurningListeningOffEndsACalibration) {
   EXPECT_TRUE(window.StatusPanel->text().isEmpty()) << window.StatusPanel->text().toStdString();
   view.miCalibrate->trigger();
   EXPECT_TRUE(window.StatusPanel->text().startsWith(QStringLiteral("正在校准延迟")));
+}
+
+// The tuning the listening measures is stored with the harmonica it was measured on: a
+// restart with that harmonica starts from it, a restart with another from nothing.
+TEST(ListeningWindow, AStoredTuningIsUsedAfterARestartForTheSameHarmonicaOnly) {
+  NoSoundServer();
+  TMainFormFixture program;
+  const QString first = QStringLiteral("半音阶-16孔-C调"), other = QStringLiteral("布鲁斯-10孔-C调");
+  program.WriteOptions({{QStringLiteral("harmonica"), first}});
+  TfrmMain& window = program.Start();
+  EXPECT_FALSE(program.Session().Listening().TuningCents());  // nothing stored yet
+  emit program.Session().Listening().TuningMeasured(27.6);
+  const auto onFile = [&program] {
+    TExtraOptions options;
+    LoadExtraOptions(options, program.Path(QStringLiteral(".")));
+    return std::pair{options.listeningTuning, options.listeningTuningHarmonica};
+  };
+  EXPECT_EQ(onFile(), std::pair(28, first));
+  EXPECT_EQ(window.State().ExtraOptions.listeningTuning, 28);
+  program.Quit();
+
+  program.Start();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return program.Session().Listening().TuningCents().has_value(); }, 5000));
+  EXPECT_EQ(*program.Session().Listening().TuningCents(), 28.0);
+  program.Quit();
+
+  program.WriteOptions({{QStringLiteral("harmonica"), other}});
+  program.Start();
+  EXPECT_EQ(program.Window().State().GlobalOption.harmonica, other);
+  ProcessEventsUntil([] { return false; }, 300);  // the start-up's last steps
+  EXPECT_FALSE(program.Session().Listening().TuningCents());
+  // The other harmonica's own tuning replaces the first's on file.
+  emit program.Session().Listening().TuningMeasured(-12.2);
+  EXPECT_EQ(onFile(), std::pair(-12, other));
 }

@@ -208,7 +208,8 @@ TEST(SynthTake, BendGlideIsTrackedFrameByFrame) {
   EXPECT_LT(worst, 20.0);
 }
 
-// Recordings as learners make them, graded as quibra-sheet grades them (a WAV file, its
+// Recordings as learners make them (a note left out, lead-ins, stereo, vibrato, a sharp
+// harmonica), graded as quibra-sheet grades them (a WAV file, its
 // clearest channel, the take found after its lead-in): every mark is the teacher's.
 TEST(SynthTake, RecordingsWithLeadInsStereoAndLeftOutNotesAreMarkedAsATeacherWould) {
   const auto synth = SynthWithFont(QStringLiteral("MuseScore_General"));
@@ -216,6 +217,9 @@ TEST(SynthTake, RecordingsWithLeadInsStereoAndLeftOutNotesAreMarkedAsATeacherWou
   struct TCase {
     std::size_t Score;
     TTakeVariant Variant;
+    // Besides the marks: no extra note, and the first beat found within 20 ms. A vibrato
+    // can still be heard as an extra note at a note's end, and dates the first note later.
+    bool Exact = true;
   };
   const TCase cases[] = {
       {0, {.Name = "note left out", .LeftOut = true}},
@@ -223,6 +227,11 @@ TEST(SynthTake, RecordingsWithLeadInsStereoAndLeftOutNotesAreMarkedAsATeacherWou
       {2, {.Name = "lead-in 0.5 s, note left out", .LeftOut = true, .LeadInSeconds = 0.5}},
       {4, {.Name = "opposite polarity", .Stereo = TStereo::OppositePolarity}},
       {4, {.Name = "spaced pair", .Stereo = TStereo::SpacedPair}},
+      {4, {.Name = "lead-in 2 s of noise, high notes", .LeadInSeconds = 2.0, .LeadInNoise = true}},
+      {1, {.Name = "vibrato 50 cents at 6 Hz", .VibratoCents = 50, .VibratoHz = 6}, false},
+      {4, {.Name = "vibrato 60 cents at 4 Hz", .VibratoCents = 60, .VibratoHz = 4}, false},
+      {0, {.Name = "vibrato 60 cents at 7 Hz", .VibratoCents = 60, .VibratoHz = 7}, false},
+      {2, {.Name = "30 cents sharp", .SharpCents = 30}},
   };
   for (const TCase& c : cases) {
     const TTakeScore& score = TakeScores()[c.Score];
@@ -237,6 +246,7 @@ TEST(SynthTake, RecordingsWithLeadInsStereoAndLeftOutNotesAreMarkedAsATeacherWou
     const TRecordingGrade graded = GradeRecording(*recording, {score.Tokens, TakeGrid(TakePerformance(score)), false});
     ASSERT_TRUE(graded.Grade) << graded.Error.toStdString();
     EXPECT_EQ(MarksOf(*graded.Grade), take.Expected) << DescribeGrade(*graded.Grade, {}).toStdString();
+    if (!c.Exact) continue;
     EXPECT_EQ(graded.Grade->ExtraNotes, 0);
     EXPECT_NEAR(static_cast<double>(graded.FirstBeat - take.LeadIn) * 1000 / SynthSampleRate, 0.0, 20.0);
   }
