@@ -2,6 +2,51 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="zh_CN">
 <context>
+    <name>ProgramFolder</name>
+    <message>
+        <source>没有可以写入的文件夹：程序文件夹 %1 和用户数据文件夹 %2 都无法写入。本次的课程、选项和练习结果都不会保存；口琴定义文件无法建立，所以没有口琴图。请让其中一个文件夹可以写入，然后重新启动程序。</source>
+        <translation>No folder can be written: neither the program folder %1 nor the user data folder %2. Lessons, options and practice results will not be saved this time; the harmonica file cannot be created, so there is no harmonica diagram. Make one of the folders writable and restart the program.</translation>
+    </message>
+    <message>
+        <source>程序文件夹 %1 无法写入，所以数据现在保存在 %2。程序文件夹里原有的课程和选项本次没有使用；要继续使用它们，请把其中的 storage 和 module 文件夹复制到 %2，或让程序文件夹可以写入。</source>
+        <translation>The program folder %1 cannot be written, so your data is now kept in %2. The lessons and options in the program folder were not used this time; to keep using them, copy its storage and module folders to %2, or make the program folder writable.</translation>
+    </message>
+</context>
+<context>
+    <name>ProgressPicture</name>
+    <message>
+        <source>%1（%2）：评分 %3 次，正确 %4，音准 %5，准时 %6</source>
+        <translation>%1 (%2): graded %3 times, right %4, in tune %5, on time %6</translation>
+    </message>
+    <message>
+        <source>，音分中位数 %1</source>
+        <translation>, median %1 cents</translation>
+    </message>
+    <message>
+        <source>正确</source>
+        <translation>Right</translation>
+    </message>
+    <message>
+        <source>音准</source>
+        <translation>In tune</translation>
+    </message>
+    <message>
+        <source>准时</source>
+        <translation>On time</translation>
+    </message>
+    <message>
+        <source>没有评分记录</source>
+        <translation>Not graded yet</translation>
+    </message>
+</context>
+<context>
+    <name>THelpWindow</name>
+    <message>
+        <source>Quibra Harmonica 用户指南</source>
+        <translation>Quibra Harmonica User Guide</translation>
+    </message>
+</context>
+<context>
     <name>qh::HelpGuide</name>
     <message>
         <source>提示</source>
@@ -263,10 +308,6 @@
 <context>
     <name>qh::TDlgAbout</name>
     <message>
-        <source>口琴视奏练习软件 · 许可：GPL-3.0+</source>
-        <translation>Sight-reading trainer · GPL-3.0+</translation>
-    </message>
-    <message>
         <source>使用说明随程序安装，无需联网即可阅读</source>
         <translation>Guide installed, no network needed</translation>
     </message>
@@ -281,6 +322,10 @@
     <message>
         <source>确定(&amp;O)</source>
         <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>口琴视奏练习软件 · 许可：GPL-3.0-or-later</source>
+        <translation>Sight-reading trainer · GPL-3.0-or-later</translation>
     </message>
 </context>
 <context>
@@ -429,6 +474,30 @@
         <source>取消(&amp;C)</source>
         <translation>&amp;Cancel</translation>
     </message>
+    <message>
+        <source>乐谱样式：</source>
+        <translation>Score style:</translation>
+    </message>
+    <message>
+        <source>预备拍：</source>
+        <translation>Count-in:</translation>
+    </message>
+    <message>
+        <source>传统</source>
+        <translation>Traditional</translation>
+    </message>
+    <message>
+        <source>现代</source>
+        <translation>Modern</translation>
+    </message>
+    <message>
+        <source>音量：</source>
+        <translation>Volume:</translation>
+    </message>
+    <message>
+        <source>示范、节拍器和音符浏览的音量</source>
+        <translation>Volume of the demonstration, the metronome and the note explorer</translation>
+    </message>
 </context>
 <context>
     <name>qh::TDlgSaveAs</name>
@@ -509,10 +578,38 @@
     </message>
 </context>
 <context>
-    <name>qh::TProgram</name>
+    <name>qh::TProgressTableModel</name>
     <message>
-        <source>未找到声音输出，本次将静音播放</source>
-        <translation>No sound output found; playing silently this time</translation>
+        <source>音高</source>
+        <translation>Pitch</translation>
+    </message>
+    <message>
+        <source>孔位</source>
+        <translation>Hole</translation>
+    </message>
+    <message>
+        <source>评分次数</source>
+        <translation>Graded</translation>
+    </message>
+    <message>
+        <source>正确</source>
+        <translation>Right</translation>
+    </message>
+    <message>
+        <source>音准</source>
+        <translation>In tune</translation>
+    </message>
+    <message>
+        <source>准时</source>
+        <translation>On time</translation>
+    </message>
+    <message>
+        <source>音分中位数</source>
+        <translation>Median cents</translation>
+    </message>
+    <message>
+        <source>时差中位数 (毫秒)</source>
+        <translation>Median timing (ms)</translation>
     </message>
 </context>
 <context>
@@ -795,6 +892,97 @@
 </source>
         <translation>The lesson file %1 has damaged content, repaired while reading:
 </translation>
+    </message>
+    <message>
+        <source>节拍速度|节拍速度：改变当前乐谱的速度，示范时从下一小节起生效</source>
+        <translation>Tempo|Tempo: changes the tempo of the current score; while playing, from the next measure</translation>
+    </message>
+    <message>
+        <source>练习进度|查看各音、各孔位的正确率、音准和节奏，以及每天的进步</source>
+        <translation>Progress|See how often each note and hole is right, in tune and on time, and your progress day by day</translation>
+    </message>
+    <message>
+        <source>导出乐谱...</source>
+        <translation>Export Score...</translation>
+    </message>
+    <message>
+        <source>针对薄弱音练习</source>
+        <translation>Practise Weak Notes</translation>
+    </message>
+    <message>
+        <source>按当前课程的规则生成乐谱，多出常出错的音（课程本身不变）</source>
+        <translation>Generates a score by the current lesson&apos;s rules with more of the notes you often miss (the lesson is not changed)</translation>
+    </message>
+    <message>
+        <source>还没有保存的课程：在课程对话框中点“另存为”保存</source>
+        <translation>No saved lessons yet: use &quot;Save As...&quot; in the lesson dialog</translation>
+    </message>
+    <message>
+        <source> 当前课程无法生成乐谱</source>
+        <translation> The current lesson cannot make a score</translation>
+    </message>
+    <message>
+        <source>静音</source>
+        <translation>Muted</translation>
+    </message>
+    <message>
+        <source>未找到声音输出，本次将静音播放。请检查音频设备，或安装 SoundFont 音色库（例如 musescore-general-soundfont-small），然后重新启动程序。</source>
+        <translation>No sound output found; playing silently this time. Check the audio device, or install a SoundFont (for example musescore-general-soundfont-small), then restart the program.</translation>
+    </message>
+    <message>
+        <source>MusicXML 乐谱 (*.musicxml)</source>
+        <translation>MusicXML score (*.musicxml)</translation>
+    </message>
+    <message>
+        <source>压缩的 MusicXML 乐谱 (*.mxl)</source>
+        <translation>Compressed MusicXML score (*.mxl)</translation>
+    </message>
+    <message>
+        <source>导出乐谱</source>
+        <translation>Export Score</translation>
+    </message>
+    <message>
+        <source>乐谱无法导出到文件 %1：%2。</source>
+        <translation>The score could not be exported to %1: %2.</translation>
+    </message>
+</context>
+<context>
+    <name>qh::TfrmProgress</name>
+    <message>
+        <source>练习进度</source>
+        <translation>Practice Progress</translation>
+    </message>
+    <message>
+        <source>时间范围：</source>
+        <translation>Period:</translation>
+    </message>
+    <message>
+        <source>最近 7 天</source>
+        <translation>Last 7 days</translation>
+    </message>
+    <message>
+        <source>最近 30 天</source>
+        <translation>Last 30 days</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All time</translation>
+    </message>
+    <message>
+        <source>读取中...</source>
+        <translation>Reading...</translation>
+    </message>
+    <message>
+        <source>共评分 %1 个音</source>
+        <translation>%1 notes graded</translation>
+    </message>
+    <message>
+        <source>还没有评分记录：在聆听模式下练习后，这里会显示进度</source>
+        <translation>Nothing graded yet: practise with listening on and your progress shows here</translation>
+    </message>
+    <message>
+        <source>（成绩文件中有 %1 处无法读取，已跳过）</source>
+        <translation> (%1 unreadable places in the results file were skipped)</translation>
     </message>
 </context>
 </TS>
