@@ -110,7 +110,8 @@ TEST(EnglishInterface, TheWindowSpeaksTheChosenLanguageAndWritesTheSameFiles) {
   QTemporaryDir chinese, english;
   RunProgram(chinese.path(), QLocale(QStringLiteral("zh_CN")), [](TfrmMain& window) {
     EXPECT_EQ(window.btnExit->toolTip(), QStringLiteral("退出"));
-    EXPECT_EQ(MenuTexts(*window.pmHelp), QStringList({QStringLiteral("帮助 F1"), QStringLiteral("关于...")}));
+    EXPECT_EQ(MenuTexts(*window.pmHelp),
+              QStringList({QStringLiteral("帮助 F1"), QStringLiteral("关于..."), QStringLiteral("导出乐谱...")}));
     TDlgOption dialog(&window);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("选项设置"));
   });
@@ -122,9 +123,10 @@ TEST(EnglishInterface, TheWindowSpeaksTheChosenLanguageAndWritesTheSameFiles) {
       EXPECT_FALSE(HasChinese(button->toolTip())) << button->toolTip().toStdString();
       EXPECT_FALSE(HasChinese(button->statusTip())) << button->statusTip().toStdString();
     }
-    EXPECT_EQ(MenuTexts(*window.pmHelp), QStringList({QStringLiteral("Help F1"), QStringLiteral("About...")}));
+    EXPECT_EQ(MenuTexts(*window.pmHelp),
+              QStringList({QStringLiteral("Help F1"), QStringLiteral("About..."), QStringLiteral("Export Score...")}));
     EXPECT_EQ(window.piFirstHole->text(), QStringLiteral("Number from hole 1"));
-    for (const QMenu* menu : {window.pmHelp, window.pmMusic})
+    for (const QMenu* menu : {window.pmHelp, window.pmMusic, window.pmGenerate})
       for (const QString& text : MenuTexts(*menu)) EXPECT_FALSE(HasChinese(text)) << text.toStdString();
     // The harmonica menu's views after these are named by the harmonica file.
     for (const QAction* action : {window.piFirstHole, window.pic1Hole, window.piDefault})

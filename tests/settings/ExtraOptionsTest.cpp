@@ -18,7 +18,7 @@ const QString ExtraFile = QStringLiteral("storage/optionex.dat");
 // written after showTablature.
 const QByteArray ListeningDefaults =
     "listening:0\r\nlisteningLatency:-1\r\nlisteningTuning:-100\r\nscoreStyle:0\r\ninterfaceLanguage:0\r\n"
-    "listeningTuningHarmonica:\r\n";
+    "countIn:1\r\nvolume:70\r\nlisteningTuningHarmonica:\r\n";
 
 }  // namespace
 
