@@ -80,7 +80,12 @@ void CheckModel(const THarmonica& h, const QStringList& lines, int n, const QStr
       }
       if (row == h.NumberRow()) {
         const int number = fromC1 && hole >= holes - 12 ? hole - (holes - 12) + 1 : hole + 1;
-        QH_REQUIRE(h.CellPitch(row, hole) == QLatin1String("0") && h.Label(row, hole) == QString::number(number), at());
+        // Numbered from c1, the holes below it are spelt with circled numbers (① for the lowest,
+        // up to ⑳; plain numbers beyond, which no hole from c1 reaches).
+        const bool low = fromC1 && hole < holes - 12;
+        const QString label = low && hole < 20 ? QString(QChar(0x2460 + hole)) : QString::number(number);
+        QH_REQUIRE(h.CellPitch(row, hole) == QLatin1String("0") && h.Label(row, hole) == label,
+                   at() + "label [" + h.Label(row, hole) + "] expected [" + label + "]");
         continue;
       }
       const int pitchRow = row < h.NumberRow() ? row : row - 1;

@@ -139,7 +139,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const TLoadLessonsResult load = loaded.Load(folder.Path());
   const auto seen = [&] { return "file:\n" + Numbered(context.FileLines) + "loaded:\n" + Numbered(loaded.Lines()); };
   QH_REQUIRE(!load.FirstStart && !load.WriteFailed, seen());
-  if (load.TemporaryCreated) {
+  bool cutShort = false;
+  for (int i = 0; i < static_cast<int>(context.FileLines.size()); ++i)
+    if (IsLessonNameLine(context.FileLines[i]) && LessonBlockSize(context.FileLines, i) < LessonBlockLines)
+      cutShort = true;
+  if (cutShort) {
+    // Blocks cut short are completed and the file written whole at the start that finds them,
+    // the damaged file copied aside first.
+    for (int i = 0; i < static_cast<int>(loaded.Lines().size()); ++i)
+      if (IsLessonNameLine(loaded.Lines()[i]))
+        QH_REQUIRE(LessonBlockSize(loaded.Lines(), i) >= LessonBlockLines, seen());
+    QH_REQUIRE(!load.DamagedCopy.isEmpty() && fuzz::ReadFile(load.DamagedCopy) == bytes, seen());
+    TLessonLibrary again;
+    const TLoadLessonsResult reload = again.Load(folder.Path());
+    QH_REQUIRE(!reload.TemporaryCreated && again.Lines() == loaded.Lines(), seen());
+  } else if (load.TemporaryCreated) {
     QH_REQUIRE(loaded.Lines().mid(0, context.FileLines.size()) == context.FileLines &&
                    loaded.Lines().size() == context.FileLines.size() + 1 + LessonBlockLines,
                seen());
