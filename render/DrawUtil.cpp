@@ -232,6 +232,25 @@ std::optional<int> MeasureAtPoint(const TPageLayout& layout, std::span<const TSc
 
 // ---------------------------------------------------------------- drawing
 
+void DrawLineStart(TCanvas& canvas, const TPageLayout& layout, int line) {
+  const int top = line * layout.LineHeight();
+  const int s = top + layout.RowsAboveStaff * StaffRowPixels;
+  const int b = s + StaffHeight;
+  canvas.StretchDraw(ClefLeft, s - ClefOverhang, ClefRight, b + ClefOverhang, layout.ClefGraphic);
+  if (ValidTune(layout.tune)) DrawKeySignature(canvas, layout.tune, KeySignatureX, b, KeySignatureSpacing);
+  if (layout.showNotation == 1)
+    DrawKeyLabel(canvas, layout.tune, KeyLabelX, top + layout.NotationBandEnd() - KeyLabelAboveBandEnd);
+}
+
+void DrawStaffLines(TCanvas& canvas, const TPageLayout& layout) {
+  canvas.SetPen(ClBlack, 1);
+  for (int k = 0; k < layout.sectV; ++k) {
+    const int s = k * layout.LineHeight() + layout.RowsAboveStaff * StaffRowPixels;
+    for (int j = 0; j < StaffLines; ++j)
+      canvas.Line(StaffLeft, s + j * StaffRowPixels, layout.PageWidth - StaffRightMargin, s + j * StaffRowPixels);
+  }
+}
+
 void DrawStaffPage(TCanvas& canvas, const TPageLayout& layout) {
   if (layout.Modern()) {
     DrawModernStaffPage(canvas, layout, ModernGeometry(layout, {}));
@@ -241,22 +260,8 @@ void DrawStaffPage(TCanvas& canvas, const TPageLayout& layout) {
   const int rowsAbove = layout.RowsAboveStaff * StaffRowPixels;
   const bool notation = layout.showNotation == 1;
   canvas.SetPen(ClBlack, 1);
-
-  for (int k = 0; k < layout.sectV; ++k) {
-    const int top = k * lineHeight;
-    const int s = top + rowsAbove;
-    const int b = s + StaffHeight;
-    canvas.StretchDraw(ClefLeft, s - ClefOverhang, ClefRight, b + ClefOverhang, layout.ClefGraphic);
-    if (ValidTune(layout.tune)) DrawKeySignature(canvas, layout.tune, KeySignatureX, b, KeySignatureSpacing);
-    if (notation) DrawKeyLabel(canvas, layout.tune, KeyLabelX, top + layout.NotationBandEnd() - KeyLabelAboveBandEnd);
-  }
-
-  canvas.SetPen(ClBlack, 1);
-  for (int k = 0; k < layout.sectV; ++k) {
-    const int s = k * lineHeight + rowsAbove;
-    for (int j = 0; j < StaffLines; ++j)
-      canvas.Line(StaffLeft, s + j * StaffRowPixels, layout.PageWidth - StaffRightMargin, s + j * StaffRowPixels);
-  }
+  for (int k = 0; k < layout.sectV; ++k) DrawLineStart(canvas, layout, k);
+  DrawStaffLines(canvas, layout);
 
   canvas.SetPen(ClBlack, BarLineWidth);
   const int w = layout.MeasureWidth();

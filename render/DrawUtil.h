@@ -65,6 +65,11 @@ void DrawMeasureBand(TCanvas& canvas, const TPageLayout& layout, std::span<const
 
 // Staves, clefs, key signatures, key labels and bar lines of all score lines.
 void DrawStaffPage(TCanvas& canvas, const TPageLayout& layout);
+// The start of line `line` (0 = the first) of either page style: clef, key signature and,
+// with the numbered notation, the key's label ("1=G").
+void DrawLineStart(TCanvas& canvas, const TPageLayout& layout, int line);
+// The five staff lines of every line of the page.
+void DrawStaffLines(TCanvas& canvas, const TPageLayout& layout);
 // Note i of the score (a note or a rest) in its measure (its Measure, Position and Count),
 // with its digit when numbered notation is on. Its accidental is left out when an earlier
 // note of the measure has the same pitch text.

@@ -409,23 +409,12 @@ void DrawModernStaffPage(TCanvas& canvas, const TPageLayout& layout, const TMode
   const int rowsAbove = layout.RowsAboveStaff * StaffRowPixels;
   const bool notation = layout.showNotation == 1;
   canvas.SetPen(ClBlack, 1);
-  for (int k = 0; k < layout.sectV; ++k) {
-    const int top = k * lineHeight;
-    const int s = top + rowsAbove;
-    const int b = s + StaffHeight;
-    canvas.StretchDraw(55, s - 15, ClefEnd, b + 15, layout.ClefGraphic);
-    if (ValidTune(layout.tune)) DrawKeySignature(canvas, layout.tune, KeySignatureX, b, KeySignatureSpacing);
-    if (k == 0)
-      DrawTimeSignature(canvas, layout.BeatsInSect, layout.OneBeatLength,
-                        ModernLineStart(layout, 0) - AfterSignatures - TimeSignatureHalfWidth, b);
-    if (notation) DrawKeyLabel(canvas, layout.tune, 55, top + layout.NotationBandEnd() - 19);
-  }
-  canvas.SetPen(ClBlack, 1);
-  for (int k = 0; k < layout.sectV; ++k) {
-    const int s = k * lineHeight + rowsAbove;
-    for (int j = 0; j < 5; ++j)
-      canvas.Line(StaffLeft, s + j * StaffRowPixels, layout.PageWidth - StaffRightMargin, s + j * StaffRowPixels);
-  }
+  for (int k = 0; k < layout.sectV; ++k) DrawLineStart(canvas, layout, k);
+  // The time signature on the first line only.
+  if (layout.sectV > 0)
+    DrawTimeSignature(canvas, layout.BeatsInSect, layout.OneBeatLength,
+                      ModernLineStart(layout, 0) - AfterSignatures - TimeSignatureHalfWidth, rowsAbove + StaffHeight);
+  DrawStaffLines(canvas, layout);
   canvas.SetPen(ClBlack, BarLineWidth);
   for (int k = 0; k < layout.sectV; ++k) {
     const int top = k * lineHeight;
