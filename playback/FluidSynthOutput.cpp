@@ -1,4 +1,5 @@
 #include "playback/FluidSynthOutput.h"
+#include "playback/PulseAudioStream.h"
 #include "playback/SoundLog.h"
 
 #include <QDir>
@@ -27,6 +28,8 @@ namespace {
 constexpr int AudioRealtimePriority = 70;
 // How early timed messages should come.
 constexpr std::chrono::milliseconds TimedLookAhead{250};
+// How much earlier than the own stream's latency timed messages come at the least.
+constexpr std::chrono::milliseconds StreamMargin{50};
 // The synthesizer renders in blocks of this many frames; a message takes effect at a block's
 // start.
 constexpr int SynthBlockFrames = 64;
@@ -196,7 +199,7 @@ struct TFluidSynthOutput::TSchedule {
     TMidiClock::time_point At;
     double Offset;
   };
-  std::mutex Lock;
+  std::mutex Lock;                                        // over Waiting only; the rest belongs to the audio thread
   std::multimap<TMidiClock::time_point, TTimed> Waiting;  // by instant; one instant in the order handed over
   std::int64_t Rendered = 0;                              // frames rendered so far
   const TMidiClock::time_point Epoch = TMidiClock::now();
@@ -205,7 +208,8 @@ struct TFluidSynthOutput::TSchedule {
 
   static double Seconds(TMidiClock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-  // The instant of the steady clock at which a frame is rendered.
+  // The instant of the steady clock a frame belongs to: when it is heard (the own stream) or
+  // when a callback on time starts rendering it (FluidSynth's driver).
   TMidiClock::time_point InstantOf(std::int64_t frame) const {
     return Epoch + std::chrono::duration_cast<TMidiClock::duration>(
                        std::chrono::duration<double>((static_cast<double>(frame) - Offset) / SynthSampleRate));
@@ -214,6 +218,27 @@ struct TFluidSynthOutput::TSchedule {
   // At a callback's start: the frames rendered ahead of the steady clock now. A callback that
   // woke late shows fewer, so the tie is the most of the last TieWindow; it follows the
   // sound's own clock when that drifts or skips (the server waited for a late buffer).
+  // At a buffer of the program's own stream: the server tells which frame is heard now. Its
+  // reports wander by a couple of milliseconds around the true tie over seconds (the library
+  // interpolates between them), while the sound's clock itself only drifts slowly: so the tie
+  // is their average over the last HeardSmoothing, and a step larger than HeardStep (the
+  // stream ran dry and waited) is taken at once.
+  void TieHeard(const TStreamTie& tie) {
+    const double offset = tie.HeardFrame - Seconds(tie.Now - Epoch) * SynthSampleRate;
+    if (!Heard || std::abs(offset - Offset) > Seconds(HeardStep) * SynthSampleRate) {
+      Offset = offset;
+    } else {
+      const double weight = std::min(1.0, Seconds(tie.Now - LastHeard) / Seconds(HeardSmoothing));
+      Offset += (offset - Offset) * weight;
+    }
+    Heard = true;
+    LastHeard = tie.Now;
+  }
+  static constexpr std::chrono::milliseconds HeardStep{8};
+  static constexpr std::chrono::seconds HeardSmoothing{10};
+  bool Heard = false;  // tied to the server's report at least once
+  TMidiClock::time_point LastHeard;
+
   void Tie(TMidiClock::time_point now) {
     const double offset = static_cast<double>(Rendered) - Seconds(now - Epoch) * SynthSampleRate;
     while (!Ties.empty() && (now - Ties.front().At > TieWindow || Ties.front().Offset <= offset)) Ties.pop_front();
@@ -225,32 +250,40 @@ struct TFluidSynthOutput::TSchedule {
 
 int TFluidSynthOutput::Render(void* data, int len, int, float*[], int nout, float* out[]) {
   auto* self = static_cast<TFluidSynthOutput*>(data);
-  TSchedule& schedule = *self->FSchedule;
   if (nout < 2) return FLUID_FAILED;
-  std::int64_t start = 0;
-  {
-    std::lock_guard lock(schedule.Lock);
-    schedule.Tie(TMidiClock::now());
-    start = schedule.Rendered;
-  }
+  self->FSchedule->Tie(TMidiClock::now());
+  self->RenderTimed(len, out[0], out[1]);
+  return FLUID_OK;
+}
+
+void TFluidSynthOutput::RenderStream(int len, float* left, float* right, const std::optional<TStreamTie>& tie) {
+  if (tie) FSchedule->TieHeard(*tie);
+  RenderTimed(len, left, right);
+}
+
+void TFluidSynthOutput::RenderTimed(int len, float* left, float* right) {
+  TSchedule& schedule = *FSchedule;
+  const std::int64_t start = schedule.Rendered;
   std::vector<std::uint32_t> due;
   for (int at = 0; at < len; at += SynthBlockFrames) {
     const int frames = std::min(SynthBlockFrames, len - at);
     {
-      // Every message whose instant is nearer this block's start than the next one's.
-      std::lock_guard lock(schedule.Lock);
-      const TMidiClock::time_point limit = schedule.InstantOf(start + at + SynthBlockFrames / 2);
-      auto it = schedule.Waiting.begin();
-      for (; it != schedule.Waiting.end() && it->first < limit; ++it) due.push_back(it->second.Message);
-      schedule.Waiting.erase(schedule.Waiting.begin(), it);
+      // Every message whose instant is nearer this block's start than the next one's. The
+      // audio never waits for a thread that holds the queue and was put aside by a busy
+      // machine: the messages then go at the next block (they came a look-ahead early).
+      std::unique_lock lock(schedule.Lock, std::try_to_lock);
+      if (lock.owns_lock()) {
+        const TMidiClock::time_point limit = schedule.InstantOf(start + at + SynthBlockFrames / 2);
+        auto it = schedule.Waiting.begin();
+        for (; it != schedule.Waiting.end() && it->first < limit; ++it) due.push_back(it->second.Message);
+        schedule.Waiting.erase(schedule.Waiting.begin(), it);
+      }
     }
-    for (std::uint32_t message : due) DispatchShortMsg(self->FSynth->Synth(), message);
+    for (std::uint32_t message : due) DispatchShortMsg(FSynth->Synth(), message);
     due.clear();
-    self->FSynth->WriteFloat(frames, out[0] + at, out[1] + at);
+    FSynth->WriteFloat(frames, left + at, right + at);
   }
-  std::lock_guard lock(schedule.Lock);
   schedule.Rendered += len;
-  return FLUID_OK;
 }
 
 TFluidSynthOutput::TFluidSynthOutput() : FSchedule(std::make_unique<TSchedule>()) {}
@@ -268,6 +301,23 @@ std::shared_ptr<TFluidSynthOutput> TFluidSynthOutput::Open(std::unique_ptr<TFlui
   output->FAudio = audio;
   output->FSynth = std::move(synth);
   output->FSoundFont = output->FSynth->SoundFont();
+  // The program's own stream on the sound server first: it tells when each frame is heard.
+  if (audio.Timed && audio.StreamBuffer.count() > 0) {
+    TFluidSynthOutput* self = output.get();
+    QString streamError;
+    output->FStream = TPulseAudioStream::Open(
+        QStringLiteral("Quibra Harmonica"), SynthSampleRate, audio.StreamBuffer,
+        [self](int frames, float* left, float* right, const std::optional<TStreamTie>& tie) {
+          self->RenderStream(frames, left, right, tie);
+        },
+        &streamError);
+    if (output->FStream) {
+      output->FTimed = true;
+      output->FDriverName = QStringLiteral("PulseAudio stream");
+      return output;
+    }
+    qCInfo(lcSynth, "%s", qPrintable(streamError));
+  }
   // A driver that renders through the callback first; one that pulls the synthesizer itself
   // (the messages then play when they arrive) only where no driver takes a callback.
   for (const bool timed : {true, false})
@@ -293,10 +343,15 @@ QString TFluidSynthOutput::Description() const {
 }
 
 std::chrono::microseconds TFluidSynthOutput::LookAhead() const {
-  return FTimed ? std::chrono::microseconds(TimedLookAhead) : std::chrono::microseconds{};
+  if (!FTimed) return {};
+  // The own stream places each message where it is heard at its instant, so it must come
+  // before the frame rendered now is heard.
+  if (FStream) return std::max<std::chrono::microseconds>(TimedLookAhead, FStream->Latency() + StreamMargin);
+  return TimedLookAhead;
 }
 
 std::chrono::microseconds TFluidSynthOutput::Latency() const {
+  if (FStream) return {};  // heard at their instants (LookAhead keeps them early enough)
   const std::int64_t frames =
       FDriverName == QLatin1String("pulseaudio") ? FAudio.PeriodSize : std::int64_t{FAudio.Periods} * FAudio.PeriodSize;
   return std::chrono::microseconds(frames * 1000000 / SynthSampleRate);
@@ -322,7 +377,8 @@ void TFluidSynthOutput::DoWithdraw(std::uint64_t source, TMidiClock::time_point 
 void TFluidSynthOutput::DoSetVolume(double level) { FSynth->SetVolume(level); }
 
 void TFluidSynthOutput::DoClose() {
-  // The driver pulls audio from the synthesizer, so it goes first.
+  // The stream and the driver pull audio from the synthesizer, so they go first.
+  FStream.reset();
   if (FDriver) delete_fluid_audio_driver(FDriver);
   FDriver = nullptr;
   FSynth.reset();

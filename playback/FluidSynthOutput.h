@@ -11,10 +11,14 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include <fluidsynth/types.h>
 
 namespace qh {
+
+class TPulseAudioStream;
+struct TStreamTie;
 
 // Sample rate of every synthesizer the program makes, live or offline.
 inline constexpr int SynthSampleRate = 44100;
@@ -65,27 +69,40 @@ class TFluidSynth {
 std::unique_ptr<TFluidSynth> CreateProgramSynth(const QString& programFolder);
 
 // The audio buffer and how messages are played: the program's choice by default.
-// FluidSynth's PulseAudio driver asks the server for a buffer of one period (the periods only
-// bound the most it may hold), so the period size is the buffer: with 256 frames (5.8 ms)
-// the sound broke up whenever the cores were busy, 4096 frames (93 ms) broke up least of the
-// sizes measured by bench_live_sound. The timed messages keep the notes on the grid whatever
-// the buffer, and the views delay the highlight by it (Latency).
+// The program's own PulseAudio stream comes first (PipeWire desktops serve the same protocol):
+// the server tells which frame is heard when, so each timed message is placed where it is
+// heard at its instant. 100 ms of queued sound kept the stream whole beside two busy
+// processes in bench_live_sound; notes played at once (the explorer) come that much later.
+// Without a PulseAudio server, FluidSynth's own drivers: its PulseAudio driver asks the server
+// for a buffer of one period (the periods only bound the most it may hold), so the period
+// size is the buffer: with 256 frames (5.8 ms) the sound broke up whenever the cores were
+// busy, 4096 frames (93 ms) broke up least of the sizes measured. The timed messages keep the
+// notes on the grid whatever the buffer, and the views delay the highlight by it (Latency).
 struct TLiveAudio {
   int PeriodSize = 4096;  // frames: 93 ms at 44.1 kHz
   int Periods = 2;
-  // Timed messages at their frames (the callback driver); false plays every message
-  // when it arrives (FluidSynth's own driver pulls the synthesizer).
+  // Timed messages at their frames (the own stream or a callback driver); false plays every
+  // message when it arrives (FluidSynth's own driver pulls the synthesizer).
   bool Timed = true;
+  // The sound the own stream keeps queued on the server (its buffer and the device's
+  // together). Zero: no own stream, FluidSynth's drivers only.
+  std::chrono::microseconds StreamBuffer{std::chrono::milliseconds(100)};
 };
 
-// The live output: a synthesizer played through FluidSynth's audio driver. Its audio is
-// rendered in the driver's callback, which also plays the timed messages (ShortMsgAt) at
-// their place on the synthesizer's own sample clock: a message due at an instant sounds
-// Latency() after it, however late the thread that handed it over woke, as long as it came
-// LookAhead() early. The sample clock is tied to the steady clock at the callbacks that
-// come on time (the earliest of the last half second, so that a drift of the audio device's
-// clock, or a skip when the server waited for a late buffer, is followed). Messages land on the synthesizer's 64-frame
-// blocks (1.45 ms), rounded to the nearest block.
+// The live output: a synthesizer played through the program's own PulseAudio stream, or
+// through FluidSynth's audio driver. The audio is rendered in the stream's (or driver's)
+// callback, which also plays the timed messages (ShortMsgAt) at their place on the
+// synthesizer's own sample clock, however late the thread that handed them over woke, as
+// long as they came LookAhead() early:
+// - on the own stream a message is heard at its instant (Latency() is zero): the sample clock
+//   is tied to the frame the server last reported as heard, averaged over seconds, since the
+//   reports wander a little while the sound's clock only drifts; a step (the stream ran dry
+//   and waited) is followed at once;
+// - through FluidSynth's driver a message sounds Latency() after its instant: the sample
+//   clock is tied to the steady clock at the callbacks that come on time (the earliest of the
+//   last half second, so that a drift of the device's clock, or a skip when the server waited
+//   for a late buffer, is followed).
+// Messages land on the synthesizer's 64-frame blocks (1.45 ms), rounded to the nearest block.
 class TFluidSynthOutput final : public TMidiOutput {
  public:
   // Empty when the SoundFont cannot be loaded or no audio output opens.
@@ -116,8 +133,13 @@ class TFluidSynthOutput final : public TMidiOutput {
   // The driver's callback: renders `len` frames into out[0] and out[1], playing the timed
   // messages at their frames.
   static int Render(void* output, int len, int nfx, float* fx[], int nout, float* out[]);
+  // The own stream's callback: ties the sample clock to the frame the server says is heard.
+  void RenderStream(int len, float* left, float* right, const std::optional<TStreamTie>& tie);
+  // Renders `len` frames, playing the timed messages at their frames.
+  void RenderTimed(int len, float* left, float* right);
   std::unique_ptr<TFluidSynth> FSynth;
   std::unique_ptr<TSchedule> FSchedule;
+  std::unique_ptr<TPulseAudioStream> FStream;  // the own stream, when it opened
   fluid_audio_driver_t* FDriver = nullptr;
   bool FTimed = false;  // the driver renders through Render
   TLiveAudio FAudio;

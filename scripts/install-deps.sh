@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-svg-dev
   qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
-  libfluidsynth-dev musescore-general-soundfont-small
+  libfluidsynth-dev libpulse-dev musescore-general-soundfont-small
   libaubio-dev qt6-multimedia-dev timgm6mb-soundfont
   fonts-wqy-microhei fonts-dejavu-core fonts-freefont-ttf fonts-dancingscript
   googletest libgtest-dev libgmock-dev libbenchmark-dev

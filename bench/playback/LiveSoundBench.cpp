@@ -4,12 +4,25 @@
 // PulseAudio null sink with parec. Run it beside busy processes, through the script that
 // starts a private sound server:
 //   bench/playback/live-sound.sh            (two `yes` beside it, one per core)
-// Arguments: 1 = the program's output (timed messages on the sample clock, 4096-frame periods),
-// 0 = the earlier output (each message played when the scheduler thread sends it, 3 x 256);
-// QH_BENCH_PERIOD_SIZE and QH_BENCH_PERIODS replace the buffer of either.
+// Arguments: 2 = the program's output (its own PulseAudio stream, each message placed at the
+// frame the server says is heard at its instant), 1 = timed messages through FluidSynth's
+// PulseAudio driver (4096-frame periods, the sample clock tied to the callbacks), 0 = the
+// earliest output (each message played when the scheduler thread sends it, 3 x 256);
+// QH_BENCH_PERIOD_SIZE and QH_BENCH_PERIODS replace the buffer of 0 and 1, QH_BENCH_STREAM_MS
+// the own stream's.
 // Counters:
 //   click_p50_ms, click_p99_ms, click_max_ms  each click's onset in the captured sound against
-//                                             its beat (after the common offset), |error|
+//                                             its beat, |error| from the straight line that fits
+//                                             them all (the common offset and the sink's clock
+//                                             rate)
+//   clock_ppm                                 that line's slope: how far the sound server's
+//                                             clock runs from the steady clock (the null sink
+//                                             keeps time in whole microseconds per block); the
+//                                             output follows the server's clock, since that is
+//                                             when the sound is heard
+//   dropouts, longest_dropout_ms              silent runs that cut off audible sound (the 5 ms
+//                                             before them peak above -60 dBFS), unlike the
+//                                             silence a fading note leaves in 16 bits
 //   clicks_found / clicks_expected
 //   silent_runs, longest_silence_ms           runs of digital silence (both channels exactly 0
 //                                             for 1 ms or more) between the first and the last
@@ -41,6 +54,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -66,6 +80,7 @@ double Millis(TMidiClock::duration d) { return std::chrono::duration<double, std
 
 void LiveDemonstration(benchmark::State& state) {
   const bool timed = state.range(0) != 0;
+  const bool ownStream = state.range(0) == 2;
   const QString sink = qEnvironmentVariable("QH_BENCH_SINK", QStringLiteral("bench"));
   QTemporaryDir folder;
   const QString capturePath = folder.filePath(QStringLiteral("capture.raw"));
@@ -74,6 +89,9 @@ void LiveDemonstration(benchmark::State& state) {
   if (!synth) return state.SkipWithError("no SoundFont");
   TLiveAudio audio;
   if (!timed) audio = {.PeriodSize = 256, .Periods = 3, .Timed = false};
+  if (!ownStream) audio.StreamBuffer = {};
+  if (const int millis = qEnvironmentVariableIntValue("QH_BENCH_STREAM_MS"); millis > 0 && ownStream)
+    audio.StreamBuffer = std::chrono::milliseconds(millis);
   // Another buffer to compare: QH_BENCH_PERIOD_SIZE, QH_BENCH_PERIODS.
   if (const int size = qEnvironmentVariableIntValue("QH_BENCH_PERIOD_SIZE"); size > 0) audio.PeriodSize = size;
   if (const int periods = qEnvironmentVariableIntValue("QH_BENCH_PERIODS"); periods > 0) audio.Periods = periods;
@@ -137,16 +155,28 @@ void LiveDemonstration(benchmark::State& state) {
         if (first < 0) first = f;
         last = f;
       }
-    int silentRuns = 0;
-    double longest = 0;
+    int silentRuns = 0, dropouts = 0;
+    double longest = 0, longestDropout = 0;
     qint64 run = 0;
+    constexpr int AudibleSample = 33;  // -60 dBFS
+    const qint64 before = SynthSampleRate * 5 / 1000;
     for (qint64 f = std::max<qint64>(first, 0); f <= last; ++f) {
       if (samples[2 * f] == 0 && samples[2 * f + 1] == 0) {
         ++run;
         continue;
       }
       const double millis = run * 1000.0 / SynthSampleRate;
-      if (millis >= SilentRunMillis) ++silentRuns;
+      if (millis >= SilentRunMillis) {
+        ++silentRuns;
+        int peak = 0;
+        for (qint64 g = std::max<qint64>(0, f - run - before); g < f - run; ++g)
+          peak = std::max(
+              {peak, std::abs(static_cast<int>(samples[2 * g])), std::abs(static_cast<int>(samples[2 * g + 1]))});
+        if (peak >= AudibleSample) {
+          ++dropouts;
+          longestDropout = std::max(longestDropout, millis);
+        }
+      }
       longest = std::max(longest, millis);
       run = 0;
     }
@@ -165,32 +195,56 @@ void LiveDemonstration(benchmark::State& state) {
         lastLoud = f;
       }
     // Each beat's nearest onset, against the beat's instant (milliseconds from the reference).
-    std::vector<double> delays;
+    std::vector<double> delays, at;  // each found click's delay, at its beat's time
     for (const TPlayTime beat : beats) {
-      const double at = Millis(origin + beat - reference);
+      const double beatAt = Millis(origin + beat - reference);
       if (onsets.empty()) break;
       const auto nearest = std::min_element(onsets.begin(), onsets.end(), [&](double a, double b) {
-        return std::abs(a - at - 100) < std::abs(b - at - 100);  // the sound comes after the beat
+        return std::abs(a - beatAt) < std::abs(b - beatAt);
       });
-      if (std::abs(*nearest - at - 100) < 150) delays.push_back(*nearest - at);
+      if (std::abs(*nearest - beatAt) < 250) {
+        delays.push_back(*nearest - beatAt);
+        at.push_back(beatAt);
+      }
     }
     const double common = Percentile(delays, 0.5);
+    // The straight line through the delays (least squares).
+    double slope = 0, intercept = common;
+    if (delays.size() >= 2) {
+      const double n = static_cast<double>(delays.size());
+      double sumT = 0, sumD = 0, sumTT = 0, sumTD = 0;
+      for (std::size_t k = 0; k < delays.size(); ++k) {
+        sumT += at[k];
+        sumD += delays[k];
+        sumTT += at[k] * at[k];
+        sumTD += at[k] * delays[k];
+      }
+      slope = (n * sumTD - sumT * sumD) / (n * sumTT - sumT * sumT);
+      intercept = (sumD - slope * sumT) / n;
+    }
     std::vector<double> errors;
-    for (double d : delays) errors.push_back(std::abs(d - common));
+    for (std::size_t k = 0; k < delays.size(); ++k) {
+      const double error = delays[k] - (intercept + slope * at[k]);
+      if (qEnvironmentVariableIsSet("QH_BENCH_VERBOSE")) std::fprintf(stderr, "click %zu: %+.2f ms\n", k, error);
+      errors.push_back(std::abs(error));
+    }
     state.counters["click_p50_ms"] = Percentile(errors, 0.5);
     state.counters["click_p99_ms"] = Percentile(errors, 0.99);
     state.counters["click_max_ms"] = errors.empty() ? 0 : *std::max_element(errors.begin(), errors.end());
     state.counters["clicks_found"] = static_cast<double>(delays.size());
     state.counters["clicks_expected"] = static_cast<double>(beats.size());
+    state.counters["clock_ppm"] = slope * 1e6;
     state.counters["silent_runs"] = silentRuns;
     state.counters["longest_silence_ms"] = longest;
+    state.counters["dropouts"] = dropouts;
+    state.counters["longest_dropout_ms"] = longestDropout;
     state.counters["latency_ms"] = Millis(output->Latency());
     state.counters["sound_after_grid_ms"] = common;
     state.counters["highlight_offset_ms"] = Millis(output->Latency()) - common;
   }
   output->Close();
 }
-BENCHMARK(LiveDemonstration)->ArgName("timed")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(LiveDemonstration)->ArgName("output")->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
