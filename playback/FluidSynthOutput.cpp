@@ -263,17 +263,22 @@ void TFluidSynthOutput::RenderStream(int len, float* left, float* right, const s
 
 void TFluidSynthOutput::RenderTimed(int len, float* left, float* right) {
   TSchedule& schedule = *FSchedule;
-  const std::int64_t start = schedule.Rendered;
   std::vector<std::uint32_t> due;
-  for (int at = 0; at < len; at += SynthBlockFrames) {
-    const int frames = std::min(SynthBlockFrames, len - at);
-    {
+  // The synthesizer renders whole blocks of its own, counted from its first frame, and a
+  // message takes effect at the start of the next one it renders: so the buffer is rendered
+  // in pieces that end on those blocks (a server asks for any number of frames), and the
+  // messages go in at a block's start.
+  for (int at = 0; at < len;) {
+    const std::int64_t frame = schedule.Rendered;
+    const int intoBlock = static_cast<int>(frame % SynthBlockFrames);
+    const int frames = std::min(SynthBlockFrames - intoBlock, len - at);
+    if (intoBlock == 0) {
       // Every message whose instant is nearer this block's start than the next one's. The
       // audio never waits for a thread that holds the queue and was put aside by a busy
       // machine: the messages then go at the next block (they came a look-ahead early).
       std::unique_lock lock(schedule.Lock, std::try_to_lock);
       if (lock.owns_lock()) {
-        const TMidiClock::time_point limit = schedule.InstantOf(start + at + SynthBlockFrames / 2);
+        const TMidiClock::time_point limit = schedule.InstantOf(frame + SynthBlockFrames / 2);
         auto it = schedule.Waiting.begin();
         for (; it != schedule.Waiting.end() && it->first < limit; ++it) due.push_back(it->second.Message);
         schedule.Waiting.erase(schedule.Waiting.begin(), it);
@@ -282,8 +287,9 @@ void TFluidSynthOutput::RenderTimed(int len, float* left, float* right) {
     for (std::uint32_t message : due) DispatchShortMsg(FSynth->Synth(), message);
     due.clear();
     FSynth->WriteFloat(frames, left + at, right + at);
+    at += frames;
+    schedule.Rendered += frames;
   }
-  schedule.Rendered += len;
 }
 
 TFluidSynthOutput::TFluidSynthOutput() : FSchedule(std::make_unique<TSchedule>()) {}
