@@ -136,7 +136,7 @@ TEST(LiveStream, TimedClicksSoundAtTheirSpacingOnTheOwnStreamAndWithdrawnOnesNev
   // (1.45 ms blocks), so neighbours are a spacing apart within two half blocks.
   for (std::size_t k = 1; k < onsets.size(); ++k) {
     const double millis = (onsets[k] - onsets[k - 1]) * 1000.0 / SynthSampleRate;
-    EXPECT_NEAR(millis, 300.0, 1.6) << "between click " << k - 1 << " and " << k;
+    EXPECT_NEAR(millis, 300.0, 1.5) << "between click " << k - 1 << " and " << k;
   }
 }
 
