@@ -21,19 +21,41 @@ void TPaintBox::Draw(const std::function<void(TCanvas&)>& draw) {
   update();
 }
 
+qreal TPaintBox::PixelRatio() const { return FFixedRatio > 0 ? FFixedRatio : devicePixelRatioF(); }
+
+void TPaintBox::SetPixelRatio(qreal ratio) {
+  FFixedRatio = ratio;
+  Repaint();
+}
+
+bool TPaintBox::FitImage() {
+  const qreal ratio = PixelRatio();
+  const QSize logical = size().expandedTo(QSize(1, 1));
+  if (!FImage.isNull() && FImage.devicePixelRatio() == ratio && FImage.deviceIndependentSize() == QSizeF(logical))
+    return false;
+  FImage = QImage(QSizeF(logical * ratio).toSize(), QImage::Format_RGB32);
+  FImage.setDevicePixelRatio(ratio);
+  FImage.fill(Qt::white);
+  return true;
+}
+
 void TPaintBox::Repaint() {
-  if (FImage.size() != size()) {
-    FImage = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-    FImage.fill(Qt::white);
-  }
+  FitImage();
   if (OnPaint) Draw(OnPaint);
   else update();
 }
 
 void TPaintBox::paintEvent(QPaintEvent* event) {
+  // Moved to a screen of another resolution: draw afresh for it before showing.
+  if (FFixedRatio <= 0 && FitImage() && OnPaint) {
+    TCanvas canvas(FImage);
+    OnPaint(canvas);
+  }
   QPainter painter(this);
   const QRect area = event->rect();
-  painter.drawImage(area, FImage, area);
+  const qreal ratio = FImage.devicePixelRatio();
+  const QRectF source(area.x() * ratio, area.y() * ratio, area.width() * ratio, area.height() * ratio);
+  painter.drawImage(QRectF(area), FImage, source);
   emit Painted();
 }
 
