@@ -16,8 +16,9 @@ namespace qh {
 
 namespace {
 
-// The window's size when the screen has room for it.
-constexpr int PreferredWidth = 900;
+// The window's size when the screen has room for it: wide enough for the guide's pictures
+// of the window (1024 pixels) with the page's margins and a scroll bar.
+constexpr int PreferredWidth = 1130;
 constexpr int PreferredHeight = 700;
 
 }  // namespace
