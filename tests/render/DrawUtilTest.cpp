@@ -485,36 +485,47 @@ TEST_F(TLayoutTest, RestShowsZeroInTheBand) {
 // ---------------------------------------------------------------- highlights
 
 TEST_F(TLayoutTest, HighlightDrawnAndRestoredLeavesNoHighlightColour) {
-  for (const int tune : {0, 3, -4}) {
-    SCOPED_TRACE(tune);
-    Layout.tune = tune;
-    ShowNotation(true);
-    ComputeStaffRows(Layout, u"C", u"b4");
-    const std::vector<TScoreNote> score =
-        TestScore({"c1,4",  "+d1,8", "e1,16.", "f1,32",  "g1,2",                                  // measure 1
-                   "b4,16", "C,16",  "-b,8",   ".a2,8.", "0,4",  "e2,32", "e2,32", "f,8", "f,8",  // 2
-                   "0,2",   "0,4.",  "0,16",   "0,32",   "0,32",                                  // 3
-                   "c3,1",                                                                        // 4
-                   "-e1,4", "+e1,4", "e1,4",   "-e1,4",                                           // 5
-                   "d2,2.", "0,4"},                                                               // 6
-                  FourFour);
-    QImage image = WhiteImage(Layout.PageWidth, 2 * Layout.LineHeight());
-    {
-      TCanvas canvas(image);
-      PaintScorePage(canvas, Layout, score);
-      for (int i = 0; i < static_cast<int>(score.size()); ++i) RedrawScoreNote(canvas, Layout, score, i, Red);
+  // On an ordinary screen and on one of two device pixels a pixel.
+  for (const int ratio : {1, 2})
+    for (const int tune : {0, 3, -4}) {
+      SCOPED_TRACE(tune);
+      SCOPED_TRACE(ratio);
+      Layout.tune = tune;
+      ShowNotation(true);
+      ComputeStaffRows(Layout, u"C", u"b4");
+      const std::vector<TScoreNote> score =
+          TestScore({"c1,4",  "+d1,8", "e1,16.", "f1,32",  "g1,2",                                  // measure 1
+                     "b4,16", "C,16",  "-b,8",   ".a2,8.", "0,4",  "e2,32", "e2,32", "f,8", "f,8",  // 2
+                     "0,2",   "0,4.",  "0,16",   "0,32",   "0,32",                                  // 3
+                     "c3,1",                                                                        // 4
+                     "-e1,4", "+e1,4", "e1,4",   "-e1,4",                                           // 5
+                     "d2,2.", "0,4"},                                                               // 6
+                    FourFour);
+      const auto white = [&] {
+        QImage page = WhiteImage(ratio * Layout.PageWidth, ratio * 2 * Layout.LineHeight());
+        page.setDevicePixelRatio(ratio);
+        return page;
+      };
+      QImage image = white();
+      {
+        TCanvas canvas(image);
+        PaintScorePage(canvas, Layout, score);
+        for (int i = 0; i < static_cast<int>(score.size()); ++i) RedrawScoreNote(canvas, Layout, score, i, Red);
+      }
+      EXPECT_GT(CountColor(image, RedPixel), 2000 * ratio * ratio);
+      {
+        TCanvas canvas(image);
+        for (int i = 0; i < static_cast<int>(score.size()); ++i) RedrawScoreNote(canvas, Layout, score, i, ClBlack);
+      }
+      EXPECT_EQ(CountColor(image, RedPixel), 0);
+      // The restored page is the page painted afresh.
+      QImage fresh = white();
+      {
+        TCanvas canvas(fresh);
+        PaintScorePage(canvas, Layout, score);
+      }
+      EXPECT_EQ(image, fresh);
     }
-    EXPECT_GT(CountColor(image, RedPixel), 2000);
-    {
-      TCanvas canvas(image);
-      for (int i = 0; i < static_cast<int>(score.size()); ++i) RedrawScoreNote(canvas, Layout, score, i, ClBlack);
-    }
-    EXPECT_EQ(CountColor(image, RedPixel), 0);
-    // The restored page is the page painted afresh.
-    const QImage fresh =
-        Painted(Layout.PageWidth, 2 * Layout.LineHeight(), [&](TCanvas& c) { PaintScorePage(c, Layout, score); });
-    EXPECT_EQ(image, fresh);
-  }
 }
 
 TEST_F(TLayoutTest, PageWithoutScoreHasOnlyTheStaves) {
