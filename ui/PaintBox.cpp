@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <cmath>
+
 #include "render/Canvas.h"
 
 namespace qh {
@@ -31,9 +33,12 @@ void TPaintBox::SetPixelRatio(qreal ratio) {
 bool TPaintBox::FitImage() {
   const qreal ratio = PixelRatio();
   const QSize logical = size().expandedTo(QSize(1, 1));
-  if (!FImage.isNull() && FImage.devicePixelRatio() == ratio && FImage.deviceIndependentSize() == QSizeF(logical))
-    return false;
-  FImage = QImage(QSizeF(logical * ratio).toSize(), QImage::Format_RGB32);
+  if (!FImage.isNull() && FImage.devicePixelRatio() == ratio && FImageSize == logical) return false;
+  FImageSize = logical;
+  // Rounded up, so that a ratio such as 1.25 leaves no column of the box without pixels.
+  FImage = QImage(QSize(static_cast<int>(std::ceil(logical.width() * ratio)),
+                        static_cast<int>(std::ceil(logical.height() * ratio))),
+                  QImage::Format_RGB32);
   FImage.setDevicePixelRatio(ratio);
   FImage.fill(Qt::white);
   return true;

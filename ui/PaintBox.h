@@ -63,6 +63,7 @@ class TPaintBox : public QWidget {
   bool FitImage();
 
   QImage FImage;
+  QSize FImageSize;  // the box's size the image was made for
   qreal FFixedRatio = 0;
   bool FPressed = false;
 };

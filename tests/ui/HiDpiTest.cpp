@@ -63,6 +63,14 @@ TEST(HiDpi, ThePaintBoxesDrawTheirLayoutWithEveryDevicePixelOfTheScreen) {
     EXPECT_FALSE(BlownUpFromHalf(two)) << "drawn at the fine resolution, not blown up";
     // The layout's coordinates stay: what the ordinary screen shows is there, at twice the scale.
     EXPECT_LT(MissingShare(one, two), 0.03);
+    // A ratio between: every pixel of the box has device pixels, and drawing again uses
+    // the same image instead of making a new one each time.
+    box->SetPixelRatio(1.25);
+    EXPECT_GE(box->Image().width(), box->width() * 1.25);
+    EXPECT_GE(box->Image().height(), box->height() * 1.25);
+    const uchar* const pixels = box->Image().constBits();
+    box->Repaint();
+    EXPECT_EQ(box->Image().constBits(), pixels);
     // Back to the ordinary screen: the very same picture as before.
     box->SetPixelRatio(1);
     EXPECT_EQ(box->Image(), one);
