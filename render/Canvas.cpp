@@ -93,6 +93,8 @@ void TCanvas::Init() {
   FBaseTransform = FPainter->transform();
   const QPaintEngine* engine = FPainter->paintEngine();
   FRasterDevice = engine && engine->type() == QPaintEngine::Raster;
+  FBaseExact = FRasterDevice && FPainter->deviceTransform().type() <= QTransform::TxTranslate;
+  if (const QPaintDevice* device = FPainter->device()) FDeviceRatio = device->devicePixelRatioF();
   FPainter->setRenderHint(QPainter::Antialiasing, false);
   FPainter->setRenderHint(QPainter::TextAntialiasing, false);
   FPainter->setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -117,7 +119,8 @@ void TCanvas::ApplyPen() {
   // On raster devices a thin pen is cosmetic: a non-cosmetic one-pixel pen under a turning
   // transform leaves partly covered pixels of a blended colour, which a redraw in another
   // colour would not cover exactly.
-  const bool cosmetic = FPenWidth <= 1 && FRasterDevice;
+  // On a device of several pixels a pixel a thin pen keeps its width of one canvas pixel.
+  const bool cosmetic = FPenWidth <= 1 && FRasterDevice && FDeviceRatio == 1;
   QPen pen(BgrToQColor(FPenColor), cosmetic ? 0 : FPenWidth);
   // Thin lines are drawn to their last pixel inclusive (see Line), wide ones as flat bands.
   pen.setCapStyle(FPenWidth <= 1 ? Qt::SquareCap : Qt::FlatCap);
@@ -182,7 +185,12 @@ void TCanvas::Line(int x1, int y1, int x2, int y2) {
       ey = y2 - Sign(dy);
       ex = x1 + static_cast<int>(std::lround(static_cast<double>(dx) * (n - 1) / n));
     }
-    FPainter->drawLine(x1, y1, ex, ey);
+    if (FDeviceRatio == 1) {
+      FPainter->drawLine(x1, y1, ex, ey);
+    } else {
+      // A one-pixel band: through the pixels' centres it covers the same canvas pixels.
+      FPainter->drawLine(QPointF(x1 + 0.5, y1 + 0.5), QPointF(ex + 0.5, ey + 0.5));
+    }
     return;
   }
   // Wide lines: a flat-capped band over the pixels from (x1, y1) up to (x2, y2). Pixel i
@@ -213,7 +221,7 @@ QRectF TCanvas::StrokeBox(int left, int top, int right, int bottom) const {
 void TCanvas::Ellipse(int left, int top, int right, int bottom) {
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
-  if (FHasWorldTransform && FRasterDevice && FBaseTransform.type() <= QTransform::TxTranslate && !PixelExact()) {
+  if (FHasWorldTransform && FBaseExact && FBaseTransform.type() <= QTransform::TxTranslate && !PixelExact()) {
     TurnedEllipse(left, top, right, bottom);
     return;
   }

@@ -10,6 +10,9 @@
 // - text is placed by the top-left corner of its cell; with a solid brush the cell is
 //   first filled with the brush colour;
 // - colours are 0x00BBGGRR values (red in the low byte), as the data files store them.
+// On an image of several device pixels a pixel (QImage::setDevicePixelRatio) the same
+// coordinates are drawn scaled, each canvas pixel a block of device pixels that the shapes
+// cover with the finer detail of the device: thin lines then stay one canvas pixel wide.
 #pragma once
 
 #include <QColor>
@@ -168,6 +171,10 @@ class TCanvas {
   QTransform FWorldTransform;
   bool FHasWorldTransform = false;
   bool FRasterDevice = false;
+  // A raster device drawn pixel for pixel until a world transform is set.
+  bool FBaseExact = false;
+  // Device pixels per canvas pixel (2 on a screen of two device pixels a pixel).
+  qreal FDeviceRatio = 1;
   bool FSpritesEnabled = true;
   int FPenColor = ClBlack;
   int FPenWidth = 1;

@@ -62,6 +62,22 @@ struct TBox {
   int Left, Top, Right, Bottom;  // inclusive
 };
 
+// An accidental's box, from its note's x and head's y.
+constexpr int AccidentalLeft = 20;
+constexpr int AccidentalRight = 10;
+constexpr int AccidentalAbove = 24;
+constexpr int AccidentalBelow = 18;
+// The flags' box from the head's y: up to 48 above it on an up stem, down to 48 below on a
+// down stem, starting 6 from the head; the stem is 7 right or left of the note's x.
+constexpr int FlagLength = 48;
+constexpr int FlagStart = 6;
+constexpr int StemOffset = 7;
+
+// Spacing a measure where flags meet an accidental: the last note may move right until
+// it stands this far from the bar line; other notes come closer, but not below this gap.
+constexpr int LastNoteMargin = 24;
+constexpr int MinNoteGap = 24;
+
 bool Touch(const TBox& a, const TBox& b) {
   return a.Left <= b.Right + 1 && b.Left <= a.Right + 1 && a.Top <= b.Bottom + 1 && b.Top <= a.Bottom + 1;
 }
@@ -72,7 +88,8 @@ std::vector<TBox> SymbolBoxes(const TScoreNote& note, int x, int b, bool withAcc
   const int step = StaffStepOf(note.Pitch);
   const int y = StaffStepY(b, step);
   std::vector<TBox> boxes = {{x - 10, y - 7, x + 10, y + 7}};  // the turned head
-  if (withAccidental && note.Pitch.Accidental != AccNone) boxes.push_back({x - 20, y - 24, x - 10, y + 18});
+  if (withAccidental && note.Pitch.Accidental != AccNone)
+    boxes.push_back({x - AccidentalLeft, y - AccidentalAbove, x - AccidentalRight, y + AccidentalBelow});
   if (step >= 11) boxes.push_back({x - 14, StaffStepY(b, step), x + 14, StaffStepY(b, 11)});
   if (step <= -1) boxes.push_back({x - 14, StaffStepY(b, -1), x + 14, StaffStepY(b, step)});
   if (note.Denominator >= 2) {
@@ -82,6 +99,118 @@ std::vector<TBox> SymbolBoxes(const TScoreNote& note, int x, int b, bool withAcc
     else boxes.push_back({x - 7, y, x - 7 + flags * FlagReach, y + 48});
   }
   return boxes;
+}
+
+// Whether note i draws its accidental: an accidental holds to the end of its measure, so
+// it is shown only where the pitch text first occurs.
+bool ShowsAccidental(std::span<const TScoreNote> notes, int i) {
+  const TScoreNote& note = notes[static_cast<std::size_t>(i)];
+  for (int j = std::max(0, i - note.Position + 1); j < i; ++j)
+    if (notes[static_cast<std::size_t>(j)].PitchText == note.PitchText) return false;
+  return true;
+}
+
+// The least distance from note i's x to the next note's x at which i's flags keep a pixel
+// clear of the next note's accidental; 0 when they cannot meet (no flags, no accidental,
+// or one above the other's reach).
+int FlagAccidentalDistance(std::span<const TScoreNote> notes, int i, int b) {
+  const TScoreNote& note = notes[static_cast<std::size_t>(i)];
+  const TScoreNote& next = notes[static_cast<std::size_t>(i + 1)];
+  if (note.IsRest || note.Denominator < 8 || next.IsRest || next.Pitch.Accidental == AccNone ||
+      !ShowsAccidental(notes, i + 1))
+    return 0;
+  const int step = StaffStepOf(note.Pitch);
+  const int y = StaffStepY(b, step);
+  const bool up = step < 5;
+  const int top = up ? y - FlagLength : y + FlagStart, bottom = up ? y - FlagStart : y + FlagLength;
+  const int nextY = StaffStepY(b, StaffStepOf(next.Pitch));
+  if (top > nextY + AccidentalBelow + 1 || nextY - AccidentalAbove > bottom + 1) return 0;
+  // The flags end FlagReach right of the stem; the accidental starts AccidentalLeft left of
+  // its note; a column between them.
+  return (up ? StemOffset : -StemOffset) + FlagReach + AccidentalLeft + 2;
+}
+
+// Shares `amount` pixels out over `parts` in proportion to their sizes (none larger than
+// its part, the rounding left over given one by one from the first).
+std::vector<int> ShareOut(const std::vector<int>& parts, int amount) {
+  std::vector<int> shares(parts.size(), 0);
+  long long total = 0;
+  for (const int part : parts) total += part;
+  if (total <= 0 || amount <= 0) return shares;
+  amount = static_cast<int>(std::min<long long>(amount, total));
+  int given = 0;
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    shares[k] = static_cast<int>(static_cast<long long>(parts[k]) * amount / total);
+    given += shares[k];
+  }
+  for (std::size_t k = 0; given < amount; k = (k + 1) % parts.size())
+    if (shares[k] < parts[k]) ++shares[k], ++given;
+  return shares;
+}
+
+// The x of every note of the measure that starts at note `first` and has `count` notes on
+// the traditional page. The notes stand where GetNoteX puts them; only in a measure where
+// a note's flags would touch the next note's accidental are the two spaced apart: the
+// notes after them move right into the room before the bar line and, when that is not
+// enough, the other notes come closer together (never closer than MinNoteGap, never so
+// close that other flags meet an accidental). What still cannot be kept apart is left to
+// the short flags (FlagReachBeforeNext).
+std::vector<int> TraditionalMeasureXs(std::span<const TScoreNote> notes, int first, int count,
+                                      const TMeasureBounds& bounds) {
+  std::vector<int> xs;
+  if (count <= 0) return xs;
+  xs.reserve(static_cast<std::size_t>(count));
+  if (first < 0 || first + count > static_cast<int>(notes.size())) {
+    for (int k = 0; k < count; ++k) xs.push_back(GetNoteX(notes, first + k, k + 1, count, bounds.XStart, bounds.XEnd));
+    return xs;
+  }
+  // GetNoteX for every note at once: the same sums in the same order, so the same pixels.
+  double total = 0;
+  for (int k = 0; k < count; ++k) total += NoteWeight(notes[static_cast<std::size_t>(first + k)]);
+  double before = 0;
+  for (int k = 0; k < count; ++k) {
+    const double share = total > 0 ? before / total : 0;
+    xs.push_back(bounds.XStart + FirstNoteOffset +
+                 static_cast<int>(std::nearbyint((bounds.XEnd - bounds.XStart - MeasureSpreadLess) * share)));
+    before += NoteWeight(notes[static_cast<std::size_t>(first + k)]);
+  }
+  if (count < 2) return xs;
+
+  const std::size_t gaps = static_cast<std::size_t>(count - 1);
+  std::vector<int> gap(gaps), need(gaps), want(gaps);
+  bool collision = false;
+  int widening = 0;
+  for (std::size_t k = 0; k < gaps; ++k) {
+    gap[k] = xs[k + 1] - xs[k];
+    need[k] = FlagAccidentalDistance(notes, first + static_cast<int>(k), bounds.BottomLineY);
+    want[k] = std::max(gap[k], need[k]);
+    widening += want[k] - gap[k];
+    if (need[k] > gap[k]) collision = true;
+  }
+  if (!collision) return xs;
+
+  const int room = std::max(0, bounds.XEnd - LastNoteMargin - xs.back());
+  int excess = widening - room;
+  if (excess > 0) {
+    // The other gaps give what they can spare.
+    std::vector<int> slack(gaps, 0);
+    for (std::size_t k = 0; k < gaps; ++k)
+      if (need[k] <= gap[k]) slack[k] = std::max(0, gap[k] - std::max(need[k], std::min(gap[k], MinNoteGap)));
+    const std::vector<int> given = ShareOut(slack, excess);
+    for (std::size_t k = 0; k < gaps; ++k) {
+      want[k] -= given[k];
+      excess -= given[k];
+    }
+  }
+  if (excess > 0) {
+    // Not room enough: the widened gaps give back the rest.
+    std::vector<int> widened(gaps, 0);
+    for (std::size_t k = 0; k < gaps; ++k) widened[k] = std::max(0, want[k] - gap[k]);
+    const std::vector<int> back = ShareOut(widened, excess);
+    for (std::size_t k = 0; k < gaps; ++k) want[k] -= back[k];
+  }
+  for (std::size_t k = 0; k < gaps; ++k) xs[k + 1] = xs[k] + want[k];
+  return xs;
 }
 
 // How far right of its stem note i's flags may reach: all the way unless they would touch
@@ -94,15 +223,13 @@ int FlagReachBeforeNext(std::span<const TScoreNote> notes, int i, int x, const T
   const int step = StaffStepOf(note.Pitch);
   const int y = StaffStepY(b, step);
   const bool up = step < 5;
-  const int stemX = up ? x + 7 : x - 7;
-  const TBox flags = up ? TBox{stemX, y - 48, stemX + FlagReach, y - 6} : TBox{stemX, y + 6, stemX + FlagReach, y + 48};
+  const int stemX = up ? x + StemOffset : x - StemOffset;
+  const TBox flags = up ? TBox{stemX, y - FlagLength, stemX + FlagReach, y - FlagStart}
+                        : TBox{stemX, y + FlagStart, stemX + FlagReach, y + FlagLength};
   const TScoreNote& next = notes[static_cast<std::size_t>(i + 1)];
-  const int nextX = GetNoteX(notes, i + 1, next.Position, next.Count, bounds.XStart, bounds.XEnd);
-  bool nextAccidental = true;
-  for (int j = std::max(0, i + 1 - next.Position + 1); j < i + 1; ++j)
-    if (notes[static_cast<std::size_t>(j)].PitchText == next.PitchText) nextAccidental = false;
+  const int nextX = TraditionalNoteX(notes, i + 1, bounds);
   int reach = FlagReach;
-  for (const TBox& box : SymbolBoxes(next, nextX, b, nextAccidental))
+  for (const TBox& box : SymbolBoxes(next, nextX, b, ShowsAccidental(notes, i + 1)))
     if (Touch(flags, box)) reach = std::min(reach, box.Left - 2 - stemX);
   return std::clamp(reach, 3, FlagReach);
 }
@@ -138,6 +265,16 @@ int GetNoteX(std::span<const TScoreNote> notes, int i, int position, int count, 
   return xStart + FirstNoteOffset + static_cast<int>(std::nearbyint((xEnd - xStart - MeasureSpreadLess) * share));
 }
 
+int TraditionalNoteX(std::span<const TScoreNote> notes, int i, const TMeasureBounds& bounds) {
+  if (i < 0 || i >= static_cast<int>(notes.size())) return 0;
+  const TScoreNote& note = notes[static_cast<std::size_t>(i)];
+  const std::vector<int> xs = TraditionalMeasureXs(notes, i - note.Position + 1, note.Count, bounds);
+  const int k = note.Position - 1;
+  if (k < 0 || k >= static_cast<int>(xs.size()))
+    return GetNoteX(notes, i, note.Position, note.Count, bounds.XStart, bounds.XEnd);
+  return xs[static_cast<std::size_t>(k)];
+}
+
 TMeasureBounds ScoreMeasureBounds(const TPageLayout& layout, std::span<const TScoreNote> notes, int measure) {
   TMeasureBounds bounds = GetMeasureBounds(layout, measure);
   if (!layout.Modern()) return bounds;
@@ -156,8 +293,7 @@ int ScoreNoteX(const TPageLayout& layout, std::span<const TScoreNote> notes, int
     return ModernGeometry(layout, notes, ModernLineOf(layout, notes[static_cast<std::size_t>(i)].Measure))
         .NoteX[static_cast<std::size_t>(i)];
   const TScoreNote& note = notes[static_cast<std::size_t>(i)];
-  const TMeasureBounds bounds = GetMeasureBounds(layout, note.Measure);
-  return GetNoteX(notes, i, note.Position, note.Count, bounds.XStart, bounds.XEnd);
+  return TraditionalNoteX(notes, i, GetMeasureBounds(layout, note.Measure));
 }
 
 int ScoreSymbolTop(const TPageLayout& layout, std::span<const TScoreNote> notes, int i) {
@@ -288,16 +424,8 @@ void DrawScoreNote(TCanvas& canvas, const TPageLayout& layout, int colour, std::
   }
   const TScoreNote& note = notes[static_cast<std::size_t>(i)];
   const TMeasureBounds bounds = GetMeasureBounds(layout, note.Measure);
-  const int x = GetNoteX(notes, i, note.Position, note.Count, bounds.XStart, bounds.XEnd);
-
-  // An accidental holds to the end of its measure: shown only where the pitch text first occurs.
-  bool withAccidental = true;
-  for (int j = std::max(0, i - note.Position + 1); j < i; ++j)
-    if (notes[static_cast<std::size_t>(j)].PitchText == note.PitchText) {
-      withAccidental = false;
-      break;
-    }
-  DrawNoteSymbol(canvas, colour, note, x, bounds.BottomLineY, true, withAccidental,
+  const int x = TraditionalNoteX(notes, i, bounds);
+  DrawNoteSymbol(canvas, colour, note, x, bounds.BottomLineY, true, ShowsAccidental(notes, i),
                  FlagReachBeforeNext(notes, i, x, bounds));
 
   if (layout.showNotation == 1) {

@@ -33,6 +33,10 @@ TMeasureBounds GetMeasureBounds(const TPageLayout& layout, int measure);
 // The x of note i's symbol, the note being at 1-based `position` of the `count` notes of
 // its measure: the symbols spread over the measure by the square roots of their lengths.
 int GetNoteX(std::span<const TScoreNote> notes, int i, int position, int count, int xStart, int xEnd);
+// The x of note i on the traditional page in its measure's bounds: GetNoteX's, except in a
+// measure where a note's flags would touch the next note's accidental; there the notes are
+// spaced so that the two keep apart (as far as the measure has room).
+int TraditionalNoteX(std::span<const TScoreNote> notes, int i, const TMeasureBounds& bounds);
 
 // The same in the page's own style: in the modern style the measures of a line share its
 // width by their contents, so the notes are needed. The bottom line's y is the same in both.

@@ -45,6 +45,14 @@
         <source>Quibra Harmonica 用户指南</source>
         <translation>Quibra Harmonica User Guide</translation>
     </message>
+    <message>
+        <source>在浏览器中打开</source>
+        <translation>Open in Browser</translation>
+    </message>
+    <message>
+        <source>没有找到能打开网页的程序，指南仍在本窗口中显示。</source>
+        <translation>No program was found to open web pages; the guide stays in this window.</translation>
+    </message>
 </context>
 <context>
     <name>qh::HelpGuide</name>

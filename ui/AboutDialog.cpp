@@ -76,7 +76,7 @@ TDlgAbout::TDlgAbout(TPlayer* player, QWidget* parent) : QDialog(parent), FPlaye
   Image = new QLabel(panel);
   Image->setObjectName(QStringLiteral("Image"));
   Image->setGeometry(1, 1, AboutPictureWidth, AboutPictureHeight);
-  Image->setPixmap(QPixmap::fromImage(AboutPicture()));
+  Image->setPixmap(QPixmap::fromImage(AboutPicture(devicePixelRatioF())));
 
   Label4 = AddText(this, "Label4", QStringLiteral("Quibra"), HandwritingFont(48), 224, 15);
   Label5 = AddText(this, "Label5", QStringLiteral("Harmonica"), HandwritingFont(37), 224, 78);

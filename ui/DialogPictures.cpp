@@ -5,6 +5,8 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
+#include <cmath>
+
 #include "render/Canvas.h"
 #include "render/Glyphs.h"
 #include "render/PageLayout.h"
@@ -39,10 +41,11 @@ constexpr int KeyAccidentalSpacing = 14;
 
 }  // namespace
 
-QImage NoteValuePicture(QStringView duration) {
+QImage NoteValuePicture(QStringView duration, qreal ratio) {
   // e1 sits on the bottom line; its stem goes up. Drawn in a generous box, then cropped.
   constexpr int Width = 48, Height = 64, HeadX = 10, BottomLineY = Height - 8;
-  QImage image(Width, Height, QImage::Format_RGB32);
+  QImage image(QSizeF(QSizeF(Width, Height) * ratio).toSize(), QImage::Format_RGB32);
+  image.setDevicePixelRatio(ratio);
   image.fill(Qt::white);
   {
     TCanvas canvas(image);
@@ -58,8 +61,11 @@ QImage NoteValuePicture(QStringView duration) {
       ink.setPixel(x, y, qRgba(0, 0, 0, 255 - qGray(image.pixel(drawn.left() + x, drawn.top() + y))));
   // The score's stems are long for a check box's row: the picture is 37 high, 43 with the
   // three flags of the thirty-second.
-  const int height = duration == u"32" ? NoteValuePictureTallHeight : NoteValuePictureHeight;
-  return ink.scaledToHeight(std::min(height, ink.height()), Qt::SmoothTransformation);
+  const int height =
+      static_cast<int>(std::lround((duration == u"32" ? NoteValuePictureTallHeight : NoteValuePictureHeight) * ratio));
+  QImage picture = ink.scaledToHeight(std::min(height, ink.height()), Qt::SmoothTransformation);
+  picture.setDevicePixelRatio(ratio);
+  return picture;
 }
 
 QImage KeySignatureDrawing(int tune) {
@@ -82,14 +88,19 @@ QImage KeySignatureDrawing(int tune) {
   return image;
 }
 
-QImage KeySignaturePicture(int tune) {
-  return KeySignatureDrawing(tune).scaled(KeyPictureWidth, KeyPictureHeight, Qt::IgnoreAspectRatio,
-                                          Qt::SmoothTransformation);
+QImage KeySignaturePicture(int tune, qreal ratio) {
+  const QSize size = QSizeF(QSizeF(KeyPictureWidth, KeyPictureHeight) * ratio).toSize();
+  const QImage drawing = KeySignatureDrawing(tune);
+  QImage picture =
+      size == drawing.size() ? drawing : drawing.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  picture.setDevicePixelRatio(ratio);
+  return picture;
 }
 
-QImage AboutPicture() {
+QImage AboutPicture(qreal ratio) {
   const int w = AboutPictureWidth, h = AboutPictureHeight;
-  QImage image(w, h, QImage::Format_RGB32);
+  QImage image(QSizeF(QSizeF(w, h) * ratio).toSize(), QImage::Format_RGB32);
+  image.setDevicePixelRatio(ratio);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
 
@@ -98,15 +109,17 @@ QImage AboutPicture() {
   sky.setColorAt(0.0, QColor(0x1d, 0x2b, 0x53));
   sky.setColorAt(0.55, QColor(0x7e, 0x25, 0x53));
   sky.setColorAt(1.0, QColor(0xff, 0x9e, 0x5e));
-  painter.fillRect(image.rect(), sky);
+  const QRect area(0, 0, w, h);
+  painter.fillRect(area, sky);
   QRadialGradient glow(w * 0.7, h * 0.82, w * 0.8);
   glow.setColorAt(0.0, QColor(255, 230, 170, 150));
   glow.setColorAt(1.0, QColor(255, 230, 170, 0));
-  painter.fillRect(image.rect(), glow);
+  painter.fillRect(area, glow);
 
   // The first notes of the about tune on a staff, drawn by the score's glyph code.
   {
-    QImage staff(w, 90, QImage::Format_ARGB32_Premultiplied);
+    QImage staff(QSizeF(QSizeF(w, 90) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    staff.setDevicePixelRatio(ratio);
     staff.fill(Qt::transparent);
     {
       TCanvas canvas(staff);
@@ -124,7 +137,7 @@ QImage AboutPicture() {
     // The key signature is drawn black by its code: lighten the whole staff to one colour.
     QPainter tint(&staff);
     tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    tint.fillRect(staff.rect(), QColor(255, 246, 226));
+    tint.fillRect(QRect(0, 0, w, 90), QColor(255, 246, 226));
     tint.end();
     painter.drawImage(0, 14, staff);
   }

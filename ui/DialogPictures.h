@@ -19,20 +19,24 @@ inline constexpr int AboutPictureHeight = 309;
 inline constexpr int NoteValuePictureHeight = 37;
 inline constexpr int NoteValuePictureTallHeight = 43;
 
+// Every picture is made for `ratio` device pixels a pixel (the screen's): its sizes below
+// are in the dialog's pixels, the image has `ratio` times as many and says so
+// (QImage::devicePixelRatio), so that it is drawn sharp on a screen of high resolution.
+
 // A note of that duration text ("2.", "4", ... "32") as the score draws it, with its stem
 // up, cropped to what was drawn and scaled to its height: black on transparent.
-QImage NoteValuePicture(QStringView duration);
+QImage NoteValuePicture(QStringView duration, qreal ratio = 1);
 
 // A five-line staff with the treble clef and the key signature of `tune` (sharps when
 // positive, flats when negative), 76 x 52, on white. Drawn at twice the size with the
 // score's clef and key-signature code, then scaled down.
-QImage KeySignaturePicture(int tune);
+QImage KeySignaturePicture(int tune, qreal ratio = 1);
 // The same drawing before it is scaled down: twice the size, black on white, as the score
 // draws its staff, clef and key signature.
 QImage KeySignatureDrawing(int tune);
 
 // The about box's picture, 206 x 309: a chromatic harmonica under the opening of the tune
 // the box plays.
-QImage AboutPicture();
+QImage AboutPicture(qreal ratio = 1);
 
 }  // namespace qh

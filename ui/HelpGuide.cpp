@@ -1,7 +1,6 @@
 #include "ui/HelpGuide.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -54,10 +53,7 @@ void OpenHelpGuide(QWidget* owner, const TUrlOpener& open) {
                                  places.join(QLatin1Char('\n')));
     return;
   }
-  // What the browser makes of it is not looked at, as with any link the desktop opens; a
-  // desktop that opens nothing leaves the guide to the program's own window.
-  const bool opened = open ? open(url) : QDesktopServices::openUrl(url);
-  if (!opened) THelpWindow::ShowFor(url, owner);
+  THelpWindow::ShowFor(url, owner, open);
 }
 
 }  // namespace qh

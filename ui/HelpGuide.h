@@ -1,7 +1,8 @@
 // The program's user guide: an HTML page in the interface language (help/index.html in
-// Simplified Chinese, help/en/index.html in English) installed with the program and opened in
-// the user's browser through the desktop, so that help works without a network; where the
-// desktop cannot open it, in the program's own window (THelpWindow).
+// Simplified Chinese, help/en/index.html in English) installed with the program, so that help
+// works without a network. It is shown in the program's own window (THelpWindow), which
+// offers to open it in the user's browser: a desktop may say it opened a page when no browser
+// is installed, so only the program's own window is sure to show something.
 #pragma once
 
 #include <QString>
@@ -24,10 +25,9 @@ QUrl HelpGuideUrl();
 // How a URL is handed to the desktop; false when nothing opened it.
 using TUrlOpener = std::function<bool(const QUrl&)>;
 
-// Opens the guide through the desktop (its default browser, by `open`, which is
-// QDesktopServices::openUrl when empty); when the desktop opens nothing (no launcher, no
-// browser), shows it in the program's own window owned by `owner`. When the guide is
-// missing, a "提示" box owned by `owner` says where it was looked for.
+// Shows the guide in the program's own window owned by `owner`; its browser button hands the
+// page to `open` (QDesktopServices::openUrl when empty). When the guide is missing, a "提示"
+// box owned by `owner` says where it was looked for.
 void OpenHelpGuide(QWidget* owner, const TUrlOpener& open = {});
 
 }  // namespace qh

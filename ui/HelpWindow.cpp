@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeySequence>
+#include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QTextBrowser>
@@ -13,13 +16,15 @@ namespace qh {
 
 namespace {
 
-// The window's size when the screen has room for it.
-constexpr int PreferredWidth = 900;
+// The window's size when the screen has room for it: wide enough for the guide's pictures
+// of the window (1024 pixels) with the page's margins and a scroll bar.
+constexpr int PreferredWidth = 1130;
 constexpr int PreferredHeight = 700;
 
 }  // namespace
 
-THelpWindow::THelpWindow(const QUrl& guide, QWidget* owner) : QWidget(owner, Qt::Window) {
+THelpWindow::THelpWindow(const QUrl& guide, QWidget* owner, TOpener open)
+    : QWidget(owner, Qt::Window), FOpen(std::move(open)) {
   setObjectName(QStringLiteral("HelpWindow"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QCoreApplication::translate("THelpWindow", "Quibra Harmonica 用户指南"));
@@ -36,6 +41,20 @@ THelpWindow::THelpWindow(const QUrl& guide, QWidget* owner) : QWidget(owner, Qt:
   });
   column->addWidget(FBrowser);
   FBrowser->setSource(guide);
+  auto* bar = new QHBoxLayout;
+  bar->setContentsMargins(6, 0, 6, 6);
+  FNotice = new QLabel(this);
+  FNotice->setObjectName(QStringLiteral("HelpNotice"));
+  FNotice->setWordWrap(true);
+  FNotice->hide();
+  bar->addWidget(FNotice, 1);
+  bar->addStretch();
+  btnBrowser = new QPushButton(QCoreApplication::translate("THelpWindow", "在浏览器中打开"), this);
+  btnBrowser->setObjectName(QStringLiteral("btnBrowser"));
+  btnBrowser->setAutoDefault(false);
+  connect(btnBrowser, &QPushButton::clicked, this, &THelpWindow::btnBrowserClick);
+  bar->addWidget(btnBrowser);
+  column->addLayout(bar);
   auto* close = new QShortcut(QKeySequence::Close, this);
   connect(close, &QShortcut::activated, this, &QWidget::close);
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -46,9 +65,19 @@ THelpWindow::THelpWindow(const QUrl& guide, QWidget* owner) : QWidget(owner, Qt:
   resize(size);
 }
 
-THelpWindow* THelpWindow::ShowFor(const QUrl& guide, QWidget* owner) {
+void THelpWindow::btnBrowserClick() {
+  const QUrl page = FBrowser->source();
+  // What the browser makes of it is not looked at, as with any link the desktop opens.
+  const bool opened = FOpen ? FOpen(page) : QDesktopServices::openUrl(page);
+  FNotice->setText(
+      opened ? QString()
+             : QCoreApplication::translate("THelpWindow", "没有找到能打开网页的程序，指南仍在本窗口中显示。"));
+  FNotice->setVisible(!opened);
+}
+
+THelpWindow* THelpWindow::ShowFor(const QUrl& guide, QWidget* owner, TOpener open) {
   THelpWindow* window = owner ? owner->findChild<THelpWindow*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-  if (!window) window = new THelpWindow(guide, owner);
+  if (!window) window = new THelpWindow(guide, owner, std::move(open));
   window->show();
   window->raise();
   window->activateWindow();

@@ -121,9 +121,9 @@ void TdlgLessonInfo::CreateControls() {
     *place.Box = box;
     auto* picture = new QLabel(GroupBox1);
     picture->setObjectName(QLatin1String(place.Name) + QStringLiteral("Picture"));
-    const QImage image = NoteValuePicture(place.Duration);
+    const QImage image = NoteValuePicture(place.Duration, devicePixelRatioF());
     picture->setPixmap(QPixmap::fromImage(image));
-    picture->setGeometry(place.PictureLeft, place.PictureTop, image.width(), image.height());
+    picture->setGeometry(QRect(QPoint(place.PictureLeft, place.PictureTop), image.deviceIndependentSize().toSize()));
   }
 
   btnDelete = AddButton(this, "btnDelete", tr("删除课程"), 150, 320);

@@ -355,6 +355,9 @@ void TfrmMain::CreateControls() {
   StatusBar->setFixedHeight(StatusBarHeight);
   StatusPanel = new QLabel(StatusBar);
   StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
+  // A text longer than the window (a translation is often longer) is cut at the right
+  // instead of pushing the marks at the right end out of the window.
+  StatusPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   StatusBar->addWidget(StatusPanel, 1);
   setStatusBar(StatusBar);
 }

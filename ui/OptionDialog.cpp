@@ -119,7 +119,7 @@ TDlgOption::TDlgOption(QWidget* parent) : QDialog(parent) {
     auto* image = new QLabel(this);
     image->setObjectName(QStringLiteral("Image%1").arg(n));
     image->setGeometry(304, 168, KeyPictureWidth, KeyPictureHeight);
-    image->setPixmap(QPixmap::fromImage(KeySignaturePicture(n - 8)));
+    image->setPixmap(QPixmap::fromImage(KeySignaturePicture(n - 8, devicePixelRatioF())));
     image->hide();
     Image[static_cast<std::size_t>(n - 1)] = image;
   }

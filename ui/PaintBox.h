@@ -4,6 +4,10 @@
 // that image at any time (a highlight now, its removal later) and the widget's paint event
 // only copies the image to the screen. When the box is resized, or when Repaint is called,
 // the whole image is drawn afresh by OnPaint, the paint event of the classic paint box.
+//
+// The image has the screen's device pixels (twice the box's size in each direction on a
+// screen of two device pixels a pixel) and the drawing keeps the box's own coordinates:
+// the canvas scales them, so every picture is drawn sharp at the screen's resolution.
 #pragma once
 
 #include <QImage>
@@ -28,8 +32,13 @@ class TPaintBox : public QWidget {
   void Draw(const std::function<void(TCanvas&)>& draw);
   // Draws the whole image through OnPaint now.
   void Repaint();
-  // What the box shows (for tests and screenshots).
+  // What the box shows (for tests and screenshots), in device pixels.
   const QImage& Image() const { return FImage; }
+  // The device pixels per box pixel the image is drawn for: the screen's, unless set.
+  qreal PixelRatio() const;
+  // Draws for a fixed ratio whatever the screen (for tests and exported pictures); 0
+  // follows the screen again.
+  void SetPixelRatio(qreal ratio);
 
  signals:
   // The mouse moved over the box (box coordinates).
@@ -50,7 +59,12 @@ class TPaintBox : public QWidget {
   void leaveEvent(QEvent* event) override;
 
  private:
+  // Makes the image the box's size at the current ratio (white) when it is not.
+  bool FitImage();
+
   QImage FImage;
+  QSize FImageSize;  // the box's size the image was made for
+  qreal FFixedRatio = 0;
   bool FPressed = false;
 };
 

@@ -2,7 +2,8 @@
 // in 4/4 (960 notes), numbered notation on, the widest pitch range, into an image; in the
 // traditional and in the modern engraving (beams by the beat, spacing by note value); and the
 // same page with the harmonica tablature band under every line, labelled with harmonica
-// names of 10 to 16,000 characters (the label is elided to fit whatever its length).
+// names of 10 to 16,000 characters (the label is elided to fit whatever its length); and the
+// traditional page for a screen of two device pixels a pixel (four times the pixels).
 //   build/bench/render/bench_render --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 //   build/bench/render/bench_render --benchmark_filter=Tablature
 #include <benchmark/benchmark.h>
@@ -47,9 +48,11 @@ TLargestPage LargestPage(int style = ScoreStyleTraditional) {
   return {layout, TNotesGenerator(lesson, option.sectH * option.sectV, option.tune, Seed)};
 }
 
-void RepaintLargestPage(benchmark::State& state, int style) {
+void RepaintLargestPage(benchmark::State& state, int style, int ratio = 1) {
   const TLargestPage page = LargestPage(style);
-  QImage image(page.Layout.PageWidth, page.Layout.sectV * page.Layout.LineHeight(), QImage::Format_RGB32);
+  QImage image(ratio * page.Layout.PageWidth, ratio * page.Layout.sectV * page.Layout.LineHeight(),
+               QImage::Format_RGB32);
+  image.setDevicePixelRatio(ratio);
   for (auto _ : state) {
     image.fill(Qt::white);
     TCanvas canvas(image);
@@ -61,6 +64,10 @@ void BM_RepaintLargestPage(benchmark::State& state) { RepaintLargestPage(state, 
 BENCHMARK(BM_RepaintLargestPage)->Unit(benchmark::kMillisecond);
 void BM_RepaintLargestPageModern(benchmark::State& state) { RepaintLargestPage(state, ScoreStyleModern); }
 BENCHMARK(BM_RepaintLargestPageModern)->Unit(benchmark::kMillisecond);
+void BM_RepaintLargestPageAtTwoDevicePixels(benchmark::State& state) {
+  RepaintLargestPage(state, ScoreStyleTraditional, 2);
+}
+BENCHMARK(BM_RepaintLargestPageAtTwoDevicePixels)->Unit(benchmark::kMillisecond);
 
 void HighlightAndRestoreOneNote(benchmark::State& state, int style) {
   const TLargestPage page = LargestPage(style);

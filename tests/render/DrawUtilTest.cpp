@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <cmath>
+#include <optional>
 #include <set>
 
 #include "render/DrawUtil.h"
@@ -259,6 +260,109 @@ TEST_F(TLayoutTest, AccidentalIsShownWhereItsPitchTextFirstOccursInTheMeasure) {
   }
 }
 
+// ---------------------------------------------------------------- flags and accidentals
+
+namespace {
+
+// The x of every note of the score as the traditional page places it, and as the plain
+// spacing by length (GetNoteX) would.
+std::vector<int> PageXs(const TPageLayout& layout, const std::vector<TScoreNote>& score) {
+  std::vector<int> xs;
+  for (int i = 0; i < static_cast<int>(score.size()); ++i) xs.push_back(ScoreNoteX(layout, score, i));
+  return xs;
+}
+std::vector<int> PlainXs(const TPageLayout& layout, const std::vector<TScoreNote>& score) {
+  std::vector<int> xs;
+  for (int i = 0; i < static_cast<int>(score.size()); ++i) {
+    const TScoreNote& note = score[static_cast<std::size_t>(i)];
+    const TMeasureBounds m = GetMeasureBounds(layout, note.Measure);
+    xs.push_back(GetNoteX(score, i, note.Position, note.Count, m.XStart, m.XEnd));
+  }
+  return xs;
+}
+
+}  // namespace
+
+TEST_F(TLayoutTest, WithoutFlagsMeetingAnAccidentalEveryNoteKeepsItsPlace) {
+  const QStringList scores[] = {
+      {"c1,2", "d1,4", "e1,4"},
+      {"e1,4", "+f1,4", "g1,2"},                    // no flags
+      {"e1,8", "f1,8", "g1,4", "a1,2"},             // flags, no accidental
+      {"+f1,8", "e1,8", "+f1,8", "g1,4", "a1,4."},  // the accidental is held from the first note
+      {"c2,16", "+f2,16", "a1,8", "g1,4", "f1,2"},  // down flags far below the accidental
+      {"0,8", "+f1,8", "g1,4", "a1,2"},             // a rest has no flags
+      {"e1,4", "-e1,8", "e1,8", "e1,2"},            // the accidental after a quarter
+  };
+  for (const QStringList& tokens : scores) {
+    SCOPED_TRACE(tokens.join(QLatin1Char(' ')).toStdString());
+    const std::vector<TScoreNote> score = TestScore(tokens + tokens, FourFour);
+    EXPECT_EQ(PageXs(Layout, score), PlainXs(Layout, score));
+  }
+}
+
+TEST_F(TLayoutTest, FlagsThatWouldTouchTheNextAccidentalAreSpacedApartAtFullLength) {
+  struct TCase {
+    const char* Name;
+    QStringList Tokens;
+    std::vector<int> Flagged;  // the notes whose flags meet the next note's accidental
+    bool Crowded;              // the room before the bar line is not enough: other notes come closer
+  };
+  const TCase cases[] = {
+      {"up stem", {"e1,8", "+f1,8", "g1,4", "a1,2"}, {0}, false},
+      {"down stem", {"c2,16", "-b1,16", "a1,8", "g1,4", "f1,2"}, {0}, false},
+      {"second measure", {"c1,1", "g1,4", "g1,8", "-a1,8", "g1,2"}, {2}, false},
+      {"two in a measure", {"e1,8", "+f1,8", "g1,8", "-a1,8", "g1,2"}, {0, 2}, false},
+      {"eight eighths", {"e1,8", "e1,8", "e1,8", "e1,8", "-e1,8", "e1,8", "e1,8", "e1,8"}, {3}, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::vector<TScoreNote> score = TestScore(c.Tokens, FourFour);
+    const std::vector<int> xs = PageXs(Layout, score), plain = PlainXs(Layout, score);
+    // The plain spacing would let them touch; what comes before stays where it was.
+    ASSERT_NE(xs, plain);
+    const std::size_t first = static_cast<std::size_t>(c.Flagged.front());
+    for (std::size_t i = 0; i <= first; ++i) {
+      const bool keeps = !c.Crowded || score[i].Measure != score[first].Measure;
+      if (keeps) {
+        EXPECT_EQ(xs[i], plain[i]) << "note " << i;
+      }
+    }
+    EXPECT_EQ(xs.front(), plain.front());
+    for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
+      if (score[i].Measure == score[i + 1].Measure) {
+        EXPECT_GE(xs[i + 1] - xs[i], 20) << "heads apart, note " << i;
+      }
+    }
+    for (std::size_t i = 0; i < xs.size(); ++i)
+      EXPECT_LE(xs[i] + 24, GetMeasureBounds(Layout, score[i].Measure).XEnd) << "note " << i;
+
+    // Drawn one by one: the flags (right of the head) and the accidental (left of the next
+    // head) keep apart, and the flags keep their full length.
+    const auto drawn = [&](std::size_t i) {
+      return Painted(Layout.PageWidth, Layout.LineHeight(),
+                     [&](TCanvas& canvas) { RedrawScoreNote(canvas, Layout, score, static_cast<int>(i), Red); });
+    };
+    for (const int flagged : c.Flagged) {
+      SCOPED_TRACE(flagged);
+      const std::size_t k = static_cast<std::size_t>(flagged);
+      const int b = GetMeasureBounds(Layout, score[k].Measure).BottomLineY;
+      const bool up = StaffStepOf(score[k].Pitch) < 5;
+      const int y = StaffStepY(b, StaffStepOf(score[k].Pitch));
+      // The flags' rows: clear of the head.
+      const QRect flagRows = up ? QRect(xs[k] - 8, y - 60, 40, 52) : QRect(xs[k] - 8, y + 8, 40, 52);
+      const std::optional<QRect> flags = ColorBounds(drawn(k), RedPixel, flagRows);
+      const std::optional<QRect> accidental =
+          ColorBounds(drawn(k + 1), RedPixel, QRect(xs[k + 1] - 30, b - 110, 20, 200));
+      ASSERT_TRUE(flags && accidental);
+      const bool rowsMeet = flags->top() <= accidental->bottom() + 1 && accidental->top() <= flags->bottom() + 1;
+      EXPECT_TRUE(rowsMeet) << "a case where they would meet";
+      EXPECT_LT(flags->right() + 1, accidental->left())
+          << "flags end " << flags->right() << ", accidental starts " << accidental->left();
+      EXPECT_GE(flags->right(), xs[k] + (up ? 7 : -7) + FlagReach - 2) << "full flags";
+    }
+  }
+}
+
 // ---------------------------------------------------------------- numbered notation
 
 struct TDigitGeometry {
@@ -381,36 +485,47 @@ TEST_F(TLayoutTest, RestShowsZeroInTheBand) {
 // ---------------------------------------------------------------- highlights
 
 TEST_F(TLayoutTest, HighlightDrawnAndRestoredLeavesNoHighlightColour) {
-  for (const int tune : {0, 3, -4}) {
-    SCOPED_TRACE(tune);
-    Layout.tune = tune;
-    ShowNotation(true);
-    ComputeStaffRows(Layout, u"C", u"b4");
-    const std::vector<TScoreNote> score =
-        TestScore({"c1,4",  "+d1,8", "e1,16.", "f1,32",  "g1,2",                                  // measure 1
-                   "b4,16", "C,16",  "-b,8",   ".a2,8.", "0,4",  "e2,32", "e2,32", "f,8", "f,8",  // 2
-                   "0,2",   "0,4.",  "0,16",   "0,32",   "0,32",                                  // 3
-                   "c3,1",                                                                        // 4
-                   "-e1,4", "+e1,4", "e1,4",   "-e1,4",                                           // 5
-                   "d2,2.", "0,4"},                                                               // 6
-                  FourFour);
-    QImage image = WhiteImage(Layout.PageWidth, 2 * Layout.LineHeight());
-    {
-      TCanvas canvas(image);
-      PaintScorePage(canvas, Layout, score);
-      for (int i = 0; i < static_cast<int>(score.size()); ++i) RedrawScoreNote(canvas, Layout, score, i, Red);
+  // On an ordinary screen and on one of two device pixels a pixel.
+  for (const int ratio : {1, 2})
+    for (const int tune : {0, 3, -4}) {
+      SCOPED_TRACE(tune);
+      SCOPED_TRACE(ratio);
+      Layout.tune = tune;
+      ShowNotation(true);
+      ComputeStaffRows(Layout, u"C", u"b4");
+      const std::vector<TScoreNote> score =
+          TestScore({"c1,4",  "+d1,8", "e1,16.", "f1,32",  "g1,2",                                  // measure 1
+                     "b4,16", "C,16",  "-b,8",   ".a2,8.", "0,4",  "e2,32", "e2,32", "f,8", "f,8",  // 2
+                     "0,2",   "0,4.",  "0,16",   "0,32",   "0,32",                                  // 3
+                     "c3,1",                                                                        // 4
+                     "-e1,4", "+e1,4", "e1,4",   "-e1,4",                                           // 5
+                     "d2,2.", "0,4"},                                                               // 6
+                    FourFour);
+      const auto white = [&] {
+        QImage page = WhiteImage(ratio * Layout.PageWidth, ratio * 2 * Layout.LineHeight());
+        page.setDevicePixelRatio(ratio);
+        return page;
+      };
+      QImage image = white();
+      {
+        TCanvas canvas(image);
+        PaintScorePage(canvas, Layout, score);
+        for (int i = 0; i < static_cast<int>(score.size()); ++i) RedrawScoreNote(canvas, Layout, score, i, Red);
+      }
+      EXPECT_GT(CountColor(image, RedPixel), 2000 * ratio * ratio);
+      {
+        TCanvas canvas(image);
+        for (int i = 0; i < static_cast<int>(score.size()); ++i) RedrawScoreNote(canvas, Layout, score, i, ClBlack);
+      }
+      EXPECT_EQ(CountColor(image, RedPixel), 0);
+      // The restored page is the page painted afresh.
+      QImage fresh = white();
+      {
+        TCanvas canvas(fresh);
+        PaintScorePage(canvas, Layout, score);
+      }
+      EXPECT_EQ(image, fresh);
     }
-    EXPECT_GT(CountColor(image, RedPixel), 2000);
-    {
-      TCanvas canvas(image);
-      for (int i = 0; i < static_cast<int>(score.size()); ++i) RedrawScoreNote(canvas, Layout, score, i, ClBlack);
-    }
-    EXPECT_EQ(CountColor(image, RedPixel), 0);
-    // The restored page is the page painted afresh.
-    const QImage fresh =
-        Painted(Layout.PageWidth, 2 * Layout.LineHeight(), [&](TCanvas& c) { PaintScorePage(c, Layout, score); });
-    EXPECT_EQ(image, fresh);
-  }
 }
 
 TEST_F(TLayoutTest, PageWithoutScoreHasOnlyTheStaves) {

@@ -9,10 +9,12 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -22,6 +24,7 @@
 #include "ui/AboutDialog.h"
 #include "ui/DialogPictures.h"
 #include "ui/HelpGuide.h"
+#include "ui/HelpWindow.h"
 
 using namespace qh;
 
@@ -226,31 +229,49 @@ TEST_F(AboutBox, LayoutTextsAndPicture) {
   EXPECT_GT(colours.size(), 200u);
 }
 
-TEST_F(AboutBox, TheLinkOpensTheGuideEachTimeAndTurnsPurple) {
+TEST_F(AboutBox, TheLinkShowsTheGuideEachTimeAndTurnsPurple) {
   TCaughtUrls urls;
   TDlgAbout box(nullptr);
   box.show();
-  for (int i = 0; i < 2; ++i) QTest::mouseClick(box.labelURL, Qt::LeftButton, {}, QPoint(3, 3));
-  ASSERT_EQ(urls.Catcher.Opened.size(), 2);
-  EXPECT_EQ(urls.Catcher.Opened[0], HelpGuideUrl());
-  EXPECT_EQ(urls.Catcher.Opened[1], HelpGuideUrl());
+  for (int i = 0; i < 2; ++i) {
+    QTest::mouseClick(box.labelURL, Qt::LeftButton, {}, QPoint(3, 3));
+    const QList<THelpWindow*> windows = box.findChildren<THelpWindow*>();
+    ASSERT_EQ(windows.size(), 1) << "click " << i;
+    EXPECT_TRUE(windows[0]->isVisible());
+    EXPECT_EQ(windows[0]->Browser()->source(), HelpGuideUrl());
+    windows[0]->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  EXPECT_TRUE(urls.Catcher.Opened.isEmpty()) << "a desktop without a browser would show nothing";
   EXPECT_EQ(box.labelURL->palette().color(QPalette::WindowText), QColor(128, 0, 128));
 }
 
-TEST(HelpCommands, ButtonMenuEntryAndF1OpenTheInstalledGuide) {
+TEST(HelpCommands, ButtonMenuEntryAndF1ShowTheInstalledGuide) {
   TCaughtUrls urls;
   TMainFormFixture program;
   TfrmMain& window = program.Start();
   window.activateWindow();
-  QTest::mouseClick(window.btnHelp, Qt::LeftButton, {}, QPoint(5, 5));
-  window.miHelp->trigger();
-  QTest::keyClick(&window, Qt::Key_F1);
-  ASSERT_EQ(urls.Catcher.Opened.size(), 3);
-  for (const QUrl& url : urls.Catcher.Opened) {
+  const std::function<void()> commands[] = {
+      [&] { QTest::mouseClick(window.btnHelp, Qt::LeftButton, {}, QPoint(5, 5)); },
+      [&] { window.miHelp->trigger(); },
+      [&] { QTest::keyClick(&window, Qt::Key_F1); },
+  };
+  for (const auto& command : commands) {
+    command();
+    const QList<THelpWindow*> guides = window.findChildren<THelpWindow*>();
+    ASSERT_EQ(guides.size(), 1);
+    ASSERT_TRUE(guides[0]->isVisible());
+    const QUrl url = guides[0]->Browser()->source();
     EXPECT_TRUE(url.isLocalFile());
     EXPECT_TRUE(url.path().endsWith(QStringLiteral("help/index.html")));
     EXPECT_TRUE(QFileInfo::exists(url.toLocalFile()));
+    guides[0]->close();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    window.activateWindow();
   }
+  // The browser is only asked from the guide's window.
+  EXPECT_TRUE(urls.Catcher.Opened.isEmpty());
 }
 
 TEST(HelpCommands, TheGuideIsChineseAndEveryPictureItShowsExists) {

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -28,16 +30,16 @@ QStringList ImageNames(const QTextDocument& document) {
 
 }  // namespace
 
-TEST(HelpGuide, WhenTheDesktopOpensNothingTheGuideIsShownInTheProgramsOwnWindowWithItsPictures) {
+TEST(HelpGuide, TheGuideIsShownInTheProgramsOwnWindowWithItsPictures) {
   ASSERT_FALSE(HelpGuideUrl().isEmpty()) << "the guide of the source tree";
   QWidget owner;
   owner.show();
   QList<QUrl> asked;
   OpenHelpGuide(&owner, [&](const QUrl& url) {
     asked << url;
-    return false;  // no launcher
+    return true;  // a launcher that says yes, whether or not a browser appears
   });
-  EXPECT_EQ(asked, QList<QUrl>{HelpGuideUrl()}) << "the desktop is asked first";
+  EXPECT_TRUE(asked.isEmpty()) << "the desktop is not relied on to show it";
   auto* window = owner.findChild<THelpWindow*>();
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(window->isVisible());
@@ -66,8 +68,33 @@ TEST(HelpGuide, WhenTheDesktopOpensNothingTheGuideIsShownInTheProgramsOwnWindowW
   EXPECT_EQ(owner.findChildren<THelpWindow*>().size(), 1);
 }
 
-TEST(HelpGuide, TheProgramsOwnWindowStaysClosedWhenTheDesktopOpensTheGuide) {
+TEST(HelpGuide, TheBrowserButtonHandsThePageShownToTheDesktopAndSaysWhenNothingOpenedIt) {
   QWidget owner;
-  OpenHelpGuide(&owner, [](const QUrl&) { return true; });
-  EXPECT_EQ(owner.findChild<THelpWindow*>(), nullptr);
+  owner.show();
+  QList<QUrl> asked;
+  bool launcher = false;
+  OpenHelpGuide(&owner, [&](const QUrl& url) {
+    asked << url;
+    return launcher;
+  });
+  auto* window = owner.findChild<THelpWindow*>();
+  ASSERT_NE(window, nullptr);
+  EXPECT_FALSE(window->BrowserButton()->text().isEmpty());
+  EXPECT_TRUE(window->Notice()->isHidden());
+
+  // No launcher: the window says so and keeps the guide.
+  emit window->Browser()->anchorClicked(QUrl(QStringLiteral("#files")));
+  window->BrowserButton()->click();
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_EQ(asked[0].adjusted(QUrl::RemoveFragment), HelpGuideUrl());
+  EXPECT_EQ(asked[0].fragment(), QStringLiteral("files")) << "the section shown";
+  EXPECT_TRUE(window->Notice()->isVisible());
+  EXPECT_FALSE(window->Notice()->text().isEmpty());
+  EXPECT_TRUE(window->isVisible());
+
+  // A launcher that opened it: the notice goes.
+  launcher = true;
+  window->BrowserButton()->click();
+  EXPECT_EQ(asked.size(), 2);
+  EXPECT_TRUE(window->Notice()->isHidden());
 }

@@ -692,6 +692,16 @@ TEST(MainForm, WithoutSoundTheStatusBarKeepsAMarkThatHintsDoNotEraseAndPlaySaysW
   EXPECT_TRUE(window.StatusPanel->text().contains(QStringLiteral("未找到声音输出")))
       << qPrintable(window.StatusPanel->text());
 
+  // A text wider than the window leaves the mark in view and the window's size as it was.
+  const QSize size = window.size();
+  window.ShowLongHint(QString(300, QChar(0x957F)));
+  QApplication::processEvents();
+  EXPECT_EQ(window.size(), size);
+  EXPECT_LE(window.minimumSizeHint().width(), size.width());
+  EXPECT_TRUE(mark->isVisible());
+  EXPECT_GT(mark->width(), 0);
+  EXPECT_LE(mark->mapTo(window.StatusBar, QPoint(mark->width(), 0)).x(), window.StatusBar->width());
+
   // A second report adds no second mark.
   window.ShowSoundMissing();
   EXPECT_EQ(window.findChildren<QLabel*>(QStringLiteral("SoundIndicator")).size(), 1);
