@@ -28,6 +28,8 @@ namespace {
 constexpr int AudioRealtimePriority = 70;
 // How early timed messages should come.
 constexpr std::chrono::milliseconds TimedLookAhead{250};
+// How long after the last timed message the own stream keeps its deep buffer.
+constexpr std::chrono::seconds TimedQuiet{10};
 // How much earlier than the own stream's latency timed messages come at the least.
 constexpr std::chrono::milliseconds StreamMargin{50};
 // The synthesizer renders in blocks of this many frames; a message takes effect at a block's
@@ -200,6 +202,7 @@ struct TFluidSynthOutput::TSchedule {
     double Offset;
   };
   std::mutex Lock;                                        // over Waiting only; the rest belongs to the audio thread
+  TMidiClock::time_point LastTimed;                       // when a timed message last waited
   std::multimap<TMidiClock::time_point, TTimed> Waiting;  // by instant; one instant in the order handed over
   std::int64_t Rendered = 0;                              // frames rendered so far
   const TMidiClock::time_point Epoch = TMidiClock::now();
@@ -256,9 +259,15 @@ int TFluidSynthOutput::Render(void* data, int len, int, float*[], int nout, floa
   return FLUID_OK;
 }
 
-void TFluidSynthOutput::RenderStream(int len, float* left, float* right, const std::optional<TStreamTie>& tie) {
+bool TFluidSynthOutput::RenderStream(int len, float* left, float* right, const std::optional<TStreamTie>& tie) {
   if (tie) FSchedule->TieHeard(*tie);
   RenderTimed(len, left, right);
+  // Timed sound is coming while messages wait, and for a while after the last (a pause in
+  // mode two may hand nothing over for a measure).
+  const TMidiClock::time_point now = TMidiClock::now();
+  std::unique_lock lock(FSchedule->Lock, std::try_to_lock);
+  if (!lock.owns_lock() || !FSchedule->Waiting.empty()) FSchedule->LastTimed = now;
+  return now - FSchedule->LastTimed < TimedQuiet;
 }
 
 void TFluidSynthOutput::RenderTimed(int len, float* left, float* right) {
@@ -312,9 +321,12 @@ std::shared_ptr<TFluidSynthOutput> TFluidSynthOutput::Open(std::unique_ptr<TFlui
     TFluidSynthOutput* self = output.get();
     QString streamError;
     output->FStream = TPulseAudioStream::Open(
-        QStringLiteral("Quibra Harmonica"), SynthSampleRate, audio.StreamBuffer,
+        QStringLiteral("Quibra Harmonica"), SynthSampleRate,
+        {.Deep = audio.StreamBuffer,
+         .Shallow = audio.IdleStreamBuffer.count() > 0 ? std::min(audio.IdleStreamBuffer, audio.StreamBuffer)
+                                                       : audio.StreamBuffer},
         [self](int frames, float* left, float* right, const std::optional<TStreamTie>& tie) {
-          self->RenderStream(frames, left, right, tie);
+          return self->RenderStream(frames, left, right, tie);
         },
         &streamError);
     if (output->FStream) {
@@ -354,6 +366,10 @@ std::chrono::microseconds TFluidSynthOutput::LookAhead() const {
   // before the frame rendered now is heard.
   if (FStream) return std::max<std::chrono::microseconds>(TimedLookAhead, FStream->Latency() + StreamMargin);
   return TimedLookAhead;
+}
+
+std::chrono::microseconds TFluidSynthOutput::ImmediateLatency() const {
+  return FStream ? FStream->Latency() : Latency();
 }
 
 std::chrono::microseconds TFluidSynthOutput::Latency() const {

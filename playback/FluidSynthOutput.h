@@ -72,7 +72,9 @@ std::unique_ptr<TFluidSynth> CreateProgramSynth(const QString& programFolder);
 // The program's own PulseAudio stream comes first (PipeWire desktops serve the same protocol):
 // the server tells which frame is heard when, so each timed message is placed where it is
 // heard at its instant. 100 ms of queued sound kept the stream whole beside two busy
-// processes in bench_live_sound; notes played at once (the explorer) come that much later.
+// processes in bench_live_sound (50 ms broke up once a minute, 30 ms every few seconds);
+// between demonstrations the stream keeps 40 ms, so that notes played at once (the explorer)
+// come sooner.
 // Without a PulseAudio server, FluidSynth's own drivers: its PulseAudio driver asks the server
 // for a buffer of one period (the periods only bound the most it may hold), so the period
 // size is the buffer: with 256 frames (5.8 ms) the sound broke up whenever the cores were
@@ -85,8 +87,11 @@ struct TLiveAudio {
   // message when it arrives (FluidSynth's own driver pulls the synthesizer).
   bool Timed = true;
   // The sound the own stream keeps queued on the server (its buffer and the device's
-  // together). Zero: no own stream, FluidSynth's drivers only.
+  // together) while timed sound is coming. Zero: no own stream, FluidSynth's drivers only.
   std::chrono::microseconds StreamBuffer{std::chrono::milliseconds(100)};
+  // ... and the rest of the time, so that notes played at once (the explorer, the diagram)
+  // come sooner; a break-up there can only touch such a note.
+  std::chrono::microseconds IdleStreamBuffer{std::chrono::milliseconds(40)};
 };
 
 // The live output: a synthesizer played through the program's own PulseAudio stream, or
@@ -119,6 +124,9 @@ class TFluidSynthOutput final : public TMidiOutput {
   // x period size for the other drivers. (FluidSynth does not tell the server's own latency;
   // the buffer is most of it.)
   std::chrono::microseconds Latency() const override;
+  // From a message sent at once (ShortMsg) to its sound, as the server last reported: the own
+  // stream's depth at the time; Latency() for FluidSynth's drivers.
+  std::chrono::microseconds ImmediateLatency() const;
 
  protected:
   void DoShortMsg(std::uint32_t message) override;
@@ -134,7 +142,8 @@ class TFluidSynthOutput final : public TMidiOutput {
   // messages at their frames.
   static int Render(void* output, int len, int nfx, float* fx[], int nout, float* out[]);
   // The own stream's callback: ties the sample clock to the frame the server says is heard.
-  void RenderStream(int len, float* left, float* right, const std::optional<TStreamTie>& tie);
+  // Returns whether timed sound is coming.
+  bool RenderStream(int len, float* left, float* right, const std::optional<TStreamTie>& tie);
   // Renders `len` frames, playing the timed messages at their frames.
   void RenderTimed(int len, float* left, float* right);
   std::unique_ptr<TFluidSynth> FSynth;

@@ -20,14 +20,26 @@ constexpr int StreamRealtimePriority = 70;
 constexpr int Channels = 2;
 constexpr std::size_t FrameBytes = Channels * sizeof(float);
 
+// The server keeps about `queued` of sound (the stream's buffer and the device's together)
+// and asks for more as it plays.
+pa_buffer_attr BufferOf(std::chrono::microseconds queued, const pa_sample_spec& spec) {
+  pa_buffer_attr attributes{};
+  attributes.maxlength = static_cast<std::uint32_t>(-1);
+  attributes.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(queued.count()), &spec));
+  attributes.prebuf = static_cast<std::uint32_t>(-1);
+  attributes.minreq = static_cast<std::uint32_t>(-1);
+  attributes.fragsize = static_cast<std::uint32_t>(-1);
+  return attributes;
+}
+
 }  // namespace
 
-std::unique_ptr<TPulseAudioStream> TPulseAudioStream::Open(const QString& streamName, int sampleRate,
-                                                           std::chrono::microseconds buffer, TRender render,
-                                                           QString* error) {
+std::unique_ptr<TPulseAudioStream> TPulseAudioStream::Open(const QString& streamName, int sampleRate, TDepth depth,
+                                                           TRender render, QString* error) {
   std::unique_ptr<TPulseAudioStream> self(new TPulseAudioStream);
   self->FRender = std::move(render);
   self->FRate = sampleRate;
+  self->FDepth = depth;
   const auto fail = [&](const QString& why) {
     if (error) *error = why;
     return nullptr;
@@ -60,15 +72,8 @@ std::unique_ptr<TPulseAudioStream> TPulseAudioStream::Open(const QString& stream
   if (!self->FStream) return failLocked(QStringLiteral("PulseAudio: no stream"));
   pa_stream_set_state_callback(self->FStream, &StreamState, self.get());
   pa_stream_set_write_callback(self->FStream, &Write, self.get());
-  // The server keeps about `buffer` of sound queued (the stream's buffer and the device's
-  // together) and asks for more as it plays; the timing follows the server's clock between
-  // its reports.
-  pa_buffer_attr attributes{};
-  attributes.maxlength = static_cast<std::uint32_t>(-1);
-  attributes.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(buffer.count()), &spec));
-  attributes.prebuf = static_cast<std::uint32_t>(-1);
-  attributes.minreq = static_cast<std::uint32_t>(-1);
-  attributes.fragsize = static_cast<std::uint32_t>(-1);
+  // The timing follows the server's clock between its reports.
+  const pa_buffer_attr attributes = BufferOf(depth.Shallow, spec);
   const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
                                                     PA_STREAM_ADJUST_LATENCY);
   if (pa_stream_connect_playback(self->FStream, nullptr, &attributes, flags, nullptr, nullptr) < 0)
@@ -158,7 +163,16 @@ void TPulseAudioStream::Write(pa_stream* stream, std::size_t bytes, void* data) 
     const int frames = static_cast<int>(size / FrameBytes);
     self->FLeft.resize(static_cast<std::size_t>(frames));
     self->FRight.resize(static_cast<std::size_t>(frames));
-    self->FRender(frames, self->FLeft.data(), self->FRight.data(), tie);
+    const bool deep = self->FRender(frames, self->FLeft.data(), self->FRight.data(), tie);
+    if (deep != self->FDeep) {
+      // Deeper at once: the server asks for the difference now. Shallower: it lets the queue
+      // run down to the new depth.
+      self->FDeep = deep;
+      const pa_buffer_attr attributes =
+          BufferOf(deep ? self->FDepth.Deep : self->FDepth.Shallow, *pa_stream_get_sample_spec(stream));
+      if (pa_operation* operation = pa_stream_set_buffer_attr(stream, &attributes, nullptr, nullptr))
+        pa_operation_unref(operation);
+    }
     auto* out = static_cast<float*>(buffer);
     for (int f = 0; f < frames; ++f) {
       out[Channels * f] = self->FLeft[static_cast<std::size_t>(f)];

@@ -31,14 +31,21 @@ struct TStreamTie {
 class TPulseAudioStream {
  public:
   // Renders `frames` frames into two channels. `tie` is empty until the server has told
-  // where playback stands. Called in the stream's thread.
-  using TRender = std::function<void(int frames, float* left, float* right, const std::optional<TStreamTie>& tie)>;
+  // where playback stands. Called in the stream's thread. Returns whether timed sound is
+  // coming (the stream then keeps its deep buffer).
+  using TRender = std::function<bool(int frames, float* left, float* right, const std::optional<TStreamTie>& tie)>;
 
-  // Connects to the default server and starts a stream whose buffer holds about `buffer`
-  // of sound. Empty when no server answers (`error` says why).
-  static std::unique_ptr<TPulseAudioStream> Open(const QString& streamName, int sampleRate,
-                                                 std::chrono::microseconds buffer, TRender render,
-                                                 QString* error = nullptr);
+  // How much sound the server keeps queued: `Deep` while the renderer has timed sound coming
+  // (it must not break up), `Shallow` otherwise (what is played at once comes sooner).
+  struct TDepth {
+    std::chrono::microseconds Deep;
+    std::chrono::microseconds Shallow;
+  };
+
+  // Connects to the default server and starts a stream at the shallow depth. Empty when no
+  // server answers (`error` says why).
+  static std::unique_ptr<TPulseAudioStream> Open(const QString& streamName, int sampleRate, TDepth depth,
+                                                 TRender render, QString* error = nullptr);
   ~TPulseAudioStream();
   TPulseAudioStream(const TPulseAudioStream&) = delete;
   TPulseAudioStream& operator=(const TPulseAudioStream&) = delete;
@@ -61,6 +68,8 @@ class TPulseAudioStream {
   pa_stream* FStream = nullptr;
   TRender FRender;
   int FRate = 0;
+  TDepth FDepth{};
+  bool FDeep = false;  // the depth asked of the server last
   bool FPrioritySet = false;
   std::vector<float> FLeft, FRight;  // one buffer's channels, before they are interleaved
   std::atomic<std::int64_t> FLatencyMicros{0};

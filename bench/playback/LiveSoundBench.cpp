@@ -28,6 +28,9 @@
 //                                             for 1 ms or more) between the first and the last
 //                                             sound
 //   latency_ms                                the output's latency as it reports it
+//   at_once_idle_ms, at_once_playing_ms       what a message sent at once (the explorer's note)
+//                                             waits before it is heard, before the
+//                                             demonstration and 10 s into it
 //   sound_after_grid_ms                       the median delay from a beat to its click in the
 //                                             capture (its start located on the steady clock
 //                                             to within parec's 10 ms fragments)
@@ -129,6 +132,7 @@ void LiveDemonstration(benchmark::State& state) {
     }
     if (!parec.waitForStarted()) return state.SkipWithError("parec does not start");
     std::this_thread::sleep_for(Settle);
+    const double idleLatency = Millis(output->ImmediateLatency());
     // Where the capture stands on the steady clock: the frames written by now.
     const TPlayInstant reference = TMidiClock::now();
     const qint64 framesAtReference = QFile(capturePath).size() / 4;
@@ -138,6 +142,8 @@ void LiveDemonstration(benchmark::State& state) {
     QObject::connect(&player, &TPlayer::RunEnded, &loop, [&] { QTimer::singleShot(1500, &loop, &QEventLoop::quit); });
     const TPlayInstant origin = TMidiClock::now() + StartAhead;
     player.Start(timeline, origin);
+    double playingLatency = 0;
+    QTimer::singleShot(10000, &loop, [&] { playingLatency = Millis(output->ImmediateLatency()); });
     loop.exec();
     parec.terminate();
     parec.waitForFinished();
@@ -239,6 +245,8 @@ void LiveDemonstration(benchmark::State& state) {
     state.counters["dropouts"] = dropouts;
     state.counters["longest_dropout_ms"] = longestDropout;
     state.counters["latency_ms"] = Millis(output->Latency());
+    state.counters["at_once_idle_ms"] = idleLatency;
+    state.counters["at_once_playing_ms"] = playingLatency;
     state.counters["sound_after_grid_ms"] = common;
     state.counters["highlight_offset_ms"] = Millis(output->Latency()) - common;
   }

@@ -112,6 +112,9 @@ TEST(LiveStream, TimedClicksSoundAtTheirSpacingOnTheOwnStreamAndWithdrawnOnesNev
   // synthesizer waits; the stream and the capture settle meanwhile.
   QThread::msleep(2000);
 
+  // Between demonstrations the stream is shallow, so that notes played at once come soon.
+  const std::chrono::microseconds idle = output->ImmediateLatency();
+
   // Four clicks 300 ms apart, and a fifth that is withdrawn before it is due.
   constexpr auto Spacing = 300ms;
   constexpr std::uint64_t Run = 7;
@@ -122,6 +125,11 @@ TEST(LiveStream, TimedClicksSoundAtTheirSpacingOnTheOwnStreamAndWithdrawnOnesNev
     output->ShortMsgAt(PackShortMsg(NoteOnStatus + MetronomeChannel, 76, 0), at + 60ms, Run);
   }
   output->Withdraw(Run, first + 4 * Spacing - 10ms);
+  // With timed sound coming it keeps more queued, so that it does not break up.
+  std::this_thread::sleep_until(first + 2 * Spacing);
+  const std::chrono::microseconds playing = output->ImmediateLatency();
+  EXPECT_GT(idle, std::chrono::microseconds{});
+  EXPECT_GT(playing, idle + std::chrono::microseconds(10ms)) << idle.count() << " us idle";
   std::this_thread::sleep_until(first + 7 * Spacing);
   parec.terminate();
   parec.waitForFinished();
