@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <utility>
 
 namespace qh {
 
@@ -229,18 +230,24 @@ class TSegmenter {
     };
     std::size_t i = 0;
     while (i < F.size() && F[i].Position < from - Ms(200)) ++i;
+    // The quietest frame that counts is set by the loudest of the span: how long a release
+    // stays above a fixed floor depends on how loud the take is, its distance from the
+    // take's own level does not.
+    Floor = SilenceDb;
+    for (std::size_t j = i; j < F.size(); ++j)
+      if (F[j].Voiced) Floor = std::max(Floor, F[j].LevelDb - BelowLoudestDb);
     for (; i < F.size(); ++i) {
       const TPitchFrame& f = F[i];
       if (!start) {
         if (f.Position >= to) break;
-        if (!f.Voiced || !SteadyFrom(i)) continue;
+        if (!Heard(f) || !SteadyFrom(i)) continue;
         start = i;
         onset = DatedStart(f.Position - MaskedBefore(i), lastEnd);
         unvoiced = 0;
         continue;
       }
       if (f.Masked) continue;
-      if (!f.Voiced) {
+      if (!Heard(f)) {
         if (unvoiced++ == 0) firstUnvoiced = i;
         if (unvoiced >= EndFrames) close(firstUnvoiced, F[firstUnvoiced].Position);
         continue;
@@ -249,7 +256,7 @@ class TSegmenter {
       // A repeated note played legato: an onset followed by voiced sound. The onsets since
       // the last voiced frame count: the frames of a change of note are often unvoiced.
       std::size_t lastVoiced = i;
-      while (lastVoiced > *start && (F[lastVoiced - 1].Masked || !F[lastVoiced - 1].Voiced)) --lastVoiced;
+      while (lastVoiced > *start && (F[lastVoiced - 1].Masked || !Heard(F[lastVoiced - 1]))) --lastVoiced;
       if (const auto split = OnsetSplit(i, lastVoiced, onset)) {
         close(i, *split);
         start = i;
@@ -270,6 +277,8 @@ class TSegmenter {
 
  private:
   std::int64_t Ms(int millis) const { return std::int64_t{Rate} * millis / 1000; }
+  // A voiced frame within BelowLoudestDb of the loudest of the span.
+  bool Heard(const TPitchFrame& f) const { return f.Voiced && f.LevelDb >= Floor; }
   static double Cents(double a, double b) { return (a - b) * CentsPerSemitone; }
 
   // The next StableFrames unmasked frames from `i` are voiced and within VibratoCents of their median.
@@ -277,7 +286,7 @@ class TSegmenter {
     std::vector<double> pitches;
     for (std::size_t j = i; j < F.size() && static_cast<int>(pitches.size()) < StableFrames; ++j) {
       if (F[j].Masked) continue;
-      if (!F[j].Voiced) return false;
+      if (!Heard(F[j])) return false;
       pitches.push_back(F[j].Midi);
     }
     if (static_cast<int>(pitches.size()) < StableFrames) return false;
@@ -314,6 +323,15 @@ class TSegmenter {
     return dated;
   }
 
+  // The quietest hop of a span and where it starts.
+  std::pair<double, std::int64_t> LowestHop(std::int64_t from, std::int64_t to) const {
+    std::pair<double, std::int64_t> lowest{1e9, from};
+    for (const TPitchFrame& f : F)
+      if (!f.Masked && f.HopPosition >= from && f.HopPosition <= to && f.LevelDb < lowest.first)
+        lowest = {f.LevelDb, f.HopPosition};
+    return lowest;
+  }
+
   double HopLevel(std::int64_t from, std::int64_t to, bool highest) const {
     double level = highest ? -1e9 : 1e9;
     for (const TPitchFrame& f : F)
@@ -325,7 +343,7 @@ class TSegmenter {
   std::optional<double> MedianPitch(std::int64_t from, std::int64_t to) const {
     std::vector<double> pitches;
     for (const TPitchFrame& f : F)
-      if (f.Voiced && f.Position >= from && f.Position <= to) pitches.push_back(f.Midi);
+      if (Heard(f) && f.Position >= from && f.Position <= to) pitches.push_back(f.Midi);
     if (pitches.size() < 3) return std::nullopt;
     return Median(pitches);
   }
@@ -339,7 +357,7 @@ class TSegmenter {
   std::optional<TBand> PitchBand(std::int64_t from, std::int64_t to) const {
     std::vector<double> pitches;
     for (const TPitchFrame& f : F)
-      if (f.Voiced && f.Position >= from && f.Position <= to) pitches.push_back(f.Midi);
+      if (Heard(f) && f.Position >= from && f.Position <= to) pitches.push_back(f.Midi);
     if (pitches.size() < 3) return std::nullopt;
     std::sort(pitches.begin(), pitches.end());
     const std::size_t trim = pitches.size() / 10;
@@ -374,7 +392,7 @@ class TSegmenter {
       int voiced = 0, gap = 0;
       for (std::size_t j = i; j < F.size() && voiced < StableFrames; ++j) {
         if (F[j].Masked) continue;
-        if (!F[j].Voiced) {
+        if (!Heard(F[j])) {
           if (++gap >= EndFrames) return std::nullopt;
           continue;
         }
@@ -398,9 +416,11 @@ class TSegmenter {
       const bool moves = before && after && soon &&
                          std::abs(Cents(after->Middle(), before->Middle())) > SplitMedianCents &&
                          std::abs(Cents(*soon, before->Centre)) > SplitMedianCents;
-      const double low = HopLevel(o - Ms(30), o + Ms(15), false);
+      // The rise is counted from the lowest hop on: a release falling through the onset is
+      // still louder just after the onset than at its low, and rises from nowhere.
+      const auto [low, lowAt] = LowestHop(o - Ms(30), o + Ms(15));
       const double dip = HopLevel(o - Ms(80), o - Ms(20), true) - low;
-      const double rise = HopLevel(o, o + Ms(100), true) - low;
+      const double rise = HopLevel(std::max(o, lowAt + 1), o + Ms(100), true) - low;
       // A new attack comes back to within RepeatPeakDb of the level before the dip; a
       // release's tail that swells a little stays far below it.
       if (moves || (dip >= RepeatDipDb && rise >= RepeatRiseDb && rise >= dip - RepeatPeakDb)) return o;
@@ -422,7 +442,7 @@ class TSegmenter {
     for (std::size_t j = i; j > start;) {
       --j;
       if (F[j].Position < noteOnset + Ms(30) || F[j].Position < F[i].Position - Ms(CentreMillis)) break;
-      if (F[j].Voiced) before.push_back(F[j].Midi);
+      if (Heard(F[j])) before.push_back(F[j].Midi);
     }
     if (before.size() < 3) return false;
     // The middle of the range the note has swept (between its quartiles, so that a frame
@@ -441,7 +461,7 @@ class TSegmenter {
     int gap = 0;
     for (; j < F.size() && F[j].Position < holdEnd; ++j) {
       if (F[j].Masked) continue;
-      if (!F[j].Voiced) {
+      if (!Heard(F[j])) {
         if (++gap >= EndFrames) return false;
         continue;
       }
@@ -462,7 +482,7 @@ class TSegmenter {
   std::optional<double> VibratoCentre(std::size_t first, std::size_t end, std::int64_t from, std::int64_t to) const {
     std::vector<double> t, y;
     for (std::size_t j = first; j < end && j < F.size(); ++j)
-      if (F[j].Voiced && F[j].Position >= from && F[j].Position <= to) {
+      if (Heard(F[j]) && F[j].Position >= from && F[j].Position <= to) {
         t.push_back(static_cast<double>(F[j].Position - from) / Rate);
         y.push_back(F[j].Midi);
       }
@@ -517,7 +537,7 @@ class TSegmenter {
     const auto collect = [&](std::int64_t from, std::int64_t to) {
       std::vector<double> pitches;
       for (std::size_t j = first; j < end && j < F.size(); ++j)
-        if (F[j].Voiced && F[j].Position >= from && F[j].Position <= to) pitches.push_back(F[j].Midi);
+        if (Heard(F[j]) && F[j].Position >= from && F[j].Position <= to) pitches.push_back(F[j].Midi);
       return pitches;
     };
     if (const auto centre = VibratoCentre(first, end, onset + Ms(40), endPosition - Ms(20))) return *centre;
@@ -539,6 +559,7 @@ class TSegmenter {
   const std::vector<std::int64_t>& Onsets;
   const std::vector<std::int64_t>& ClickOnsets;
   int Rate;
+  double Floor = SilenceDb;
   int StableFrames = 9;
   int EndFrames = 5;
 };

@@ -33,7 +33,8 @@ namespace qh {
 
 // Decisions of the analysis.
 inline constexpr double VoicedConfidence = 0.8;   // yinfast confidence of a voiced frame
-inline constexpr double SilenceDb = -60.0;        // frames quieter than this are unvoiced
+inline constexpr double SilenceDb = -60.0;        // frames quieter than this are unvoiced, ...
+inline constexpr double BelowLoudestDb = 40.0;    // ... and in a span, those this far below its loudest voiced frame
 inline constexpr double OnsetThreshold = 0.3;     // specdiff peak-picking threshold
 inline constexpr int StableMillis = 50;           // a note needs this much steady voiced pitch
 inline constexpr double SplitCents = 50.0;        // a pitch move of more than this starts a note ...
