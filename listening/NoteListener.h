@@ -24,9 +24,12 @@
 
 #include "listening/AudioInput.h"
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace qh {
@@ -131,6 +134,10 @@ class TNoteListener {
   std::vector<std::int64_t> FOnsets;       // onsets that may split notes
   std::vector<std::int64_t> FClickOnsets;  // onsets near a click: they only date a note's start
   std::vector<std::int64_t> FClicks;
+  // The body pitch of every closed note segmented so far (with the floor it was heard with),
+  // by the positions of its first and end frames, its onset and its end: the window segments
+  // the last seconds again and again, and fitting a vibrato is the costly part.
+  mutable std::map<std::array<std::int64_t, 4>, std::pair<double, double>> FBodyPitches;
   std::int64_t FVoicedFrames = 0;
 };
 
