@@ -225,6 +225,7 @@ TEST(SynthTake, RecordingsWithLeadInsStereoAndLeftOutNotesAreMarkedAsATeacherWou
       {0, {.Name = "note left out", .LeftOut = true}},
       {0, {.Name = "lead-in 2 s of noise", .LeadInSeconds = 2.0, .LeadInNoise = true}},
       {2, {.Name = "lead-in 0.5 s, note left out", .LeftOut = true, .LeadInSeconds = 0.5}},
+      {4, {.Name = "note left out, high notes", .LeftOut = true}},
       {4, {.Name = "opposite polarity", .Stereo = TStereo::OppositePolarity}},
       {4, {.Name = "spaced pair", .Stereo = TStereo::SpacedPair}},
       {4, {.Name = "lead-in 2 s of noise, high notes", .LeadInSeconds = 2.0, .LeadInNoise = true}},
