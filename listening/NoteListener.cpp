@@ -454,8 +454,11 @@ class TSegmenter {
       // The median just after the onset moves as well (a band that reaches into the next
       // note moves alone).
       const auto soon = MedianPitch(o + Ms(30), o + Ms(80));
+      // A pitch swinging before the onset (a vibrato seen over part of a period) must be
+      // left by more than its half swing on top.
       const bool moves = before && after && soon &&
-                         std::abs(Cents(after->Middle(), before->Middle())) > SplitMedianCents &&
+                         std::abs(Cents(after->Middle(), before->Middle())) >
+                             SplitMedianCents + Cents(before->High, before->Low) / 2 &&
                          std::abs(Cents(*soon, before->Centre)) > SplitMedianCents;
       // The rise is counted from the lowest hop on: a release falling through the onset is
       // still louder just after the onset than at its low, and rises from nowhere.
@@ -520,7 +523,10 @@ class TSegmenter {
       beyond += std::abs(m) > SplitCents;
     }
     if (j == F.size() || held.size() < 3 || beyond < HeldShare * static_cast<double>(held.size())) return false;
-    return std::abs(Median(held)) > SplitMedianCents;
+    // The note changes where the pitch gets halfway to where it stays: a vibrato's swing
+    // toward the next note is still this note.
+    const double moved = Median(held);
+    return std::abs(moved) > SplitMedianCents && std::abs(move) >= std::abs(moved) / 2;
   }
 
   // The centre of a vibrato over a note too short for its swings to even out: the sine of

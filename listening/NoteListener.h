@@ -14,8 +14,9 @@
 // `complex` found none and `energy` and `kl` came 30 ms late. A note starts where a voiced, stable pitch begins after
 // silence, at an onset followed by voiced sound with a new attack or a pitch outside the band the note swept before
 // (a repeated note played legato), or where the pitch moves away from the note's centre and its median stays more
-// than 75 cents off for a period of the slowest vibrato (a slow bend and a vibrato of up to +-60 cents at 4-7 Hz do
-// not split). Its pitch is the centre of its body, skipping the flat attack and the release.
+// than 75 cents off for a period of the slowest vibrato, from the frame halfway to where it stays (a slow bend and a
+// vibrato of up to +-60 cents at 4-7 Hz do not split, nor does a vibrato's swing toward the next note). Its pitch is
+// the centre of its body, skipping the flat attack and the release.
 //
 // The program's own metronome clicks are pitched and sharp: onsets within IgnoreMillis of
 // a registered click never split a note, and the frames under a click neither start nor

@@ -170,6 +170,39 @@ TEST(NoteListener, LookingAgainAndAgainHearsWhatOneLookHears) {
   }
 }
 
+// A vibrato held into the next note, played legato: two notes, each at the centre of its
+// vibrato, the second starting where the pitch steps. (A step up taken near the bottom of
+// a 7 Hz swing of 60 cents still leaves a short note between the two: not among these.)
+TEST(NoteListener, AVibratoSwingTowardTheNextNoteIsNoNoteOfItsOwn) {
+  constexpr int Rate = SynthSampleRate;
+  struct TCase {
+    double Cents, Hz, Step;
+  };
+  for (const TCase c : {TCase{60, 7, 3}, TCase{60, 4, 3}, TCase{50, 6, -3}, TCase{60, 7, 2}, TCase{60, 4, -2}}) {
+    for (const double phase : {0.0, 0.25, 0.5}) {
+      SCOPED_TRACE(testing::Message() << c.Cents << " cents at " << c.Hz << " Hz, step " << c.Step << ", phase "
+                                      << phase);
+      constexpr double First = 64, Change = 0.7, Length = 1.4;
+      std::vector<float> samples;
+      double angle = 0;
+      for (int i = 0; i < static_cast<int>(Rate * Length); ++i) {
+        const double t = static_cast<double>(i) / Rate;
+        const double midi =
+            (t < Change ? First : First + c.Step) + c.Cents / 100 * std::sin(2 * std::numbers::pi * (c.Hz * t + phase));
+        angle += 2 * std::numbers::pi * 440.0 * std::pow(2.0, (midi - 69) / 12) / Rate;
+        samples.push_back(static_cast<float>(0.3 * std::sin(angle)));
+      }
+      samples.resize(samples.size() + Rate / 5, 0.0f);
+      const auto listener = ListenTo(samples);
+      const auto notes = listener->Notes(0, listener->Position());
+      ASSERT_EQ(notes.size(), 2u);
+      EXPECT_NEAR(notes[0].Midi, First, 0.15);
+      EXPECT_NEAR(notes[1].Midi, First + c.Step, 0.15);
+      EXPECT_NEAR(static_cast<double>(notes[1].Onset) / Rate, Change, 0.04);
+    }
+  }
+}
+
 TEST(NoteListener, TuningOffsetIsTheMedianDeviationWithinItsLimit) {
   const auto notes = [](std::initializer_list<double> pitches) {
     std::vector<TDetectedNote> n;
