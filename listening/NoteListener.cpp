@@ -241,9 +241,10 @@ class TSegmenter {
     std::size_t i = FirstFrame(from - Ms(200));
     // The quietest frame that counts is set by the loudest of the span: how long a release
     // stays above a fixed floor depends on how loud the take is, its distance from the
-    // take's own level does not.
+    // take's own level does not. What sounds after the span (the program's next
+    // demonstration) does not raise it.
     Floor = SilenceDb;
-    for (std::size_t j = i; j < F.size(); ++j)
+    for (std::size_t j = i; j < F.size() && F[j].Position < to; ++j)
       if (F[j].Voiced) Floor = std::max(Floor, F[j].LevelDb - BelowLoudestDb);
     for (; i < F.size(); ++i) {
       const TPitchFrame& f = F[i];
