@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <utility>
 
 namespace qh {
 
@@ -174,6 +175,7 @@ bool TNoteListener::NearClick(std::int64_t position, std::int64_t before, std::i
 
 void TNoteListener::AddIgnoredClick(std::int64_t position) {
   FClicks.push_back(position);
+  FBodyPitches.clear();
   // A click registered after its sound was analysed still masks what it touched.
   const std::int64_t before = std::int64_t{FSampleRate} * IgnoreMillis / 1000;
   const std::int64_t after = std::int64_t{FSampleRate} * ClickSoundMillis / 1000;
@@ -197,6 +199,7 @@ void TNoteListener::Forget(std::int64_t position) {
   std::erase_if(FClickOnsets, [position](std::int64_t o) { return o < position; });
   const std::int64_t reach = std::int64_t{FSampleRate} * ClickSoundMillis / 1000;
   std::erase_if(FClicks, [&](std::int64_t c) { return c + reach < position; });
+  std::erase_if(FBodyPitches, [position](const auto& entry) { return entry.first[0] < position; });
 }
 
 // ---------------------------------------------------------------- segmentation
@@ -205,9 +208,10 @@ namespace {
 
 class TSegmenter {
  public:
+  using TBodyPitches = std::map<std::array<std::int64_t, 4>, std::pair<double, double>>;
   TSegmenter(const std::vector<TPitchFrame>& frames, const std::vector<std::int64_t>& onsets,
-             const std::vector<std::int64_t>& clickOnsets, int sampleRate)
-      : F(frames), Onsets(onsets), ClickOnsets(clickOnsets), Rate(sampleRate) {
+             const std::vector<std::int64_t>& clickOnsets, int sampleRate, TBodyPitches& bodyPitches)
+      : F(frames), Onsets(onsets), ClickOnsets(clickOnsets), Rate(sampleRate), BodyPitches(bodyPitches) {
     std::int64_t hop = 256;
     if (F.size() > 1) hop = std::max<std::int64_t>(1, F[1].Position - F[0].Position);
     StableFrames = static_cast<int>((std::int64_t{Rate} * StableMillis / 1000 + hop - 1) / hop);
@@ -223,24 +227,39 @@ class TSegmenter {
     std::size_t firstUnvoiced = 0;
     const auto close = [&](std::size_t endFrame, std::int64_t endPosition) {
       if (start && endPosition - onset >= Ms(MinNoteMillis) && onset >= from && onset < to)
-        notes.push_back({onset, endPosition, BodyPitch(*start, endFrame, onset, endPosition)});
+        notes.push_back({onset, endPosition, KnownBodyPitch(*start, endFrame, onset, endPosition)});
       lastEnd = endPosition;
       start.reset();
     };
-    std::size_t i = 0;
-    while (i < F.size() && F[i].Position < from - Ms(200)) ++i;
+    // The pitches the note has swept so far (past the frames that still hear the note
+    // before): a frame within SplitCents of both ends of them cannot have moved away from
+    // any centre of a part of them, and needs no closer look.
+    TSwept swept;
+    const auto sweep = [&](const TPitchFrame& f) {
+      if (f.Position >= onset + Ms(30)) swept.Add(f.Midi);
+    };
+    std::size_t i = FirstFrame(from - Ms(200));
+    // The quietest frame that counts is set by the loudest of the span: how long a release
+    // stays above a fixed floor depends on how loud the take is, its distance from the
+    // take's own level does not. What sounds after the span (the program's next
+    // demonstration) does not raise it.
+    Floor = SilenceDb;
+    for (std::size_t j = i; j < F.size() && F[j].Position < to; ++j)
+      if (F[j].Voiced) Floor = std::max(Floor, F[j].LevelDb - BelowLoudestDb);
     for (; i < F.size(); ++i) {
       const TPitchFrame& f = F[i];
       if (!start) {
         if (f.Position >= to) break;
-        if (!f.Voiced || !SteadyFrom(i)) continue;
+        if (!Heard(f) || !SteadyFrom(i)) continue;
         start = i;
         onset = DatedStart(f.Position - MaskedBefore(i), lastEnd);
         unvoiced = 0;
+        swept = {};
+        sweep(f);
         continue;
       }
       if (f.Masked) continue;
-      if (!f.Voiced) {
+      if (!Heard(f)) {
         if (unvoiced++ == 0) firstUnvoiced = i;
         if (unvoiced >= EndFrames) close(firstUnvoiced, F[firstUnvoiced].Position);
         continue;
@@ -249,20 +268,24 @@ class TSegmenter {
       // A repeated note played legato: an onset followed by voiced sound. The onsets since
       // the last voiced frame count: the frames of a change of note are often unvoiced.
       std::size_t lastVoiced = i;
-      while (lastVoiced > *start && (F[lastVoiced - 1].Masked || !F[lastVoiced - 1].Voiced)) --lastVoiced;
+      while (lastVoiced > *start && (F[lastVoiced - 1].Masked || !Heard(F[lastVoiced - 1]))) --lastVoiced;
       if (const auto split = OnsetSplit(i, lastVoiced, onset)) {
         close(i, *split);
         start = i;
         onset = *split;
+        swept = {};
+        sweep(f);
         continue;
       }
       // A new pitch held for StableMillis.
-      if (PitchMoves(*start, i, onset)) {
+      if (!swept.Around(f.Midi) && PitchMoves(*start, i, onset)) {
         const std::int64_t at = DatedSplit(f.Position, MaskedBefore(i), onset);
         close(i, at);
         start = i;
         onset = at;
+        swept = {};
       }
+      sweep(f);
     }
     if (start) close(F.size(), std::min(F.empty() ? to : F.back().Position, std::max(to, onset)));
     return notes;
@@ -270,14 +293,28 @@ class TSegmenter {
 
  private:
   std::int64_t Ms(int millis) const { return std::int64_t{Rate} * millis / 1000; }
+  struct TSwept {
+    double Low = 1e9, High = -1e9;
+    void Add(double midi) {
+      Low = std::min(Low, midi);
+      High = std::max(High, midi);
+    }
+    // Nothing swept yet is nothing to move from.
+    bool Around(double midi) const {
+      return Low > High || (Cents(midi, Low) <= SplitCents && Cents(High, midi) <= SplitCents);
+    }
+  };
+  // A voiced frame within BelowLoudestDb of the loudest of the span.
+  bool Heard(const TPitchFrame& f) const { return f.Voiced && f.LevelDb >= Floor; }
   static double Cents(double a, double b) { return (a - b) * CentsPerSemitone; }
 
   // The next StableFrames unmasked frames from `i` are voiced and within VibratoCents of their median.
   bool SteadyFrom(std::size_t i) const {
-    std::vector<double> pitches;
+    std::vector<double>& pitches = Scratch;
+    pitches.clear();
     for (std::size_t j = i; j < F.size() && static_cast<int>(pitches.size()) < StableFrames; ++j) {
       if (F[j].Masked) continue;
-      if (!F[j].Voiced) return false;
+      if (!Heard(F[j])) return false;
       pitches.push_back(F[j].Midi);
     }
     if (static_cast<int>(pitches.size()) < StableFrames) return false;
@@ -302,9 +339,9 @@ class TSegmenter {
     const std::int64_t from = std::max(lastEnd, dated - Ms(80));
     std::optional<std::size_t> floorAt;
     double peak = -1e9;
-    for (std::size_t j = 0; j < F.size(); ++j) {
+    for (std::size_t j = FirstHop(from); j < F.size() && F[j].HopPosition <= dated + Ms(50); ++j) {
       const std::int64_t at = F[j].HopPosition;
-      if (at < from || at > dated + Ms(50) || F[j].Masked) continue;
+      if (F[j].Masked) continue;
       if (at <= dated && (!floorAt || F[j].LevelDb < F[*floorAt].LevelDb)) floorAt = j;
       if (at >= dated) peak = std::max(peak, F[j].LevelDb);
     }
@@ -314,18 +351,39 @@ class TSegmenter {
     return dated;
   }
 
+  // The first frame at or after a position, and the first whose hop starts at or after one
+  // (the frames are in stream order).
+  std::size_t FirstFrame(std::int64_t position) const {
+    return static_cast<std::size_t>(
+        std::partition_point(F.begin(), F.end(), [position](const TPitchFrame& f) { return f.Position < position; }) -
+        F.begin());
+  }
+  std::size_t FirstHop(std::int64_t position) const {
+    return static_cast<std::size_t>(
+        std::partition_point(F.begin(), F.end(),
+                             [position](const TPitchFrame& f) { return f.HopPosition < position; }) -
+        F.begin());
+  }
+
+  // The quietest hop of a span and where it starts.
+  std::pair<double, std::int64_t> LowestHop(std::int64_t from, std::int64_t to) const {
+    std::pair<double, std::int64_t> lowest{1e9, from};
+    for (std::size_t j = FirstHop(from); j < F.size() && F[j].HopPosition <= to; ++j)
+      if (!F[j].Masked && F[j].LevelDb < lowest.first) lowest = {F[j].LevelDb, F[j].HopPosition};
+    return lowest;
+  }
+
   double HopLevel(std::int64_t from, std::int64_t to, bool highest) const {
     double level = highest ? -1e9 : 1e9;
-    for (const TPitchFrame& f : F)
-      if (!f.Masked && f.HopPosition >= from && f.HopPosition <= to)
-        level = highest ? std::max(level, f.LevelDb) : std::min(level, f.LevelDb);
+    for (std::size_t j = FirstHop(from); j < F.size() && F[j].HopPosition <= to; ++j)
+      if (!F[j].Masked) level = highest ? std::max(level, F[j].LevelDb) : std::min(level, F[j].LevelDb);
     return level;
   }
 
   std::optional<double> MedianPitch(std::int64_t from, std::int64_t to) const {
     std::vector<double> pitches;
-    for (const TPitchFrame& f : F)
-      if (f.Voiced && f.Position >= from && f.Position <= to) pitches.push_back(f.Midi);
+    for (std::size_t j = FirstFrame(from); j < F.size() && F[j].Position <= to; ++j)
+      if (Heard(F[j])) pitches.push_back(F[j].Midi);
     if (pitches.size() < 3) return std::nullopt;
     return Median(pitches);
   }
@@ -338,8 +396,8 @@ class TSegmenter {
   };
   std::optional<TBand> PitchBand(std::int64_t from, std::int64_t to) const {
     std::vector<double> pitches;
-    for (const TPitchFrame& f : F)
-      if (f.Voiced && f.Position >= from && f.Position <= to) pitches.push_back(f.Midi);
+    for (std::size_t j = FirstFrame(from); j < F.size() && F[j].Position <= to; ++j)
+      if (Heard(F[j])) pitches.push_back(F[j].Midi);
     if (pitches.size() < 3) return std::nullopt;
     std::sort(pitches.begin(), pitches.end());
     const std::size_t trim = pitches.size() / 10;
@@ -367,14 +425,16 @@ class TSegmenter {
 
   std::optional<std::int64_t> OnsetSplit(std::size_t i, std::size_t lastVoiced, std::int64_t noteOnset) const {
     const std::int64_t previous = lastVoiced > 0 ? F[lastVoiced - 1].Position : F[i].Position - 1;
-    for (std::int64_t o : Onsets) {
-      if (o <= previous || o > F[i].Position || o < noteOnset + Ms(60)) continue;
+    for (auto it = std::upper_bound(Onsets.begin(), Onsets.end(), previous); it != Onsets.end() && *it <= F[i].Position;
+         ++it) {
+      const std::int64_t o = *it;
+      if (o < noteOnset + Ms(60)) continue;
       // Voiced sound for StableMillis after the onset, not the tail of the note (a gap
       // shorter than EndSilenceMillis, where the pitch changes, is no end).
       int voiced = 0, gap = 0;
       for (std::size_t j = i; j < F.size() && voiced < StableFrames; ++j) {
         if (F[j].Masked) continue;
-        if (!F[j].Voiced) {
+        if (!Heard(F[j])) {
           if (++gap >= EndFrames) return std::nullopt;
           continue;
         }
@@ -395,12 +455,17 @@ class TSegmenter {
       // The median just after the onset moves as well (a band that reaches into the next
       // note moves alone).
       const auto soon = MedianPitch(o + Ms(30), o + Ms(80));
+      // A pitch swinging before the onset (a vibrato seen over part of a period) must be
+      // left by more than its half swing on top.
       const bool moves = before && after && soon &&
-                         std::abs(Cents(after->Middle(), before->Middle())) > SplitMedianCents &&
+                         std::abs(Cents(after->Middle(), before->Middle())) >
+                             SplitMedianCents + Cents(before->High, before->Low) / 2 &&
                          std::abs(Cents(*soon, before->Centre)) > SplitMedianCents;
-      const double low = HopLevel(o - Ms(30), o + Ms(15), false);
+      // The rise is counted from the lowest hop on: a release falling through the onset is
+      // still louder just after the onset than at its low, and rises from nowhere.
+      const auto [low, lowAt] = LowestHop(o - Ms(30), o + Ms(15));
       const double dip = HopLevel(o - Ms(80), o - Ms(20), true) - low;
-      const double rise = HopLevel(o, o + Ms(100), true) - low;
+      const double rise = HopLevel(std::max(o, lowAt + 1), o + Ms(100), true) - low;
       // A new attack comes back to within RepeatPeakDb of the level before the dip; a
       // release's tail that swells a little stays far below it.
       if (moves || (dip >= RepeatDipDb && rise >= RepeatRiseDb && rise >= dip - RepeatPeakDb)) return o;
@@ -418,18 +483,25 @@ class TSegmenter {
   // Frames within 30 ms after the note's onset still hear the note before (the analysis
   // window reaches back).
   bool PitchMoves(std::size_t start, std::size_t i, std::int64_t noteOnset) const {
-    std::vector<double> before;
+    std::vector<double>& before = Scratch;
+    before.clear();
     for (std::size_t j = i; j > start;) {
       --j;
       if (F[j].Position < noteOnset + Ms(30) || F[j].Position < F[i].Position - Ms(CentreMillis)) break;
-      if (F[j].Voiced) before.push_back(F[j].Midi);
+      if (Heard(F[j])) before.push_back(F[j].Midi);
     }
     if (before.size() < 3) return false;
+    // Within SplitCents of both ends of the range swept, the frame is within it of any middle.
+    const auto [lowest, highest] = std::minmax_element(before.begin(), before.end());
+    if (Cents(F[i].Midi, *lowest) <= SplitCents && Cents(*highest, F[i].Midi) <= SplitCents) return false;
     // The middle of the range the note has swept (between its quartiles, so that a frame
     // an octave off does not count): a vibrato's centre as soon as the note has swung once,
     // where a median leans to the swing it began with.
-    std::sort(before.begin(), before.end());
-    const double reference = (before[before.size() / 4] + before[before.size() - 1 - before.size() / 4]) / 2;
+    const auto quartile = [&before](std::size_t k) {
+      std::nth_element(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(k), before.end());
+      return before[k];
+    };
+    const double reference = (quartile(before.size() / 4) + quartile(before.size() - 1 - before.size() / 4)) / 2;
     const double move = Cents(F[i].Midi, reference);
     if (std::abs(move) <= SplitCents) return false;
     const auto nextOnset = std::upper_bound(Onsets.begin(), Onsets.end(), F[i].Position + Ms(MinHoldMillis));
@@ -441,7 +513,7 @@ class TSegmenter {
     int gap = 0;
     for (; j < F.size() && F[j].Position < holdEnd; ++j) {
       if (F[j].Masked) continue;
-      if (!F[j].Voiced) {
+      if (!Heard(F[j])) {
         if (++gap >= EndFrames) return false;
         continue;
       }
@@ -452,7 +524,10 @@ class TSegmenter {
       beyond += std::abs(m) > SplitCents;
     }
     if (j == F.size() || held.size() < 3 || beyond < HeldShare * static_cast<double>(held.size())) return false;
-    return std::abs(Median(held)) > SplitMedianCents;
+    // The note changes where the pitch gets halfway to where it stays: a vibrato's swing
+    // toward the next note is still this note.
+    const double moved = Median(held);
+    return std::abs(moved) > SplitMedianCents && std::abs(move) >= std::abs(moved) / 2;
   }
 
   // The centre of a vibrato over a note too short for its swings to even out: the sine of
@@ -462,7 +537,7 @@ class TSegmenter {
   std::optional<double> VibratoCentre(std::size_t first, std::size_t end, std::int64_t from, std::int64_t to) const {
     std::vector<double> t, y;
     for (std::size_t j = first; j < end && j < F.size(); ++j)
-      if (F[j].Voiced && F[j].Position >= from && F[j].Position <= to) {
+      if (Heard(F[j]) && F[j].Position >= from && F[j].Position <= to) {
         t.push_back(static_cast<double>(F[j].Position - from) / Rate);
         y.push_back(F[j].Midi);
       }
@@ -513,11 +588,22 @@ class TSegmenter {
     return std::clamp(best->Centre, *lowest, *highest);
   }
 
+  // The body pitch of a closed note is looked up when it was found before: its frames have not changed.
+  double KnownBodyPitch(std::size_t first, std::size_t end, std::int64_t onset, std::int64_t endPosition) const {
+    if (end >= F.size()) return BodyPitch(first, end, onset, endPosition);
+    const std::array<std::int64_t, 4> key{F[first].Position, F[end].Position, onset, endPosition};
+    const auto known = BodyPitches.find(key);
+    if (known != BodyPitches.end() && known->second.first == Floor) return known->second.second;
+    const double midi = BodyPitch(first, end, onset, endPosition);
+    BodyPitches[key] = {Floor, midi};
+    return midi;
+  }
+
   double BodyPitch(std::size_t first, std::size_t end, std::int64_t onset, std::int64_t endPosition) const {
     const auto collect = [&](std::int64_t from, std::int64_t to) {
       std::vector<double> pitches;
       for (std::size_t j = first; j < end && j < F.size(); ++j)
-        if (F[j].Voiced && F[j].Position >= from && F[j].Position <= to) pitches.push_back(F[j].Midi);
+        if (Heard(F[j]) && F[j].Position >= from && F[j].Position <= to) pitches.push_back(F[j].Midi);
       return pitches;
     };
     if (const auto centre = VibratoCentre(first, end, onset + Ms(40), endPosition - Ms(20))) return *centre;
@@ -539,6 +625,9 @@ class TSegmenter {
   const std::vector<std::int64_t>& Onsets;
   const std::vector<std::int64_t>& ClickOnsets;
   int Rate;
+  TBodyPitches& BodyPitches;
+  double Floor = SilenceDb;
+  mutable std::vector<double> Scratch;  // pitches of the frame being looked at, kept to spare allocations
   int StableFrames = 9;
   int EndFrames = 5;
 };
@@ -548,7 +637,7 @@ class TSegmenter {
 int AnalysisHop(int sampleRate) { return Scaled(BaseHop, sampleRate); }
 
 std::vector<TDetectedNote> TNoteListener::Notes(std::int64_t from, std::int64_t to) const {
-  return TSegmenter(FFrames, FOnsets, FClickOnsets, FSampleRate).Run(from, to);
+  return TSegmenter(FFrames, FOnsets, FClickOnsets, FSampleRate, FBodyPitches).Run(from, to);
 }
 
 std::optional<std::int64_t> EstimateLatency(const std::vector<std::int64_t>& clicks,

@@ -14,8 +14,9 @@
 // `complex` found none and `energy` and `kl` came 30 ms late. A note starts where a voiced, stable pitch begins after
 // silence, at an onset followed by voiced sound with a new attack or a pitch outside the band the note swept before
 // (a repeated note played legato), or where the pitch moves away from the note's centre and its median stays more
-// than 75 cents off for a period of the slowest vibrato (a slow bend and a vibrato of up to +-60 cents at 4-7 Hz do
-// not split). Its pitch is the centre of its body, skipping the flat attack and the release.
+// than 75 cents off for a period of the slowest vibrato, from the frame halfway to where it stays (a slow bend and a
+// vibrato of up to +-60 cents at 4-7 Hz do not split, nor does a vibrato's swing toward the next note). Its pitch is
+// the centre of its body, skipping the flat attack and the release.
 //
 // The program's own metronome clicks are pitched and sharp: onsets within IgnoreMillis of
 // a registered click never split a note, and the frames under a click neither start nor
@@ -24,16 +25,20 @@
 
 #include "listening/AudioInput.h"
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace qh {
 
 // Decisions of the analysis.
 inline constexpr double VoicedConfidence = 0.8;   // yinfast confidence of a voiced frame
-inline constexpr double SilenceDb = -60.0;        // frames quieter than this are unvoiced
+inline constexpr double SilenceDb = -60.0;        // frames quieter than this are unvoiced, ...
+inline constexpr double BelowLoudestDb = 40.0;    // ... and in a span, those this far below its loudest voiced frame
 inline constexpr double OnsetThreshold = 0.3;     // specdiff peak-picking threshold
 inline constexpr int StableMillis = 50;           // a note needs this much steady voiced pitch
 inline constexpr double SplitCents = 50.0;        // a pitch move of more than this starts a note ...
@@ -130,6 +135,10 @@ class TNoteListener {
   std::vector<std::int64_t> FOnsets;       // onsets that may split notes
   std::vector<std::int64_t> FClickOnsets;  // onsets near a click: they only date a note's start
   std::vector<std::int64_t> FClicks;
+  // The body pitch of every closed note segmented so far (with the floor it was heard with),
+  // by the positions of its first and end frames, its onset and its end: the window segments
+  // the last seconds again and again, and fitting a vibrato is the costly part.
+  mutable std::map<std::array<std::int64_t, 4>, std::pair<double, double>> FBodyPitches;
   std::int64_t FVoicedFrames = 0;
 };
 

@@ -126,6 +126,83 @@ TEST(NoteListener, TheProgramsOwnClicksAreNotNotes) {
   EXPECT_NEAR(notes[0].Midi, 69.0, 0.05);
 }
 
+// The window segments the last seconds again after every block while the learner plays;
+// what it hears then is what one look at the whole take hears, vibrato notes included
+// (their body pitch is kept from one look to the next), and a click registered late is
+// heard as if it had been known from the start.
+TEST(NoteListener, LookingAgainAndAgainHearsWhatOneLookHears) {
+  constexpr int Rate = SynthSampleRate;
+  std::vector<float> samples;
+  double phase = 0;
+  const auto tone = [&](double hz, double seconds, double vibratoCents, double amplitude = 0.3) {
+    for (int i = 0; i < static_cast<int>(Rate * seconds); ++i) {
+      const double t = static_cast<double>(i) / Rate;
+      phase += 2 * std::numbers::pi * hz * std::pow(2.0, vibratoCents * std::sin(2 * std::numbers::pi * 6 * t) / 1200) /
+               Rate;
+      samples.push_back(static_cast<float>(amplitude * std::sin(phase)));
+    }
+  };
+  tone(440.0, 0.6, 0, 0.4);  // the loudest
+  tone(493.9, 0.7, 50);      // legato into a vibrato note
+  tone(0, 0.2, 0);
+  tone(523.3, 0.9, 40);
+  tone(0, 0.3, 0);
+  const std::int64_t click = Rate * 9 / 10;        // in the middle of the vibrato note ...
+  const std::int64_t registered = Rate * 16 / 10;  // ... registered once it has ended
+  const auto once = ListenTo(samples, {click});
+  const auto expected = once->Notes(0, once->Position());
+  ASSERT_EQ(expected.size(), 3u);
+  TNoteListener looking(Rate);
+  constexpr std::size_t Block = 768;
+  for (std::size_t at = 0; at < samples.size(); at += Block) {
+    looking.Feed(static_cast<std::int64_t>(at), samples.data() + at, std::min(Block, samples.size() - at));
+    looking.Notes(0, looking.Position());
+    if (at <= static_cast<std::size_t>(registered) && at + Block > static_cast<std::size_t>(registered))
+      looking.AddIgnoredClick(click);
+  }
+  const auto heard = looking.Notes(0, looking.Position());
+  ASSERT_EQ(heard.size(), expected.size());
+  for (std::size_t n = 0; n < heard.size(); ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(heard[n].Onset, expected[n].Onset);
+    EXPECT_EQ(heard[n].End, expected[n].End);
+    EXPECT_DOUBLE_EQ(heard[n].Midi, expected[n].Midi);
+  }
+}
+
+// A vibrato held into the next note, played legato: two notes, each at the centre of its
+// vibrato, the second starting where the pitch steps. (A step up taken near the bottom of
+// a 7 Hz swing of 60 cents still leaves a short note between the two: not among these.)
+TEST(NoteListener, AVibratoSwingTowardTheNextNoteIsNoNoteOfItsOwn) {
+  constexpr int Rate = SynthSampleRate;
+  struct TCase {
+    double Cents, Hz, Step;
+  };
+  for (const TCase c : {TCase{60, 7, 3}, TCase{60, 4, 3}, TCase{50, 6, -3}, TCase{60, 7, 2}, TCase{60, 4, -2}}) {
+    for (const double phase : {0.0, 0.25, 0.5}) {
+      SCOPED_TRACE(testing::Message() << c.Cents << " cents at " << c.Hz << " Hz, step " << c.Step << ", phase "
+                                      << phase);
+      constexpr double First = 64, Change = 0.7, Length = 1.4;
+      std::vector<float> samples;
+      double angle = 0;
+      for (int i = 0; i < static_cast<int>(Rate * Length); ++i) {
+        const double t = static_cast<double>(i) / Rate;
+        const double midi =
+            (t < Change ? First : First + c.Step) + c.Cents / 100 * std::sin(2 * std::numbers::pi * (c.Hz * t + phase));
+        angle += 2 * std::numbers::pi * 440.0 * std::pow(2.0, (midi - 69) / 12) / Rate;
+        samples.push_back(static_cast<float>(0.3 * std::sin(angle)));
+      }
+      samples.resize(samples.size() + Rate / 5, 0.0f);
+      const auto listener = ListenTo(samples);
+      const auto notes = listener->Notes(0, listener->Position());
+      ASSERT_EQ(notes.size(), 2u);
+      EXPECT_NEAR(notes[0].Midi, First, 0.15);
+      EXPECT_NEAR(notes[1].Midi, First + c.Step, 0.15);
+      EXPECT_NEAR(static_cast<double>(notes[1].Onset) / Rate, Change, 0.04);
+    }
+  }
+}
+
 TEST(NoteListener, TuningOffsetIsTheMedianDeviationWithinItsLimit) {
   const auto notes = [](std::initializer_list<double> pitches) {
     std::vector<TDetectedNote> n;

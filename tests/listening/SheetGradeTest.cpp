@@ -1,7 +1,11 @@
 // quibra-sheet --grade: its own demonstration graded right, a count-in, and bad recordings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <utility>
 
 #include <QFile>
 #include <QRegularExpression>
@@ -18,23 +22,47 @@ namespace {
 
 const QStringList ScoreArguments{"--seed", "7", "--lines", "1", "--measures", "2", "--tab"};
 
-// Scales the 16-bit samples of a WAV file in place (its "data" chunk).
-void ScaleWav(const QString& path, double gain) {
+// The 16-bit samples of a WAV file (its "data" chunk) and where they start.
+std::pair<QByteArray, qsizetype> WavSamples(const QString& path) {
   QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-  QByteArray bytes = file.readAll();
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray bytes = file.readAll();
   const qsizetype data = bytes.indexOf("data");
-  ASSERT_GT(data, 0);
-  for (qsizetype i = data + 8; i + 1 < bytes.size(); i += 2) {
-    const auto sample =
-        static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) | (static_cast<std::uint8_t>(bytes[i + 1]) << 8));
-    const auto scaled = static_cast<std::int16_t>(sample * gain);
+  return {bytes, data < 0 ? -1 : data + 8};
+}
+
+std::int16_t SampleAt(const QByteArray& bytes, qsizetype i) {
+  return static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
+                                   (static_cast<std::uint8_t>(bytes[i + 1]) << 8));
+}
+
+// The largest sample magnitude of a WAV file.
+int PeakOf(const QString& path) {
+  const auto [bytes, start] = WavSamples(path);
+  int peak = 0;
+  for (qsizetype i = start; start > 0 && i + 1 < bytes.size(); i += 2)
+    peak = std::max(peak, std::abs(int{SampleAt(bytes, i)}));
+  return peak;
+}
+
+// A copy of a WAV file with its samples scaled by `gain` (none may clip).
+void ScaledWav(const QString& from, const QString& to, double gain) {
+  auto [bytes, start] = WavSamples(from);
+  ASSERT_GT(start, 0);
+  for (qsizetype i = start; i + 1 < bytes.size(); i += 2) {
+    const long scaled = std::lround(SampleAt(bytes, i) * gain);
+    ASSERT_LE(std::abs(scaled), 32767) << "clipped";
     bytes[i] = static_cast<char>(scaled & 0xff);
     bytes[i + 1] = static_cast<char>((scaled >> 8) & 0xff);
   }
-  ASSERT_TRUE(file.seek(0));
+  QFile file(to);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   ASSERT_EQ(file.write(bytes), bytes.size());
 }
+
+// The grade's lines without each note's cents and milliseconds, which move by one or two
+// with the rounding of quiet samples.
+QString MarksOnly(QString out) { return out.remove(QRegularExpression(R"(, [-+]?\d+ cents, [-+]?\d+ ms)")); }
 
 }  // namespace
 
@@ -43,10 +71,6 @@ TEST(SheetGrade, ItsOwnDemonstrationWithClicksIsGradedRight) {
   const QString wav = dir.filePath("take.wav");
   const TProcessRun render = RunProgram(QH_SHEET_EXE, ScoreArguments + QStringList{"--click", "--wav", wav});
   ASSERT_EQ(render.Status, 0) << render.Err.toStdString();
-  // Graded 12 dB below the demonstration's own level, the level of a microphone take: at the
-  // full level the piano's release tail still gives one extra note (a known fault of the
-  // onset rules with loud takes, to be fixed in the grader, not here).
-  ScaleWav(wav, 0.25);
   const TProcessRun run = RunProgram(QH_SHEET_EXE, ScoreArguments + QStringList{"--grade", wav});
   ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
   QStringList lines = run.Out.split('\n', Qt::SkipEmptyParts);
@@ -62,6 +86,29 @@ TEST(SheetGrade, ItsOwnDemonstrationWithClicksIsGradedRight) {
                                          "tuning 0 cents, 0 extra notes")
                               .arg(notes))
       << run.Out.toStdString();
+}
+
+// The piano's release falls away after every note-off: however loud the take, its tail is
+// no new note and every mark stays as it is at the demonstration's own level.
+TEST(SheetGrade, TheSameTakeAtAnyLevelGetsTheSameMarks) {
+  QTemporaryDir dir;
+  const QString wav = dir.filePath("take.wav");
+  const TProcessRun render = RunProgram(QH_SHEET_EXE, ScoreArguments + QStringList{"--click", "--wav", wav});
+  ASSERT_EQ(render.Status, 0) << render.Err.toStdString();
+  const TProcessRun own = RunProgram(QH_SHEET_EXE, ScoreArguments + QStringList{"--grade", wav});
+  ASSERT_EQ(own.Status, 0) << own.Err.toStdString();
+  ASSERT_TRUE(own.Out.contains("; tuning 0 cents, 0 extra notes")) << own.Out.toStdString();
+  const int peak = PeakOf(wav);
+  ASSERT_GT(peak, 0);
+  // From a quiet microphone (-20 dB) to just below full scale.
+  for (const double gain : {0.1, 0.25, 0.5, 2.0, 32000.0 / peak}) {
+    SCOPED_TRACE(gain);
+    const QString scaled = dir.filePath(QStringLiteral("take-%1.wav").arg(gain));
+    ScaledWav(wav, scaled, gain);
+    const TProcessRun run = RunProgram(QH_SHEET_EXE, ScoreArguments + QStringList{"--grade", scaled});
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    EXPECT_EQ(MarksOnly(run.Out).toStdString(), MarksOnly(own.Out).toStdString());
+  }
 }
 
 TEST(SheetGrade, CountInShiftsTheFirstBeatByOneMeasure) {

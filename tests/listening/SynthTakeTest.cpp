@@ -217,20 +217,22 @@ TEST(SynthTake, RecordingsWithLeadInsStereoAndLeftOutNotesAreMarkedAsATeacherWou
   struct TCase {
     std::size_t Score;
     TTakeVariant Variant;
-    // Besides the marks: no extra note, and the first beat found within 20 ms. A vibrato
-    // can still be heard as an extra note at a note's end, and dates the first note later.
-    bool Exact = true;
+    // Besides the marks: at most this many extra notes and, with none allowed, the first
+    // beat found within 20 ms. A fast, deep vibrato can still be heard as an extra note
+    // where a note ends, and dates the first note later.
+    int MaxExtra = 0;
   };
   const TCase cases[] = {
       {0, {.Name = "note left out", .LeftOut = true}},
       {0, {.Name = "lead-in 2 s of noise", .LeadInSeconds = 2.0, .LeadInNoise = true}},
       {2, {.Name = "lead-in 0.5 s, note left out", .LeftOut = true, .LeadInSeconds = 0.5}},
+      {4, {.Name = "note left out, high notes", .LeftOut = true}},
       {4, {.Name = "opposite polarity", .Stereo = TStereo::OppositePolarity}},
       {4, {.Name = "spaced pair", .Stereo = TStereo::SpacedPair}},
       {4, {.Name = "lead-in 2 s of noise, high notes", .LeadInSeconds = 2.0, .LeadInNoise = true}},
-      {1, {.Name = "vibrato 50 cents at 6 Hz", .VibratoCents = 50, .VibratoHz = 6}, false},
-      {4, {.Name = "vibrato 60 cents at 4 Hz", .VibratoCents = 60, .VibratoHz = 4}, false},
-      {0, {.Name = "vibrato 60 cents at 7 Hz", .VibratoCents = 60, .VibratoHz = 7}, false},
+      {1, {.Name = "vibrato 50 cents at 6 Hz", .VibratoCents = 50, .VibratoHz = 6}, 1},
+      {4, {.Name = "vibrato 60 cents at 4 Hz", .VibratoCents = 60, .VibratoHz = 4}},
+      {0, {.Name = "vibrato 60 cents at 7 Hz", .VibratoCents = 60, .VibratoHz = 7}, 1},
       {2, {.Name = "30 cents sharp", .SharpCents = 30}},
   };
   for (const TCase& c : cases) {
@@ -246,8 +248,8 @@ TEST(SynthTake, RecordingsWithLeadInsStereoAndLeftOutNotesAreMarkedAsATeacherWou
     const TRecordingGrade graded = GradeRecording(*recording, {score.Tokens, TakeGrid(TakePerformance(score)), false});
     ASSERT_TRUE(graded.Grade) << graded.Error.toStdString();
     EXPECT_EQ(MarksOf(*graded.Grade), take.Expected) << DescribeGrade(*graded.Grade, {}).toStdString();
-    if (!c.Exact) continue;
-    EXPECT_EQ(graded.Grade->ExtraNotes, 0);
+    EXPECT_LE(graded.Grade->ExtraNotes, c.MaxExtra);
+    if (c.MaxExtra > 0) continue;
     EXPECT_NEAR(static_cast<double>(graded.FirstBeat - take.LeadIn) * 1000 / SynthSampleRate, 0.0, 20.0);
   }
 }
