@@ -139,8 +139,11 @@ TEST(EnglishInterface, TheWindowSpeaksTheChosenLanguageAndWritesTheSameFiles) {
     EXPECT_TRUE(texts.contains(QStringLiteral("Tempo:")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Allegro (1/4 = 132)"))) << texts.join(u'|').toStdString();
     // The one Chinese item names the Chinese interface in its own language.
-    for (const QString& text : texts)
-      if (text != QStringLiteral("中文")) EXPECT_FALSE(HasChinese(text)) << text.toStdString();
+    for (const QString& text : texts) {
+      if (text != QStringLiteral("中文")) {
+        EXPECT_FALSE(HasChinese(text)) << text.toStdString();
+      }
+    }
     // The tempo is still read from the item, whatever its name.
     dialog.SetBeatSpeed(132);
     EXPECT_EQ(dialog.GetBeatSpeed(), 132);
