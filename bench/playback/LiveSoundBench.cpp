@@ -9,7 +9,7 @@
 // PulseAudio driver (4096-frame periods, the sample clock tied to the callbacks), 0 = the
 // earliest output (each message played when the scheduler thread sends it, 3 x 256);
 // QH_BENCH_PERIOD_SIZE and QH_BENCH_PERIODS replace the buffer of 0 and 1, QH_BENCH_STREAM_MS
-// the own stream's.
+// and QH_BENCH_IDLE_MS the own stream's while playing and between demonstrations.
 // Counters:
 //   click_p50_ms, click_p99_ms, click_max_ms  each click's onset in the captured sound against
 //                                             its beat, |error| from the straight line that fits
@@ -95,6 +95,8 @@ void LiveDemonstration(benchmark::State& state) {
   if (!ownStream) audio.StreamBuffer = {};
   if (const int millis = qEnvironmentVariableIntValue("QH_BENCH_STREAM_MS"); millis > 0 && ownStream)
     audio.StreamBuffer = std::chrono::milliseconds(millis);
+  if (const int millis = qEnvironmentVariableIntValue("QH_BENCH_IDLE_MS"); millis > 0 && ownStream)
+    audio.IdleStreamBuffer = std::chrono::milliseconds(millis);
   // Another buffer to compare: QH_BENCH_PERIOD_SIZE, QH_BENCH_PERIODS.
   if (const int size = qEnvironmentVariableIntValue("QH_BENCH_PERIOD_SIZE"); size > 0) audio.PeriodSize = size;
   if (const int periods = qEnvironmentVariableIntValue("QH_BENCH_PERIODS"); periods > 0) audio.Periods = periods;
