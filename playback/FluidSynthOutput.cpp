@@ -218,16 +218,12 @@ struct TFluidSynthOutput::TSchedule {
                        std::chrono::duration<double>((static_cast<double>(frame) - Offset) / SynthSampleRate));
   }
 
-  // At a callback's start: the frames rendered ahead of the steady clock now. A callback that
-  // woke late shows fewer, so the tie is the most of the last TieWindow; it follows the
-  // sound's own clock when that drifts or skips (the server waited for a late buffer).
-  // At a buffer of the program's own stream: the server tells which frame is heard now. Its
-  // reports wander by a couple of milliseconds around the true tie over seconds (the library
-  // interpolates between them), while the sound's clock itself only drifts slowly: so the tie
-  // is their average over the last HeardSmoothing, and a step larger than HeardStep (the
+  // At a buffer of the program's own stream: the server tells when its first frame is heard.
+  // Its reports scatter by a few frames while the sound's clock only drifts slowly, so the
+  // tie is their running average over HeardSmoothing; a step larger than HeardStep (the
   // stream ran dry and waited) is taken at once.
   void TieHeard(const TStreamTie& tie) {
-    const double offset = tie.HeardFrame - Seconds(tie.Now - Epoch) * SynthSampleRate;
+    const double offset = static_cast<double>(Rendered) - (Seconds(tie.Now - Epoch) + tie.HeardAfter) * SynthSampleRate;
     if (!Heard || std::abs(offset - Offset) > Seconds(HeardStep) * SynthSampleRate) {
       Offset = offset;
     } else {
@@ -242,6 +238,10 @@ struct TFluidSynthOutput::TSchedule {
   bool Heard = false;  // tied to the server's report at least once
   TMidiClock::time_point LastHeard;
 
+  // At a callback's start of FluidSynth's driver: the frames rendered ahead of the steady
+  // clock now. A callback that woke late shows fewer, so the tie is the most of the last
+  // TieWindow; it follows the sound's own clock when that drifts or skips (the server waited
+  // for a late buffer).
   void Tie(TMidiClock::time_point now) {
     const double offset = static_cast<double>(Rendered) - Seconds(now - Epoch) * SynthSampleRate;
     while (!Ties.empty() && (now - Ties.front().At > TieWindow || Ties.front().Offset <= offset)) Ties.pop_front();

@@ -100,9 +100,9 @@ struct TLiveAudio {
 // synthesizer's own sample clock, however late the thread that handed them over woke, as
 // long as they came LookAhead() early:
 // - on the own stream a message is heard at its instant (Latency() is zero): the sample clock
-//   is tied to the frame the server last reported as heard, averaged over seconds, since the
-//   reports wander a little while the sound's clock only drifts; a step (the stream ran dry
-//   and waited) is followed at once;
+//   is tied to when the server's reports say the next frame is heard, averaged over 10 s,
+//   since the reports scatter a little while the sound's clock only drifts; a step (the
+//   stream ran dry and waited) is followed at once;
 // - through FluidSynth's driver a message sounds Latency() after its instant: the sample
 //   clock is tied to the steady clock at the callbacks that come on time (the earliest of the
 //   last half second, so that a drift of the device's clock, or a skip when the server waited

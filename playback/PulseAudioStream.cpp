@@ -136,15 +136,16 @@ void TPulseAudioStream::Write(pa_stream* stream, std::size_t bytes, void* data) 
     priority.sched_priority = StreamRealtimePriority;
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);  // refused without the right: stays normal
   }
-  // Where playback stands now, from the server's last report as it made it (the byte the
-  // sink read last, less what the sink still holds, at the report's time) and the time since:
-  // the library's own interpolation of it wanders by milliseconds.
+  // When the next frame written is heard, from the server's last report as it made it (the
+  // sink plays the byte it read last after the sound it still holds, then what waits in the
+  // stream up to the write index, which the library keeps up to date) and the time since:
+  // the library's own interpolation wanders by milliseconds.
   std::optional<TStreamTie> tie;
   const pa_timing_info* timing = pa_stream_get_timing_info(stream);
-  if (timing && timing->playing && !timing->read_index_corrupt) {
+  if (timing && timing->playing && !timing->read_index_corrupt && !timing->write_index_corrupt) {
     const double age = static_cast<double>(pa_timeval_age(&timing->timestamp)) / 1e6;
-    const double read = static_cast<double>(timing->read_index) / FrameBytes;
-    tie = TStreamTie{TMidiClock::now(), read + (age - static_cast<double>(timing->sink_usec) / 1e6) * self->FRate};
+    const double queued = static_cast<double>(timing->write_index - timing->read_index) / FrameBytes / self->FRate;
+    tie = TStreamTie{TMidiClock::now(), static_cast<double>(timing->sink_usec) / 1e6 + queued - age};
   }
   pa_usec_t latency = 0;
   int negative = 0;

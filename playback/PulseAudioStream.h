@@ -21,11 +21,11 @@ struct pa_stream;
 
 namespace qh {
 
-// Where the sound stands when a buffer is rendered: the frame the listener hears at `Now`,
-// counted like the frames rendered (the first frame ever rendered is 0).
+// Where the sound stands when a buffer is rendered: its first frame is heard `HeardAfter`
+// seconds after `Now`.
 struct TStreamTie {
   TMidiClock::time_point Now;
-  double HeardFrame = 0;
+  double HeardAfter = 0;
 };
 
 class TPulseAudioStream {
