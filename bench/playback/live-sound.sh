@@ -35,5 +35,15 @@ if [ "${QH_BENCH_BUSY:-2}" != 0 ]; then
   done
 fi
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
-QH_BENCH_SINK=bench "$bench" "$@"
+# One process per output when no filter is given: in the second output opened by one process
+# the capture's start and the new output's first second came out late (the offset of the
+# sound from the grid varied by tens of milliseconds, for every output), while each output on
+# its own, in a process of its own, measures the same run after run.
+if [ $# -eq 0 ]; then
+  for output in 0 1 2; do
+    QH_BENCH_SINK=bench "$bench" --benchmark_filter="output:$output"
+  done
+else
+  QH_BENCH_SINK=bench "$bench" "$@"
+fi
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
