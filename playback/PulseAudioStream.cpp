@@ -22,10 +22,10 @@ constexpr std::size_t FrameBytes = Channels * sizeof(float);
 
 // The server keeps about `queued` of sound (the stream's buffer and the device's together)
 // and asks for more as it plays.
-pa_buffer_attr BufferOf(std::chrono::microseconds queued, const pa_sample_spec& spec) {
+pa_buffer_attr BufferOf(std::chrono::microseconds queued, const pa_sample_spec& format) {
   pa_buffer_attr attributes{};
   attributes.maxlength = static_cast<std::uint32_t>(-1);
-  attributes.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(queued.count()), &spec));
+  attributes.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(queued.count()), &format));
   attributes.prebuf = static_cast<std::uint32_t>(-1);
   attributes.minreq = static_cast<std::uint32_t>(-1);
   attributes.fragsize = static_cast<std::uint32_t>(-1);
@@ -49,8 +49,11 @@ std::unique_ptr<TPulseAudioStream> TPulseAudioStream::Open(const QString& stream
   self->FContext = pa_context_new(pa_threaded_mainloop_get_api(self->FLoop), "Quibra Harmonica");
   if (!self->FContext) return fail(QStringLiteral("PulseAudio: no context"));
   pa_context_set_state_callback(self->FContext, &ContextState, self.get());
-  if (pa_context_connect(self->FContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-    return fail(QStringLiteral("PulseAudio: %1").arg(QString::fromUtf8(pa_strerror(pa_context_errno(self->FContext)))));
+  // What the server said last, for the message when a step fails.
+  const auto serverError = [&] {
+    return QStringLiteral("PulseAudio: %1").arg(QString::fromUtf8(pa_strerror(pa_context_errno(self->FContext))));
+  };
+  if (pa_context_connect(self->FContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return fail(serverError());
 
   pa_threaded_mainloop_lock(self->FLoop);
   const auto failLocked = [&](const QString& why) {
@@ -61,33 +64,27 @@ std::unique_ptr<TPulseAudioStream> TPulseAudioStream::Open(const QString& stream
   for (;;) {
     const pa_context_state_t state = pa_context_get_state(self->FContext);
     if (state == PA_CONTEXT_READY) break;
-    if (!PA_CONTEXT_IS_GOOD(state))
-      return failLocked(
-          QStringLiteral("PulseAudio: %1").arg(QString::fromUtf8(pa_strerror(pa_context_errno(self->FContext)))));
+    if (!PA_CONTEXT_IS_GOOD(state)) return failLocked(serverError());
     pa_threaded_mainloop_wait(self->FLoop);
   }
 
-  const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(sampleRate), Channels};
-  self->FStream = pa_stream_new(self->FContext, streamName.toUtf8().constData(), &spec, nullptr);
+  const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(sampleRate), Channels};
+  self->FStream = pa_stream_new(self->FContext, streamName.toUtf8().constData(), &format, nullptr);
   if (!self->FStream) return failLocked(QStringLiteral("PulseAudio: no stream"));
   pa_stream_set_state_callback(self->FStream, &StreamState, self.get());
   pa_stream_set_write_callback(self->FStream, &Write, self.get());
   // The timing follows the server's clock between its reports.
-  const pa_buffer_attr attributes = BufferOf(depth.Shallow, spec);
+  const pa_buffer_attr attributes = BufferOf(depth.Shallow, format);
   const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
                                                     PA_STREAM_ADJUST_LATENCY);
   if (pa_stream_connect_playback(self->FStream, nullptr, &attributes, flags, nullptr, nullptr) < 0)
-    return failLocked(
-        QStringLiteral("PulseAudio: %1").arg(QString::fromUtf8(pa_strerror(pa_context_errno(self->FContext)))));
+    return failLocked(serverError());
   for (;;) {
     const pa_stream_state_t state = pa_stream_get_state(self->FStream);
     if (state == PA_STREAM_READY) break;
-    if (!PA_STREAM_IS_GOOD(state))
-      return failLocked(
-          QStringLiteral("PulseAudio: %1").arg(QString::fromUtf8(pa_strerror(pa_context_errno(self->FContext)))));
+    if (!PA_STREAM_IS_GOOD(state)) return failLocked(serverError());
     pa_threaded_mainloop_wait(self->FLoop);
   }
-  self->FUp = true;
   pa_threaded_mainloop_unlock(self->FLoop);
   return self;
 }
@@ -113,19 +110,15 @@ void TPulseAudioStream::Shutdown() {
   }
   pa_threaded_mainloop_free(FLoop);
   FLoop = nullptr;
-  FUp = false;
 }
 
-void TPulseAudioStream::ContextState(pa_context* context, void* data) {
-  auto* self = static_cast<TPulseAudioStream*>(data);
-  if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) self->FUp = false;
-  pa_threaded_mainloop_signal(self->FLoop, 0);
+// Open waits for the connection and the stream to be ready (or to fail).
+void TPulseAudioStream::ContextState(pa_context*, void* data) {
+  pa_threaded_mainloop_signal(static_cast<TPulseAudioStream*>(data)->FLoop, 0);
 }
 
-void TPulseAudioStream::StreamState(pa_stream* stream, void* data) {
-  auto* self = static_cast<TPulseAudioStream*>(data);
-  if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) self->FUp = false;
-  pa_threaded_mainloop_signal(self->FLoop, 0);
+void TPulseAudioStream::StreamState(pa_stream*, void* data) {
+  pa_threaded_mainloop_signal(static_cast<TPulseAudioStream*>(data)->FLoop, 0);
 }
 
 void TPulseAudioStream::Write(pa_stream* stream, std::size_t bytes, void* data) {

@@ -53,8 +53,6 @@ class TPulseAudioStream {
   // From rendering a frame to hearing it, as the server last reported (the stream's buffer
   // and the device's): zero until it has reported.
   std::chrono::microseconds Latency() const { return std::chrono::microseconds(FLatencyMicros.load()); }
-  // True while the server connection and the stream are up.
-  bool IsUp() const { return FUp.load(); }
 
  private:
   TPulseAudioStream() = default;
@@ -73,7 +71,6 @@ class TPulseAudioStream {
   bool FPrioritySet = false;
   std::vector<float> FLeft, FRight;  // one buffer's channels, before they are interleaved
   std::atomic<std::int64_t> FLatencyMicros{0};
-  std::atomic<bool> FUp{false};
 };
 
 }  // namespace qh
